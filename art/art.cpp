@@ -1,0 +1,7 @@
+#include "art/art.h"
+
+namespace virla::art {
+
+void install() {}
+
+}  // namespace virla::art

@@ -1,0 +1,60 @@
+#include "engine/platform/platform.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+namespace virla::platform {
+
+namespace fs = std::filesystem;
+
+bool has_display() {
+    const char* drv = std::getenv("SDL_VIDEODRIVER");
+    if (drv) {
+        std::string_view d(drv);
+        if (d == "offscreen" || d == "dummy" || d == "evdev") return false;
+    }
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+void show_alert(const std::string& title, const std::string& text) {
+    if (!has_display()) return;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+}
+
+std::string user_data_dir() {
+    fs::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = fs::path(home) / ".local" / "share";
+    } else {
+        base = fs::temp_directory_path();
+    }
+    fs::path dir = base / "virla";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir.string();
+}
+
+std::string executable_dir() {
+    std::error_code ec;
+    fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return "";
+    return p.parent_path().string();
+}
+
+std::string system_language() {
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v && std::string_view(v) != "C" && std::string_view(v) != "POSIX") return v;
+    }
+    return "";
+}
+
+}  // namespace virla::platform

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "core/util/format.h"
+#include "core/util/json.h"
+
+using namespace virla;
+
+TEST(FloatText, WritesAtLeastOneDecimal) {
+    struct Case { double v; const char* want; };
+    for (auto c : {Case{1.0, "1.0"}, Case{0.05, "0.05"}, Case{40.0, "40.0"}, Case{-2.5, "-2.5"},
+                   Case{1e300 * 1e10, "inf"}, Case{0.1 + 0.2, "0.30000000000000004"}}) {
+        EXPECT_EQ(float_text(c.v), c.want) << c.v;
+    }
+}
+
+TEST(ValueText, ListsOfNumbersReadAsFloats) {
+    EXPECT_EQ(value_text(Json::parse("[5, 2]")), "[5.0, 2.0]");
+    EXPECT_EQ(value_text(Json::parse("[30, 10.5]")), "[30.0, 10.5]");
+}
+
+TEST(Strf, FillsPlacesInOrder) {
+    EXPECT_EQ(strf("'%s' tiene que ser >= %d (vale %d)", {"level", 1, 0}), "'level' tiene que ser >= 1 (vale 0)");
+    EXPECT_EQ(strf("100%% de %s", {2.0}), "100% de 2.0");
+}
+
+TEST(Rounding, HalvesAwayFromZero) {
+    EXPECT_EQ(round_to_int(2.5), 3);
+    EXPECT_EQ(round_to_int(-2.5), -3);
+    EXPECT_EQ(round_to_int(2.49), 2);
+    EXPECT_DOUBLE_EQ(round_half_away(0.5), 1.0);
+}
+
+TEST(ParseJson, ReportsOneBasedLineOfSyntaxError) {
+    auto ok = parse_json("{\"a\": 1}");
+    ASSERT_TRUE(ok.ok);
+    auto bad = parse_json("[\n{\"a\": 1},\n{\"b\": 2},\n{\"c\": 3},\n{\"d\" 4}\n]");
+    ASSERT_FALSE(bad.ok);
+    EXPECT_EQ(bad.line, 5);
+    EXPECT_FALSE(bad.message.empty());
+}
+
+TEST(ParseJson, KeepsKeyOrder) {
+    auto r = parse_json("{\"b\": 1, \"a\": 2, \"c\": 3}");
+    ASSERT_TRUE(r.ok);
+    std::string order;
+    for (auto it = r.value.begin(); it != r.value.end(); ++it) order += it.key();
+    EXPECT_EQ(order, "bac");
+}
+
+TEST(DumpJsonSorted, SortsKeysAndIndentsWithTabs) {
+    auto r = parse_json("{\"b\": 1, \"a\": {\"z\": true, \"y\": [1]}}");
+    EXPECT_EQ(dump_json_sorted(r.value), "{\n\t\"a\": {\n\t\t\"y\": [\n\t\t\t1\n\t\t],\n\t\t\"z\": true\n\t},\n\t\"b\": 1\n}");
+}
