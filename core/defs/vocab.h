@@ -7,6 +7,18 @@
 
 namespace virla {
 
+// A colour read from data: red, green, blue, alpha (lists of three get alpha 1).
+struct DataColor {
+    float r = 0.0f, g = 0.0f, b = 0.0f, a = 1.0f;
+    friend bool operator==(const DataColor&, const DataColor&) = default;
+};
+
+// A 3-vector read from data (offsets, Euler angles in degrees, per-axis scales).
+struct DataVec3 {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    friend bool operator==(const DataVec3&, const DataVec3&) = default;
+};
+
 // Every asset path in the data begins with this prefix (the engine's resource root).
 inline constexpr std::string_view ASSET_PREFIX = "res://";
 
