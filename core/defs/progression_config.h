@@ -14,7 +14,7 @@
 
 namespace virla {
 
-struct TalentsDef;
+class TalentsDef;
 
 struct ProgressionConfig {
     // The top-level keys, in file order; the last four may be absent.
