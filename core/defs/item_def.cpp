@@ -102,7 +102,10 @@ void read_values(const DictReader& r, Kind kind, ItemDef& item) {
     v.only_keys(allowed);
     for (size_t i = 0; i < allowed.size(); ++i) {
         const std::string& key = allowed[i];
-        if (i < keys.required.size() || v.has(key)) item.values[key] = v.number(key, 0.0);
+        if (v.has(key))
+            item.values[key] = v.number(key, 0.0);
+        else if (i < keys.required.size())
+            v.number(key, 0.0);  // reports the missing key
     }
     if (kind == Kind::Jewel) {
         const Json& from = v.get("upgrade_from");
@@ -112,9 +115,10 @@ void read_values(const DictReader& r, Kind kind, ItemDef& item) {
              !(from.get<double>() < to.get<double>())))
             v.error("una joya necesita upgrade_from < upgrade_to, los dos enteros");
     }
-    if ((kind == Kind::Weapon || kind == Kind::Companion) && item.value("dmg_min") > item.value("dmg_max"))
+    if ((kind == Kind::Weapon || kind == Kind::Companion) && v.get("dmg_min").is_number() &&
+        v.get("dmg_max").is_number() && item.value("dmg_min") > item.value("dmg_max"))
         v.error("dmg_min no puede ser mayor que dmg_max");
-    if (kind == Kind::Shield) {
+    if (kind == Kind::Shield && v.get("block").is_number()) {
         double block = item.value("block");
         if (block < 0.0 || block >= 1.0) v.error("'block' es una chance: de 0 a 1 (sin incluir el 1)");
     }
