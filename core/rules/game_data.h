@@ -13,12 +13,12 @@ struct SkillDef;
 struct MobDef;
 struct LootTableDef;
 struct SetDef;
-struct VendorDef;
-struct QuestDef;
-struct QuestGiverDef;
+class VendorDef;
+class QuestDef;
+class QuestGiverDef;
 struct ProgressionConfig;
-struct AppearanceDef;
-struct TalentsDef;
+class AppearanceDef;
+class TalentsDef;
 
 // Records by id in file order (`OrderedMap` of core/util); an empty map is the
 // default of optional map arguments.
