@@ -1,0 +1,81 @@
+#pragma once
+// One frame as the backends see it: sorted, batched draws with their instance stream.
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/environment.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+
+namespace virla {
+
+struct DrawBatch {
+    const Mesh* mesh = nullptr;
+    int surface = 0;
+    const Material* material = nullptr;
+    uint32_t first_instance = 0;  // into FrameData::instances
+    uint32_t instance_count = 0;
+    const InstanceUniforms* uniforms = nullptr;    // per-object values, or null
+    const std::vector<glm::mat4>* bones = nullptr;  // skinning, or null
+    uint64_t program_key = 0;
+    uint64_t sort_key = 0;
+    float depth = 0.0f;
+    uint32_t layers = 1;
+    bool transparent = false;
+};
+
+struct OmniLightData {
+    glm::vec3 position{0.0f};
+    Color color{1.0f};  // times energy
+    float range = 1.0f;
+    float attenuation = 1.0f;
+    uint32_t cull_mask = 0xFFFFFFFFu;
+};
+
+struct SunData {
+    bool present = false;
+    glm::vec3 direction{0.0f, -1.0f, 0.0f};  // the way the light travels
+    Color color{1.0f};                        // times energy
+    bool shadow = false;
+    float shadow_opacity = 0.55f;
+    float shadow_bias = 0.0015f;
+    glm::mat4 shadow_view_proj{1.0f};
+};
+
+struct FrameData {
+    glm::ivec2 size{1, 1};
+    glm::mat4 view{1.0f};
+    glm::mat4 projection{1.0f};
+    glm::vec3 camera_position{0.0f};
+    float time = 0.0f;
+    Environment environment;
+    bool transparent_background = false;
+    SunData sun;
+    std::vector<OmniLightData> omni;
+    std::vector<InstanceData> instances;
+    std::vector<DrawBatch> opaque;       // front to back by state
+    std::vector<DrawBatch> transparent;  // by priority, then back to front
+    std::vector<DrawBatch> shadow;       // shadow casters
+
+    void clear() {
+        omni.clear();
+        instances.clear();
+        opaque.clear();
+        transparent.clear();
+        shadow.clear();
+        sun = SunData{};
+    }
+    int draw_calls() const {
+        return static_cast<int>(opaque.size() + transparent.size() + (sun.shadow ? shadow.size() : 0));
+    }
+};
+
+struct RenderStats {
+    int draw_calls = 0;      // geometry draws including the shadow pass
+    int shadow_draw_calls = 0;
+    int instances = 0;
+    int programs = 0;        // distinct programs built so far
+    int objects = 0;         // drawn objects before batching
+};
+
+}  // namespace virla

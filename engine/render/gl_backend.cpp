@@ -1,0 +1,751 @@
+#include "engine/render/gl_backend.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/render/gl_shaders.h"
+
+namespace virla {
+
+namespace {
+
+struct GpuSurface {
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    GLsizei count = 0;
+    GLenum mode = GL_TRIANGLES;
+    bool indexed = false;
+};
+
+struct GpuMesh {
+    uint64_t version = 0;
+    std::vector<GpuSurface> surfaces;
+};
+
+struct GpuTexture {
+    GLuint id = 0;
+    uint64_t version = 0;
+};
+
+struct Target {
+    GLuint fbo = 0, color = 0, depth = 0;
+    glm::ivec2 size{0};
+};
+
+struct UniformInfo {
+    GLint location = -1;
+    GLenum type = 0;
+    GLint size = 0;
+};
+
+struct Program {
+    GLuint id = 0;
+    bool failed = false;
+    std::unordered_map<std::string, UniformInfo> uniforms;
+    uint64_t frame = 0;
+    bool is_custom = false;
+    GLint loc(const char* name) const {
+        auto it = uniforms.find(name);
+        return it == uniforms.end() ? -1 : it->second.location;
+    }
+};
+
+GLuint compile(GLenum type, const std::string& src, std::string* log) {
+    GLuint s = glCreateShader(type);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buf[4096];
+        GLsizei n = 0;
+        glGetShaderInfoLog(s, sizeof(buf), &n, buf);
+        *log = std::string(buf, static_cast<size_t>(n));
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const std::string& vs, const std::string& fs, std::string* log) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, log);
+    if (!v) return 0;
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, log);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char buf[4096];
+        GLsizei n = 0;
+        glGetProgramInfoLog(p, sizeof(buf), &n, buf);
+        *log = std::string(buf, static_cast<size_t>(n));
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+void read_uniforms(Program& prog) {
+    GLint count = 0;
+    glGetProgramiv(prog.id, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        char name[256];
+        GLsizei len = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(prog.id, static_cast<GLuint>(i), sizeof(name), &len, &size, &type, name);
+        std::string n(name, static_cast<size_t>(len));
+        if (n.size() > 3 && n.compare(n.size() - 3, 3, "[0]") == 0) n.resize(n.size() - 3);
+        prog.uniforms[n] = UniformInfo{glGetUniformLocation(prog.id, name), type, size};
+    }
+}
+
+struct BlendState {
+    bool blend = false;
+    bool additive = false;
+    bool depth_write = true;
+    bool depth_test = true;
+    bool cull = true;
+};
+
+}  // namespace
+
+struct GlBackend::Impl {
+    std::unordered_map<uint64_t, GpuMesh> meshes;
+    std::unordered_map<uint64_t, GpuTexture> textures;
+    std::unordered_map<uint64_t, Target> targets;  // 0 = the scaled window buffer
+    std::unordered_map<uint64_t, Program> programs;
+    Program sky;
+    GLuint sky_vao = 0;
+    GLuint instance_vbo = 0;
+    size_t instance_capacity = 0;
+    GLuint shadow_fbo = 0, shadow_tex = 0;
+    int shadow_size = 0;
+    GLuint white_tex = 0;
+    uint64_t frame_no = 0;
+    BlendState state;
+    bool state_known = false;
+    GLuint current_program = 0;
+    const Material* current_material = nullptr;
+    int next_unit = 2;
+    uint64_t last_target = 0;
+    bool ready = false;
+
+    ~Impl() {
+        for (auto& m : meshes) free_mesh(m.second);
+        for (auto& t : textures) glDeleteTextures(1, &t.second.id);
+        for (auto& t : targets) free_target(t.second);
+        for (auto& p : programs) if (p.second.id) glDeleteProgram(p.second.id);
+        if (sky.id) glDeleteProgram(sky.id);
+        if (sky_vao) glDeleteVertexArrays(1, &sky_vao);
+        if (instance_vbo) glDeleteBuffers(1, &instance_vbo);
+        if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+        if (shadow_tex) glDeleteTextures(1, &shadow_tex);
+        if (white_tex) glDeleteTextures(1, &white_tex);
+    }
+
+    static void free_mesh(GpuMesh& m) {
+        for (auto& s : m.surfaces) {
+            glDeleteVertexArrays(1, &s.vao);
+            glDeleteBuffers(1, &s.vbo);
+            if (s.ebo) glDeleteBuffers(1, &s.ebo);
+        }
+        m.surfaces.clear();
+    }
+    static void free_target(Target& t) {
+        if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+        if (t.color) glDeleteTextures(1, &t.color);
+        if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+        t = Target{};
+    }
+
+    std::string init() {
+        if (ready) return "";
+        std::string log;
+        sky.id = link(gl_shaders::sky_vertex(), gl_shaders::sky_fragment(), &log);
+        if (!sky.id) return "cielo: " + log;
+        read_uniforms(sky);
+        glGenVertexArrays(1, &sky_vao);
+        glGenBuffers(1, &instance_vbo);
+        glGenTextures(1, &white_tex);
+        glBindTexture(GL_TEXTURE_2D, white_tex);
+        const uint8_t white[4] = {255, 255, 255, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // Constant values for attributes a surface leaves out.
+        glVertexAttrib3f(1, 0.0f, 1.0f, 0.0f);
+        glVertexAttrib2f(2, 0.0f, 0.0f);
+        glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
+        glVertexAttrib4f(4, 0.0f, 0.0f, 0.0f, 0.0f);
+        glVertexAttrib4f(5, 1.0f, 0.0f, 0.0f, 0.0f);
+        ready = true;
+        return "";
+    }
+
+    void ensure_shadow(int size) {
+        if (shadow_fbo && shadow_size == size) return;
+        if (!shadow_fbo) glGenFramebuffers(1, &shadow_fbo);
+        if (!shadow_tex) glGenTextures(1, &shadow_tex);
+        shadow_size = size;
+        glBindTexture(GL_TEXTURE_2D, shadow_tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
+        glDrawBuffers(0, nullptr);
+        glReadBuffer(GL_NONE);
+    }
+
+    Target& ensure_target(uint64_t id, glm::ivec2 size) {
+        Target& t = targets[id];
+        if (t.fbo && t.size == size) return t;
+        free_target(t);
+        t.size = size;
+        glGenFramebuffers(1, &t.fbo);
+        glGenTextures(1, &t.color);
+        glBindTexture(GL_TEXTURE_2D, t.color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenRenderbuffers(1, &t.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        return t;
+    }
+
+    GLuint texture_for(const Texture* tex) {
+        if (!tex) return white_tex;
+        if (tex->render_target_id()) {
+            auto it = targets.find(tex->render_target_id());
+            return it == targets.end() ? white_tex : it->second.color;
+        }
+        if (tex->width() <= 0 || tex->height() <= 0) return white_tex;
+        GpuTexture& g = textures[tex->id()];
+        if (g.id && g.version == tex->version()) return g.id;
+        if (!g.id) glGenTextures(1, &g.id);
+        g.version = tex->version();
+        glBindTexture(GL_TEXTURE_2D, g.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     tex->pixels().data());
+        GLenum wrap = tex->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        if (tex->mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        tex->filter ? (tex->mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR) : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, tex->filter ? GL_LINEAR : GL_NEAREST);
+        return g.id;
+    }
+
+    GpuMesh& mesh_for(const Mesh* mesh) {
+        GpuMesh& g = meshes[mesh->id()];
+        if (g.version == mesh->version() && static_cast<int>(g.surfaces.size()) == mesh->surface_count()) return g;
+        g.version = mesh->version();
+        while (static_cast<int>(g.surfaces.size()) > mesh->surface_count()) {
+            GpuSurface& s = g.surfaces.back();
+            glDeleteVertexArrays(1, &s.vao);
+            glDeleteBuffers(1, &s.vbo);
+            if (s.ebo) glDeleteBuffers(1, &s.ebo);
+            g.surfaces.pop_back();
+        }
+        g.surfaces.resize(static_cast<size_t>(mesh->surface_count()));
+        for (int i = 0; i < mesh->surface_count(); ++i) upload(g.surfaces[i], mesh->surface(i));
+        return g;
+    }
+
+    void upload(GpuSurface& gs, const Surface& s) {
+        if (!gs.vao) {
+            glGenVertexArrays(1, &gs.vao);
+            glGenBuffers(1, &gs.vbo);
+        }
+        glBindVertexArray(gs.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, gs.vbo);
+        size_t n = s.positions.size();
+        auto bytes = [n](size_t per, bool has) { return has ? n * per : 0; };
+        bool hn = s.normals.size() == n, hu = s.uvs.size() == n, hc = s.colors.size() == n;
+        bool hb = s.bones.size() == n && s.weights.size() == n;
+        size_t off_p = 0, off_n = off_p + n * 12, off_u = off_n + bytes(12, hn), off_c = off_u + bytes(8, hu);
+        size_t off_b = off_c + bytes(16, hc), off_w = off_b + bytes(8, hb), total = off_w + bytes(16, hb);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<size_t>(total, 16)), nullptr, GL_DYNAMIC_DRAW);
+        if (n) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(n * 12), s.positions.data());
+        if (hn) glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(off_n), static_cast<GLsizeiptr>(n * 12), s.normals.data());
+        if (hu) glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(off_u), static_cast<GLsizeiptr>(n * 8), s.uvs.data());
+        if (hc) glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(off_c), static_cast<GLsizeiptr>(n * 16), s.colors.data());
+        if (hb) {
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(off_b), static_cast<GLsizeiptr>(n * 8), s.bones.data());
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(off_w), static_cast<GLsizeiptr>(n * 16), s.weights.data());
+        }
+        auto attrib = [](GLuint loc, bool on, GLint comps, GLenum type, size_t off) {
+            if (on) {
+                glEnableVertexAttribArray(loc);
+                glVertexAttribPointer(loc, comps, type, GL_FALSE, 0, reinterpret_cast<void*>(off));
+            } else {
+                glDisableVertexAttribArray(loc);
+            }
+        };
+        attrib(0, true, 3, GL_FLOAT, off_p);
+        attrib(1, hn, 3, GL_FLOAT, off_n);
+        attrib(2, hu, 2, GL_FLOAT, off_u);
+        attrib(3, hc, 4, GL_FLOAT, off_c);
+        attrib(4, hb, 4, GL_UNSIGNED_SHORT, off_b);
+        attrib(5, hb, 4, GL_FLOAT, off_w);
+        for (GLuint l = 6; l <= 11; ++l) {
+            glEnableVertexAttribArray(l);
+            glVertexAttribDivisor(l, 1);
+        }
+        if (!s.indices.empty()) {
+            if (!gs.ebo) glGenBuffers(1, &gs.ebo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gs.ebo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.indices.size() * 4), s.indices.data(),
+                         GL_DYNAMIC_DRAW);
+        }
+        gs.indexed = !s.indices.empty();
+        gs.count = static_cast<GLsizei>(s.element_count());
+        gs.mode = s.primitive == Surface::Primitive::TRIANGLE_STRIP ? GL_TRIANGLE_STRIP
+                  : s.primitive == Surface::Primitive::LINES        ? GL_LINES
+                                                                    : GL_TRIANGLES;
+        glBindVertexArray(0);
+    }
+
+    Program& program_for(const DrawBatch& b, bool shadow_pass) {
+        uint64_t key = b.program_key | (shadow_pass ? (1ull << 63) : 0);
+        auto it = programs.find(key);
+        if (it != programs.end()) return it->second;
+        Program& p = programs[key];
+        std::string defines;
+        std::string common, vtx, frag;
+        int billboard = 0;
+        if (b.material->kind() == Material::Kind::STANDARD) {
+            auto* m = static_cast<const StandardMaterial*>(b.material);
+            billboard = static_cast<int>(m->billboard);
+            if (!shadow_pass) {
+                if (m->unshaded) defines += "#define UNSHADED\n";
+                if (m->albedo_texture) defines += "#define ALBEDO_TEX\n";
+                if (m->transparency == StandardMaterial::Transparency::ALPHA_SCISSOR) defines += "#define ALPHA_SCISSOR\n";
+            }
+        } else {
+            auto* m = static_cast<const ShaderMaterial*>(b.material);
+            p.is_custom = true;
+            if (!m->shader || !m->shader->error().empty()) {
+                p.failed = true;
+                if (m->shader) render_log::write("[render] " + m->shader->error());
+                return p;
+            }
+            common = m->shader->common_source();
+            vtx = m->shader->vertex_source();
+            if (m->shader->has_vertex()) defines += "#define CUSTOM_VERTEX\n";
+            if (!shadow_pass) {
+                frag = m->shader->fragment_source();
+                defines += "#define CUSTOM\n";
+                if (m->shader->flags().unshaded) defines += "#define UNSHADED\n";
+            }
+        }
+        if (b.bones) defines += "#define SKINNED\n";
+        defines += "#define BILLBOARD " + std::to_string(billboard) + "\n";
+        std::string log;
+        if (shadow_pass) {
+            // Depth only: the fragment stage keeps only what the shared head needs.
+            std::string fs = std::string(gl_shaders::version_line()) + "precision highp float;\nout vec4 frag_color;\nvoid main() { frag_color = vec4(1.0); }\n";
+            p.id = link(gl_shaders::vertex(defines, common, vtx), fs, &log);
+        } else {
+            p.id = link(gl_shaders::vertex(defines, common, vtx), gl_shaders::fragment(defines, common, frag), &log);
+        }
+        if (!p.id) {
+            p.failed = true;
+            std::string name = b.material->kind() == Material::Kind::SHADER
+                                   ? static_cast<const ShaderMaterial*>(b.material)->shader->path()
+                                   : std::string("estándar");
+            render_log::write("[render] el shader " + name + " no compila: " + log);
+            return p;
+        }
+        read_uniforms(p);
+        glUseProgram(p.id);
+        if (GLint l = p.loc("u_shadow_map"); l >= 0) glUniform1i(l, 0);
+        if (GLint l = p.loc("u_albedo_tex"); l >= 0) glUniform1i(l, 1);
+        return p;
+    }
+
+    void apply_state(const BlendState& s) {
+        if (state_known && s.blend == state.blend && s.additive == state.additive && s.depth_write == state.depth_write &&
+            s.depth_test == state.depth_test && s.cull == state.cull)
+            return;
+        if (s.blend) {
+            glEnable(GL_BLEND);
+            if (s.additive) {
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            } else {
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            }
+        } else {
+            glDisable(GL_BLEND);
+        }
+        glDepthMask(s.depth_write ? GL_TRUE : GL_FALSE);
+        if (s.depth_test) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+        if (s.cull) glEnable(GL_CULL_FACE); else glDisable(GL_CULL_FACE);
+        state = s;
+        state_known = true;
+    }
+
+    void set_value(const UniformInfo& u, const UniformValue& v) {
+        if (u.location < 0) return;
+        std::visit(
+            [&](auto&& x) {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, float>) {
+                    if (u.type == GL_INT || u.type == GL_BOOL) glUniform1i(u.location, static_cast<int>(x));
+                    else glUniform1f(u.location, x);
+                } else if constexpr (std::is_same_v<T, int>) {
+                    if (u.type == GL_FLOAT) glUniform1f(u.location, static_cast<float>(x));
+                    else glUniform1i(u.location, x);
+                } else if constexpr (std::is_same_v<T, glm::vec2>) {
+                    glUniform2fv(u.location, 1, glm::value_ptr(x));
+                } else if constexpr (std::is_same_v<T, glm::vec3>) {
+                    if (u.type == GL_FLOAT_VEC4) glUniform4f(u.location, x.x, x.y, x.z, 1.0f);
+                    else glUniform3fv(u.location, 1, glm::value_ptr(x));
+                } else if constexpr (std::is_same_v<T, glm::vec4>) {
+                    if (u.type == GL_FLOAT_VEC3) glUniform3fv(u.location, 1, glm::value_ptr(x));
+                    else glUniform4fv(u.location, 1, glm::value_ptr(x));
+                } else if constexpr (std::is_same_v<T, glm::mat4>) {
+                    glUniformMatrix4fv(u.location, 1, GL_FALSE, glm::value_ptr(x));
+                } else if constexpr (std::is_same_v<T, TexturePtr>) {
+                    int unit = next_unit++;
+                    glActiveTexture(GL_TEXTURE0 + unit);
+                    glBindTexture(GL_TEXTURE_2D, texture_for(x.get()));
+                    glUniform1i(u.location, unit);
+                    glActiveTexture(GL_TEXTURE0);
+                }
+            },
+            v);
+    }
+
+    void frame_uniforms(Program& p, const FrameData& f, bool shadow_pass) {
+        if (p.frame == frame_no) return;
+        p.frame = frame_no;
+        glm::mat4 view = shadow_pass ? glm::mat4(1.0f) : f.view;
+        glm::mat4 proj = shadow_pass ? f.sun.shadow_view_proj : f.projection;
+        if (shadow_pass) {
+            // Billboards in the shadow pass face the light.
+            glm::vec3 dir = f.sun.direction;
+            glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+            view = glm::lookAt(glm::vec3(0.0f), dir, up);
+            proj = f.sun.shadow_view_proj * glm::inverse(view);
+        }
+        glUniformMatrix4fv(p.loc("u_view"), 1, GL_FALSE, glm::value_ptr(view));
+        glUniformMatrix4fv(p.loc("u_proj"), 1, GL_FALSE, glm::value_ptr(proj));
+        glUniform3fv(p.loc("u_camera_pos"), 1, glm::value_ptr(f.camera_position));
+        glUniform1f(p.loc("u_time"), f.time);
+        for (const auto& g : ShaderGlobals::all()) {
+            auto it = p.uniforms.find(g.first);
+            if (it != p.uniforms.end()) set_value(it->second, g.second);
+        }
+        if (shadow_pass) return;
+        const Environment& e = f.environment;
+        glm::vec3 amb = glm::vec3(e.ambient_color) * e.ambient_energy;
+        glUniform3fv(p.loc("u_ambient"), 1, glm::value_ptr(amb));
+        glUniform1i(p.loc("u_has_sun"), f.sun.present ? 1 : 0);
+        glUniform3fv(p.loc("u_sun_dir"), 1, glm::value_ptr(f.sun.direction));
+        glm::vec3 sc(f.sun.color);
+        glUniform3fv(p.loc("u_sun_color"), 1, glm::value_ptr(sc));
+        glUniform1i(p.loc("u_shadow_on"), f.sun.shadow ? 1 : 0);
+        glUniform1f(p.loc("u_shadow_opacity"), f.sun.shadow_opacity);
+        glUniform1f(p.loc("u_shadow_bias"), f.sun.shadow_bias);
+        glUniform2f(p.loc("u_shadow_texel"), 1.0f / std::max(1, shadow_size), 1.0f / std::max(1, shadow_size));
+        glm::mat4 lvp = f.sun.shadow_view_proj;
+        glUniformMatrix4fv(p.loc("u_light_vp"), 1, GL_FALSE, glm::value_ptr(lvp));
+        int n = std::min(static_cast<int>(f.omni.size()), gl_shaders::MAX_OMNI);
+        glm::vec4 pos[gl_shaders::MAX_OMNI], col[gl_shaders::MAX_OMNI];
+        for (int i = 0; i < n; ++i) {
+            pos[i] = glm::vec4(f.omni[i].position, f.omni[i].range);
+            col[i] = glm::vec4(glm::vec3(f.omni[i].color), f.omni[i].attenuation);
+        }
+        glUniform1i(p.loc("u_omni_count"), n);
+        if (n) {
+            glUniform4fv(p.loc("u_omni_pos"), n, glm::value_ptr(pos[0]));
+            glUniform4fv(p.loc("u_omni_color"), n, glm::value_ptr(col[0]));
+        }
+        glUniform4f(p.loc("u_fog"), e.fog_begin, e.fog_end, e.fog_max, e.fog_enabled ? 1.0f : 0.0f);
+        glUniform4f(p.loc("u_hfog"), e.fog_height_top, e.fog_height_bottom, e.fog_height_amount,
+                    e.fog_height_enabled ? 1.0f : 0.0f);
+        glUniform3f(p.loc("u_fog_color"), e.fog_color.r, e.fog_color.g, e.fog_color.b);
+    }
+
+    BlendState state_of(const Material* m, bool shadow_pass) {
+        BlendState s;
+        if (shadow_pass) {
+            s.cull = false;
+            return s;
+        }
+        if (m->kind() == Material::Kind::STANDARD) {
+            auto* sm = static_cast<const StandardMaterial*>(m);
+            s.blend = sm->is_transparent();
+            s.additive = sm->blend == StandardMaterial::Blend::ADD;
+            s.depth_write = !sm->no_depth_write && !(s.blend && sm->transparency != StandardMaterial::Transparency::ALPHA_DEPTH_PREPASS && s.additive);
+            s.depth_test = !sm->no_depth_test;
+            s.cull = !sm->two_sided;
+        } else {
+            auto* sh = static_cast<const ShaderMaterial*>(m);
+            const auto& f = sh->shader->flags();
+            s.blend = f.transparent;
+            s.additive = f.additive;
+            s.depth_write = !f.no_depth_write;
+            s.depth_test = !f.no_depth_test;
+            s.cull = !f.two_sided;
+        }
+        return s;
+    }
+
+    void material_uniforms(Program& p, const Material* m, const InstanceUniforms* per_object) {
+        next_unit = 2;
+        if (m->kind() == Material::Kind::STANDARD) {
+            auto* sm = static_cast<const StandardMaterial*>(m);
+            glUniform4fv(p.loc("u_albedo"), 1, glm::value_ptr(sm->albedo));
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, texture_for(sm->albedo_texture.get()));
+            glActiveTexture(GL_TEXTURE0);
+            glUniform1i(p.loc("u_use_vertex_color"), sm->vertex_color_use_as_albedo ? 1 : 0);
+            glm::vec3 em = sm->emission_enabled ? glm::vec3(sm->emission) * sm->emission_energy : glm::vec3(0.0f);
+            glUniform3fv(p.loc("u_emission"), 1, glm::value_ptr(em));
+            glUniform1f(p.loc("u_roughness"), sm->roughness);
+            glUniform1f(p.loc("u_metallic"), sm->metallic);
+            glUniform1i(p.loc("u_diffuse_toon"), sm->diffuse_mode == StandardMaterial::Diffuse::TOON ? 1 : 0);
+            glUniform1i(p.loc("u_spec_mode"), static_cast<int>(sm->specular_mode));
+            glUniform3f(p.loc("u_rim"), sm->rim_enabled ? 1.0f : 0.0f, sm->rim, sm->rim_tint);
+            glUniform1f(p.loc("u_alpha_scissor"), sm->alpha_scissor_threshold);
+            glUniform1i(p.loc("u_fog_on"), sm->no_fog ? 0 : 1);
+            glUniform1i(p.loc("u_additive"), sm->blend == StandardMaterial::Blend::ADD ? 1 : 0);
+        } else {
+            auto* sh = static_cast<const ShaderMaterial*>(m);
+            const auto& f = sh->shader->flags();
+            glUniform1i(p.loc("u_fog_on"), f.no_fog ? 0 : 1);
+            glUniform1i(p.loc("u_additive"), f.additive ? 1 : 0);
+            glUniform1i(p.loc("u_diffuse_toon"), 1);
+            glUniform1i(p.loc("u_spec_mode"), 2);
+            glUniform3f(p.loc("u_rim"), 0.0f, 0.0f, 0.0f);
+            for (const auto& d : sh->shader->defaults()) {
+                if (sh->params().count(d.first)) continue;
+                auto it = p.uniforms.find(d.first);
+                if (it != p.uniforms.end()) set_value(it->second, d.second);
+            }
+            for (const auto& v : sh->params()) {
+                auto it = p.uniforms.find(v.first);
+                if (it != p.uniforms.end()) set_value(it->second, v.second);
+            }
+        }
+        if (per_object) {
+            for (const auto& v : *per_object) {
+                auto it = p.uniforms.find(v.first);
+                if (it != p.uniforms.end()) set_value(it->second, v.second);
+            }
+        }
+    }
+
+    void draw_batches(const std::vector<DrawBatch>& list, const FrameData& f, bool shadow_pass) {
+        current_material = nullptr;
+        for (const DrawBatch& b : list) {
+            if (b.material->kind() == Material::Kind::SHADER) {
+                auto* sh = static_cast<const ShaderMaterial*>(b.material);
+                if (!sh->shader || !sh->shader->error().empty()) continue;
+            }
+            Program& p = program_for(b, shadow_pass);
+            if (p.failed) continue;
+            if (current_program != p.id) {
+                glUseProgram(p.id);
+                current_program = p.id;
+                current_material = nullptr;
+            }
+            frame_uniforms(p, f, shadow_pass);
+            apply_state(state_of(b.material, shadow_pass));
+            if (!shadow_pass && (current_material != b.material || b.uniforms)) {
+                material_uniforms(p, b.material, b.uniforms);
+                current_material = b.uniforms ? nullptr : b.material;
+            } else if (shadow_pass && p.is_custom && current_material != b.material) {
+                material_uniforms(p, b.material, b.uniforms);
+                current_material = b.material;
+            }
+            if (b.bones) {
+                GLint l = p.loc("u_bones");
+                int n = std::min(static_cast<int>(b.bones->size()), gl_shaders::MAX_BONES);
+                if (l >= 0 && n > 0) glUniformMatrix4fv(l, n, GL_FALSE, glm::value_ptr((*b.bones)[0]));
+            }
+            GpuMesh& gm = mesh_for(b.mesh);
+            if (b.surface >= static_cast<int>(gm.surfaces.size())) continue;
+            GpuSurface& gs = gm.surfaces[b.surface];
+            if (gs.count == 0) continue;
+            glBindVertexArray(gs.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+            size_t base = static_cast<size_t>(b.first_instance) * sizeof(InstanceData);
+            for (GLuint c = 0; c < 4; ++c)
+                glVertexAttribPointer(6 + c, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                                      reinterpret_cast<void*>(base + c * 16));
+            glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(base + 64));
+            glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(base + 80));
+            if (gs.indexed) {
+                glDrawElementsInstanced(gs.mode, gs.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.instance_count));
+            } else {
+                glDrawArraysInstanced(gs.mode, 0, gs.count, static_cast<GLsizei>(b.instance_count));
+            }
+        }
+        glBindVertexArray(0);
+    }
+
+    void draw_sky(const FrameData& f) {
+        const Environment& e = f.environment;
+        glUseProgram(sky.id);
+        current_program = sky.id;
+        apply_state(BlendState{false, false, false, true, false});
+        glDepthFunc(GL_LEQUAL);
+        glm::mat4 view_rot = f.view;
+        glm::mat4 inv = glm::inverse(f.projection * f.view);
+        (void)view_rot;
+        glUniformMatrix4fv(sky.loc("u_inv_vp"), 1, GL_FALSE, glm::value_ptr(inv));
+        glUniform3fv(sky.loc("u_camera_pos"), 1, glm::value_ptr(f.camera_position));
+        glUniform3f(sky.loc("u_top"), e.sky_top.r, e.sky_top.g, e.sky_top.b);
+        glUniform3f(sky.loc("u_horizon"), e.sky_horizon.r, e.sky_horizon.g, e.sky_horizon.b);
+        glUniform3f(sky.loc("u_ground"), e.sky_ground.r, e.sky_ground.g, e.sky_ground.b);
+        glUniform1f(sky.loc("u_curve"), e.sky_curve);
+        glm::vec3 to_sun = -f.sun.direction;
+        glUniform4f(sky.loc("u_sun"), to_sun.x, to_sun.y, to_sun.z, (e.sun_disc && f.sun.present) ? 1.0f : 0.0f);
+        glUniform4f(sky.loc("u_sun_color"), e.sun_color.r, e.sun_color.g, e.sun_color.b,
+                    std::cos(glm::radians(e.sun_size_degrees * 0.5f)));
+        glUniform4f(sky.loc("u_moon"), e.moon_direction.x, e.moon_direction.y, e.moon_direction.z, e.moon_disc ? 1.0f : 0.0f);
+        glUniform4f(sky.loc("u_moon_color"), e.moon_color.r, e.moon_color.g, e.moon_color.b,
+                    std::cos(glm::radians(e.moon_size_degrees * 0.5f)));
+        glBindVertexArray(sky_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glDepthFunc(GL_LESS);
+    }
+};
+
+GlBackend::GlBackend() : impl_(std::make_unique<Impl>()) {}
+GlBackend::~GlBackend() = default;
+
+int GlBackend::program_count() const { return static_cast<int>(impl_->programs.size()); }
+
+std::string GlBackend::draw(const FrameData& f, const RenderTargetDesc& target) {
+    Impl& d = *impl_;
+    if (std::string err = d.init(); !err.empty()) return err;
+    ++d.frame_no;
+    d.state_known = false;
+    d.current_program = 0;
+    for (uint64_t id : Mesh::take_released()) {
+        auto it = d.meshes.find(id);
+        if (it != d.meshes.end()) {
+            Impl::free_mesh(it->second);
+            d.meshes.erase(it);
+        }
+    }
+    for (uint64_t id : Texture::take_released()) {
+        auto it = d.textures.find(id);
+        if (it != d.textures.end()) {
+            glDeleteTextures(1, &it->second.id);
+            d.textures.erase(it);
+        }
+        auto t = d.targets.find(id);
+        if (t != d.targets.end() && id != 0) {
+            Impl::free_target(t->second);
+            d.targets.erase(t);
+        }
+    }
+    // The frame's instance stream, uploaded once for every pass.
+    size_t bytes = f.instances.size() * sizeof(InstanceData);
+    glBindBuffer(GL_ARRAY_BUFFER, d.instance_vbo);
+    if (bytes > d.instance_capacity) {
+        d.instance_capacity = std::max(bytes, d.instance_capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.instance_capacity), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), f.instances.data());
+    glDepthFunc(GL_LESS);
+    if (f.sun.shadow) {
+        d.ensure_shadow(shadow_map_size);
+        glBindFramebuffer(GL_FRAMEBUFFER, d.shadow_fbo);
+        glViewport(0, 0, d.shadow_size, d.shadow_size);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        d.draw_batches(f.shadow, f, true);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        ++d.frame_no;  // the main pass sets its own frame uniforms
+    }
+    Target& t = d.ensure_target(target.id, target.size);
+    d.last_target = target.id;
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glViewport(0, 0, target.size.x, target.size.y);
+    const Environment& e = f.environment;
+    Color clear = e.background_color;
+    if (target.transparent || e.background == Environment::Background::TRANSPARENT) clear = Color(0.0f);
+    glClearColor(clear.r, clear.g, clear.b, clear.a);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    d.state_known = false;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, f.sun.shadow ? d.shadow_tex : 0);
+    d.draw_batches(f.opaque, f, false);
+    if (!target.transparent && e.background == Environment::Background::SKY) d.draw_sky(f);
+    d.current_program = 0;
+    d.draw_batches(f.transparent, f, false);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLenum err = glGetError();
+    if (err != GL_NO_ERROR) return "error de GL " + std::to_string(err);
+    return "";
+}
+
+void GlBackend::present(glm::ivec2 window_size) {
+    Impl& d = *impl_;
+    auto it = d.targets.find(0);
+    if (it == d.targets.end()) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, it->second.size.x, it->second.size.y, 0, 0, window_size.x, window_size.y,
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool GlBackend::read_pixels(uint64_t target_id, std::vector<uint8_t>* rgba, glm::ivec2* size) {
+    Impl& d = *impl_;
+    auto it = d.targets.find(target_id);
+    if (it == d.targets.end()) return false;
+    glm::ivec2 s = it->second.size;
+    rgba->resize(static_cast<size_t>(s.x) * s.y * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, s.x, s.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // GL rows run bottom up.
+    size_t row = static_cast<size_t>(s.x) * 4;
+    for (int y = 0; y < s.y / 2; ++y)
+        std::swap_ranges(rgba->begin() + static_cast<long>(y * row), rgba->begin() + static_cast<long>((y + 1) * row),
+                         rgba->begin() + static_cast<long>((s.y - 1 - y) * row));
+    *size = s;
+    return true;
+}
+
+}  // namespace virla

@@ -1,0 +1,171 @@
+#include "engine/render/nodes.h"
+
+#include <algorithm>
+
+#include "engine/render/text_raster.h"
+
+namespace virla {
+
+namespace {
+MeshInstance3D::EnterHook& hook_slot() {
+    static MeshInstance3D::EnterHook h;
+    return h;
+}
+}  // namespace
+
+MeshInstance3D::MeshInstance3D(std::string name) : GeometryInstance3D(std::move(name)) {}
+
+void MeshInstance3D::set_enter_hook(EnterHook hook) { hook_slot() = std::move(hook); }
+const MeshInstance3D::EnterHook& MeshInstance3D::enter_hook() { return hook_slot(); }
+
+void MeshInstance3D::enter_tree() {
+    if (hook_slot()) hook_slot()(this);
+}
+
+void MultiMeshInstance3D::enter_tree() {
+    if (MeshInstance3D::enter_hook()) MeshInstance3D::enter_hook()(this);
+}
+
+void MeshInstance3D::set_surface_override_material(int surface, MaterialPtr m) {
+    if (surface < 0) return;
+    if (static_cast<int>(surface_overrides_.size()) <= surface) surface_overrides_.resize(surface + 1);
+    surface_overrides_[surface] = std::move(m);
+}
+
+MaterialPtr MeshInstance3D::surface_override_material(int surface) const {
+    if (surface < 0 || surface >= static_cast<int>(surface_overrides_.size())) return nullptr;
+    return surface_overrides_[surface];
+}
+
+MaterialPtr MeshInstance3D::active_material(int surface) const {
+    if (material_override) return material_override;
+    if (auto m = surface_override_material(surface)) return m;
+    if (mesh && surface >= 0 && surface < mesh->surface_count()) return mesh->surface_material(surface);
+    return nullptr;
+}
+
+CpuParticles3D::CpuParticles3D(std::string name) : GeometryInstance3D(std::move(name)) {
+    cast_shadow = false;
+    system.on_finished = [this] { finished.emit(); };
+}
+
+Aabb CpuParticles3D::local_aabb() const {
+    // Particles in world space: a box around the live ones, taken back into local space.
+    const auto& inst = system.instances();
+    if (inst.empty()) return Aabb{};
+    glm::mat4 inv = glm::inverse(global_transform());
+    Aabb out;
+    for (size_t i = 0; i < inst.size(); ++i) {
+        glm::vec3 p = glm::vec3(inv * inst[i].transform[3]);
+        out = i == 0 ? Aabb{p, glm::vec3(0.0f)} : out.expanded(p);
+    }
+    return out.grown(0.5f);
+}
+
+void CpuParticles3D::advance(double delta) { system.update(static_cast<float>(delta), global_transform()); }
+
+RibbonTrail3D::RibbonTrail3D(std::string name) : GeometryInstance3D(std::move(name)), mesh_(std::make_shared<Mesh>()) {
+    cast_shadow = false;
+    auto m = std::make_shared<StandardMaterial>();
+    m->unshaded = true;
+    m->blend = StandardMaterial::Blend::ADD;
+    m->transparency = StandardMaterial::Transparency::ALPHA;
+    m->two_sided = true;
+    m->no_depth_write = true;
+    m->vertex_color_use_as_albedo = true;
+    material = m;
+    Surface s;
+    s.primitive = Surface::Primitive::TRIANGLE_STRIP;
+    s.positions.reserve(128);
+    s.colors.reserve(128);
+    s.uvs.reserve(128);
+    mesh_->add_surface(std::move(s));
+    set_as_top_level(true);
+}
+
+void RibbonTrail3D::advance(double delta) {
+    clock_ += static_cast<float>(delta);
+    ribbon.trim(clock_);
+    ribbon.build(clock_, mesh_->edit_surface(0));
+    mesh_->recompute_aabb();
+}
+
+Label3D::Label3D(std::string name) : GeometryInstance3D(std::move(name)), mesh_(std::make_shared<Mesh>()) {
+    cast_shadow = false;
+    material_ = std::make_shared<StandardMaterial>();
+    material_->unshaded = true;
+    material_->transparency = StandardMaterial::Transparency::ALPHA;
+    material_->billboard = StandardMaterial::Billboard::ENABLED;
+    material_->no_fog = true;
+}
+
+void Label3D::set_text(const std::string& t) {
+    if (t != text_) {
+        text_ = t;
+        dirty_ = true;
+    }
+}
+void Label3D::set_font_size(int px) {
+    if (px != font_size_) {
+        font_size_ = std::max(1, px);
+        dirty_ = true;
+    }
+}
+void Label3D::set_outline_size(int px) {
+    if (px != outline_size_) {
+        outline_size_ = std::max(0, px);
+        dirty_ = true;
+    }
+}
+void Label3D::set_font_path(const std::string& path) {
+    if (path != font_path_) {
+        font_path_ = path;
+        dirty_ = true;
+    }
+}
+void Label3D::set_modulate(const Color& c) {
+    if (c != modulate_) {
+        modulate_ = c;
+        dirty_ = true;
+    }
+}
+void Label3D::set_outline_modulate(const Color& c) {
+    if (c != outline_modulate_) {
+        outline_modulate_ = c;
+        dirty_ = true;
+    }
+}
+
+glm::ivec2 Label3D::image_size() const {
+    auto& t = material_->albedo_texture;
+    return t ? glm::ivec2(t->width(), t->height()) : glm::ivec2(0);
+}
+
+bool Label3D::refresh() {
+    material_->billboard = billboard ? StandardMaterial::Billboard::ENABLED : StandardMaterial::Billboard::DISABLED;
+    material_->no_depth_test = no_depth_test;
+    material_->unshaded = !shaded;
+    if (dirty_ || built_pixel_size_ != pixel_size) {
+        dirty_ = false;
+        built_pixel_size_ = pixel_size;
+        mesh_->clear();
+        error_.clear();
+        if (text_.empty()) return false;
+        TexturePtr tex =
+            TextRaster::render(text_, font_size_, outline_size_, modulate_, outline_modulate_, font_path_, &error_);
+        if (!tex) return false;
+        material_->albedo_texture = tex;
+        Surface q = primitives::quad(tex->width() * pixel_size, tex->height() * pixel_size);
+        q.material = material_;
+        mesh_->add_surface(std::move(q));
+    }
+    return mesh_->surface_count() > 0;
+}
+
+Aabb Label3D::local_aabb() const { return mesh_->aabb(); }
+
+SubViewport::SubViewport(std::string name) : Node(std::move(name)), texture_(std::make_shared<Texture>()) {
+    texture_->bind_render_target(texture_->id());
+}
+
+}  // namespace virla

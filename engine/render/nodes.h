@@ -1,0 +1,239 @@
+#pragma once
+// Scene nodes of the 3D renderer. They only hold CPU state; a renderer walks the tree and draws it.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/camera_math.h"
+#include "engine/render/environment.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/multimesh.h"
+#include "engine/render/particles.h"
+#include "engine/render/ribbon.h"
+#include "engine/scene/node3d.h"
+
+namespace virla {
+
+// Anything drawn: render layers and a local bounding box.
+class VisualInstance3D : public Node3D {
+public:
+    using Node3D::Node3D;
+    uint32_t layers = 1;
+    virtual Aabb local_aabb() const { return Aabb{}; }
+    Aabb global_aabb() const { return local_aabb().transformed(global_transform()); }
+};
+
+class GeometryInstance3D : public VisualInstance3D {
+public:
+    using VisualInstance3D::VisualInstance3D;
+    // Replaces every surface's material when set.
+    MaterialPtr material_override;
+    // Drawn over the object's own materials (all surfaces) when set.
+    MaterialPtr material_overlay;
+    bool cast_shadow = true;
+
+    void set_instance_uniform(const std::string& name, UniformValue v) { instance_uniforms_[name] = std::move(v); }
+    void clear_instance_uniforms() { instance_uniforms_.clear(); }
+    const InstanceUniforms& instance_uniforms() const { return instance_uniforms_; }
+
+private:
+    InstanceUniforms instance_uniforms_;
+};
+
+class MeshInstance3D : public GeometryInstance3D {
+public:
+    explicit MeshInstance3D(std::string name = "MeshInstance3D");
+    MeshPtr mesh;
+
+    void set_surface_override_material(int surface, MaterialPtr m);
+    MaterialPtr surface_override_material(int surface) const;
+    // Override, else per-surface override, else the mesh surface's own material.
+    MaterialPtr active_material(int surface) const;
+    int surface_override_count() const { return static_cast<int>(surface_overrides_.size()); }
+
+    // Skinning: bone matrices (global pose x inverse bind) written by the animation side.
+    std::vector<glm::mat4> skin_matrices;
+
+    Aabb local_aabb() const override { return mesh ? mesh->aabb() : Aabb{}; }
+
+    // Called for every mesh or multi-mesh node that enters a tree (toon conversion hooks in here).
+    using EnterHook = std::function<void(GeometryInstance3D*)>;
+    static void set_enter_hook(EnterHook hook);
+    static const EnterHook& enter_hook();
+
+protected:
+    void enter_tree() override;
+
+private:
+    std::vector<MaterialPtr> surface_overrides_;
+};
+
+class MultiMeshInstance3D : public GeometryInstance3D {
+public:
+    explicit MultiMeshInstance3D(std::string name = "MultiMeshInstance3D") : GeometryInstance3D(std::move(name)) {}
+    MultiMeshPtr multimesh;
+    Aabb local_aabb() const override { return multimesh ? multimesh->aabb() : Aabb{}; }
+
+protected:
+    void enter_tree() override;
+};
+
+// CPU particles: simulated in the per-frame update, drawn as instances of `mesh`.
+class CpuParticles3D : public GeometryInstance3D {
+public:
+    explicit CpuParticles3D(std::string name = "CpuParticles3D");
+    ParticleSystem system;
+    MeshPtr mesh;  // the drawn piece (a quad with a billboard material, a cube...)
+
+    void set_emitting(bool on) { system.set_emitting(on); }
+    bool emitting() const { return system.emitting(); }
+    void restart() { system.restart(global_transform()); }
+    // Emitted once a one-shot system has finished.
+    Signal<> finished;
+
+    Aabb local_aabb() const override;
+    // Advances the simulation (the per-frame update calls this).
+    void advance(double delta);
+
+protected:
+    void process(double delta) override { advance(delta); }
+};
+
+// A strip through timed point pairs, in world space; the caller adds samples.
+class RibbonTrail3D : public GeometryInstance3D {
+public:
+    explicit RibbonTrail3D(std::string name = "RibbonTrail3D");
+    Ribbon ribbon;
+    MaterialPtr material;  // unshaded, additive, two-sided, vertex colour by default
+
+    // Adds a sample at the trail's own clock.
+    void add_sample(const glm::vec3& a, const glm::vec3& b) { ribbon.add_sample(clock_, a, b); }
+    float clock() const { return clock_; }
+    // Ages the samples and rebuilds the strip (the per-frame update calls this).
+    void advance(double delta);
+    const MeshPtr& strip_mesh() const { return mesh_; }
+    Aabb local_aabb() const override { return mesh_->aabb(); }
+
+protected:
+    void process(double delta) override { advance(delta); }
+
+private:
+    float clock_ = 0.0f;
+    MeshPtr mesh_;
+};
+
+// Billboard text with an outline.
+class Label3D : public GeometryInstance3D {
+public:
+    explicit Label3D(std::string name = "Label3D");
+
+    void set_text(const std::string& t);
+    const std::string& text() const { return text_; }
+    void set_font_size(int px);
+    int font_size() const { return font_size_; }
+    void set_outline_size(int px);
+    void set_font_path(const std::string& path);
+    void set_modulate(const Color& c);
+    void set_outline_modulate(const Color& c);
+    float pixel_size = 0.01f;  // metres per text pixel
+    bool billboard = true;
+    bool no_depth_test = false;
+    bool shaded = false;
+
+    // Rebuilds the text image when something changed; true when there is something to draw.
+    bool refresh();
+    const MeshPtr& quad_mesh() const { return mesh_; }
+    const std::shared_ptr<StandardMaterial>& label_material() const { return material_; }
+    glm::ivec2 image_size() const;
+    const std::string& error() const { return error_; }
+    Aabb local_aabb() const override;
+
+private:
+    std::string text_;
+    std::string font_path_;
+    int font_size_ = 32;
+    int outline_size_ = 4;
+    Color modulate_{1.0f};
+    Color outline_modulate_{0.0f, 0.0f, 0.0f, 1.0f};
+    bool dirty_ = true;
+    std::string error_;
+    MeshPtr mesh_;
+    std::shared_ptr<StandardMaterial> material_;
+    float built_pixel_size_ = 0.0f;
+};
+
+class Camera3D : public Node3D {
+public:
+    explicit Camera3D(std::string name = "Camera3D") : Node3D(std::move(name)) {}
+    CameraLens lens;
+    // The renderer draws through the current camera of a tree when it is given none.
+    bool current = false;
+    void make_current() { current = true; }
+
+    glm::mat4 view_matrix() const { return glm::inverse(global_transform()); }
+    glm::mat4 projection_matrix(float aspect) const { return lens.projection(aspect); }
+    glm::vec2 unproject_position(const glm::vec3& world, const glm::vec2& viewport) const {
+        return world_to_screen(lens, global_transform(), viewport, world);
+    }
+    bool is_position_behind(const glm::vec3& world) const { return is_behind_camera(global_transform(), world); }
+    void project_ray(const glm::vec2& pixel, const glm::vec2& viewport, glm::vec3* origin, glm::vec3* dir) const {
+        screen_ray(lens, global_transform(), viewport, pixel, origin, dir);
+    }
+};
+
+// The sun: lights along its -Z axis, with a shadow map around the camera.
+class DirectionalLight3D : public Node3D {
+public:
+    explicit DirectionalLight3D(std::string name = "DirectionalLight3D") : Node3D(std::move(name)) {}
+    Color color{1.0f, 0.96f, 0.88f, 1.0f};
+    float energy = 1.0f;
+    bool shadow_enabled = false;
+    float shadow_opacity = 0.55f;       // how dark a full shadow gets (low-contrast toon shadows)
+    float shadow_max_distance = 40.0f;  // the shadowed area around the camera's focus
+    float shadow_bias = 0.0015f;
+    glm::vec3 direction() const { return -glm::normalize(glm::vec3(global_transform()[2])); }
+};
+
+class OmniLight3D : public Node3D {
+public:
+    explicit OmniLight3D(std::string name = "OmniLight3D") : Node3D(std::move(name)) {}
+    Color color{1.0f};
+    float energy = 1.0f;
+    float range = 5.0f;
+    float attenuation = 1.0f;
+    uint32_t cull_mask = 0xFFFFFFFFu;  // render layers it lights
+};
+
+// Puts an environment on the view it sits in.
+class WorldEnvironment : public Node {
+public:
+    explicit WorldEnvironment(std::string name = "WorldEnvironment") : Node(std::move(name)) {}
+    EnvironmentPtr environment = std::make_shared<Environment>();
+};
+
+// An off-screen view drawn into a texture. By default its children are its own world
+// (with their own camera and environment); with `own_world` off it shows the main world
+// through its own camera.
+class SubViewport : public Node {
+public:
+    enum class Update { DISABLED, ONCE, ALWAYS };
+    explicit SubViewport(std::string name = "SubViewport");
+
+    glm::ivec2 size{256, 256};
+    bool transparent_background = false;
+    bool own_world = true;
+    Update update = Update::ALWAYS;
+    EnvironmentPtr environment;  // else the first WorldEnvironment among its children
+    Camera3D* camera = nullptr;  // else the first current camera among its children
+
+    // Asks for one more drawing (ONCE mode falls back to DISABLED after it).
+    void request_draw() { update = Update::ONCE; }
+    const TexturePtr& texture() const { return texture_; }
+
+private:
+    TexturePtr texture_;
+};
+
+}  // namespace virla

@@ -1,0 +1,30 @@
+#include "engine/render/png.h"
+
+#include <filesystem>
+
+// The implementation stays private to this file so it never clashes with another copy.
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace virla {
+
+std::string write_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4)
+        return "imagen vacía o incompleta";
+    std::error_code ec;
+    std::filesystem::path p(path);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) return "no se pudo escribir " + path;
+    return "";
+}
+
+}  // namespace virla

@@ -1,0 +1,441 @@
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/png.h"
+
+namespace virla {
+
+namespace {
+
+const std::shared_ptr<StandardMaterial>& default_material() {
+    static auto m = StandardMaterial::make(Color(0.8f, 0.8f, 0.8f, 1.0f));
+    return m;
+}
+
+bool material_transparent(const Material* m) {
+    if (m->kind() == Material::Kind::STANDARD) return static_cast<const StandardMaterial*>(m)->is_transparent();
+    auto* s = static_cast<const ShaderMaterial*>(m);
+    return s->shader && s->shader->flags().transparent;
+}
+
+bool material_casts_shadow(const Material* m) {
+    if (m->kind() == Material::Kind::STANDARD) return !static_cast<const StandardMaterial*>(m)->is_transparent();
+    auto* s = static_cast<const ShaderMaterial*>(m);
+    return s->shader && !s->shader->flags().transparent && s->shader->flags().cast_shadows;
+}
+
+void extract_planes(const glm::mat4& m, glm::vec4* p) {
+    glm::mat4 t = glm::transpose(m);
+    p[0] = t[3] + t[0];
+    p[1] = t[3] - t[0];
+    p[2] = t[3] + t[1];
+    p[3] = t[3] - t[1];
+    p[4] = t[3] + t[2];
+    p[5] = t[3] - t[2];
+    for (int i = 0; i < 6; ++i) p[i] /= glm::length(glm::vec3(p[i]));
+}
+
+bool box_in_frustum(const glm::vec4* planes, const Aabb& b) {
+    glm::vec3 lo = b.position, hi = b.end();
+    for (int i = 0; i < 6; ++i) {
+        const glm::vec4& p = planes[i];
+        glm::vec3 v(p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? hi.y : lo.y, p.z >= 0 ? hi.z : lo.z);
+        if (glm::dot(glm::vec3(p), v) + p.w < 0.0f) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Renderer::Renderer(std::unique_ptr<RenderBackend> backend) : backend_(std::move(backend)) {
+    if (!backend_) backend_ = std::make_unique<NullBackend>();
+}
+
+void Renderer::set_render_scale(float scale) { scale_ = std::clamp(scale, 0.1f, 1.0f); }
+
+glm::ivec2 Renderer::render_size() const {
+    return glm::max(glm::ivec2(glm::round(glm::vec2(window_size_) * scale_)), glm::ivec2(1));
+}
+
+uint64_t Renderer::program_key(const Material* material, bool skinned) {
+    if (!material) material = default_material().get();
+    uint64_t key = skinned ? 1u << 6 : 0u;
+    if (material->kind() == Material::Kind::STANDARD) {
+        auto* m = static_cast<const StandardMaterial*>(material);
+        key |= 1u;
+        if (m->unshaded) key |= 1u << 1;
+        key |= static_cast<uint64_t>(m->billboard) << 2;
+        if (m->billboard_keep_scale) key |= 1u << 4;
+        if (m->albedo_texture) key |= 1u << 5;
+        if (m->transparency == StandardMaterial::Transparency::ALPHA_SCISSOR) key |= 1u << 7;
+        return key;
+    }
+    auto* s = static_cast<const ShaderMaterial*>(material);
+    key |= 2u;
+    key |= (s->shader ? s->shader->id() : 0u) << 8;
+    return key;
+}
+
+void Renderer::push_material(const RawItem& base, const Material* m, int depth_pass) {
+    RawItem it = base;
+    it.batch.material = m;
+    it.batch.program_key = program_key(m, it.batch.bones != nullptr);
+    it.batch.transparent = material_transparent(m);
+    it.shadow_caster = base.shadow_caster && depth_pass == 0 && material_casts_shadow(m);
+    it.batch.sort_key = static_cast<uint64_t>(depth_pass);
+    raw_.push_back(it);
+}
+
+void Renderer::add_geometry(GeometryInstance3D* g, const Mesh* mesh, const std::vector<glm::mat4>* bones,
+                            const InstanceData* span, uint32_t count, const glm::mat4& xf, const Aabb& world_box,
+                            const std::function<MaterialPtr(int)>& material_of) {
+    if (!mesh || mesh->surface_count() == 0 || count == 0) return;
+    ++objects_;
+    RawItem base;
+    base.batch.mesh = mesh;
+    base.batch.uniforms = g->instance_uniforms().empty() ? nullptr : &g->instance_uniforms();
+    base.batch.bones = bones && !bones->empty() ? bones : nullptr;
+    base.batch.layers = g->layers;
+    base.src = span;
+    base.count = count;
+    base.single.transform = xf;
+    base.merge_ok = base.batch.uniforms == nullptr && base.batch.bones == nullptr;
+    base.in_view = box_in_frustum(planes_, world_box);
+    base.shadow_caster = g->cast_shadow && frame_.sun.shadow &&
+                         world_box.intersects(Aabb{shadow_center_ - glm::vec3(shadow_radius_),
+                                                   glm::vec3(2.0f * shadow_radius_)});
+    if (!base.in_view && !base.shadow_caster) return;
+    base.batch.depth = glm::length(world_box.center() - frame_.camera_position);
+    base.single.custom = glm::vec4(0.0f);
+    for (int s = 0; s < mesh->surface_count(); ++s) {
+        if (mesh->surface(s).positions.empty()) continue;
+        base.batch.surface = s;
+        MaterialPtr m = material_of(s);
+        const Material* mat = m ? m.get() : default_material().get();
+        push_material(base, mat, 0);
+        int pass = 1;
+        for (const Material* next = mat->next_pass.get(); next && pass < 8; next = next->next_pass.get(), ++pass) {
+            RawItem np = base;
+            np.shadow_caster = false;
+            push_material(np, next, pass);
+        }
+    }
+    if (g->material_overlay) {
+        for (int s = 0; s < mesh->surface_count(); ++s) {
+            if (mesh->surface(s).positions.empty()) continue;
+            base.batch.surface = s;
+            RawItem ov = base;
+            ov.shadow_caster = false;
+            int pass = 8;
+            for (const Material* m = g->material_overlay.get(); m && pass < 16; m = m->next_pass.get(), ++pass)
+                push_material(ov, m, pass);
+        }
+    }
+}
+
+void Renderer::collect(Node* node, bool parent_visible) {
+    if (auto* vp = dynamic_cast<SubViewport*>(node)) {
+        views_.push_back(vp);
+        return;
+    }
+    bool visible = parent_visible;
+    if (node->is_3d()) visible = visible && static_cast<Node3D*>(node)->visible();
+    if (!visible) return;
+    if (auto* env = dynamic_cast<WorldEnvironment*>(node)) {
+        envs_.push_back(env);
+    } else if (auto* cam = dynamic_cast<Camera3D*>(node)) {
+        if (cam->current) cameras_.push_back(cam);
+    } else if (auto* sun = dynamic_cast<DirectionalLight3D*>(node)) {
+        suns_.push_back(sun);
+    } else if (auto* omni = dynamic_cast<OmniLight3D*>(node)) {
+        OmniLightData d;
+        d.position = omni->global_position();
+        d.color = omni->color * omni->energy;
+        d.range = omni->range;
+        d.attenuation = omni->attenuation;
+        d.cull_mask = omni->cull_mask;
+        frame_.omni.push_back(d);
+    } else if (auto* g = dynamic_cast<GeometryInstance3D*>(node)) {
+        if (auto* mi = dynamic_cast<MeshInstance3D*>(g)) {
+            if (mi->mesh)
+                add_geometry(mi, mi->mesh.get(), &mi->skin_matrices, nullptr, 1, mi->global_transform(),
+                             mi->global_aabb(), [mi](int s) { return mi->active_material(s); });
+        } else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(g)) {
+            if (mm->multimesh && mm->multimesh->mesh) {
+                auto* mesh = mm->multimesh->mesh.get();
+                add_geometry(mm, mesh, nullptr, mm->multimesh->instances().data(),
+                             static_cast<uint32_t>(mm->multimesh->drawn_count()), mm->global_transform(),
+                             mm->global_aabb(), [mm, mesh](int s) {
+                                 return mm->material_override ? mm->material_override : mesh->surface_material(s);
+                             });
+            }
+        } else if (auto* pt = dynamic_cast<CpuParticles3D*>(g)) {
+            if (pt->mesh && !pt->system.instances().empty()) {
+                auto* mesh = pt->mesh.get();
+                // Particles carry world transforms already.
+                add_geometry(pt, mesh, nullptr, pt->system.instances().data(),
+                             static_cast<uint32_t>(pt->system.instances().size()), glm::mat4(1.0f),
+                             pt->global_aabb(), [pt, mesh](int s) {
+                                 return pt->material_override ? pt->material_override : mesh->surface_material(s);
+                             });
+            }
+        } else if (auto* rt = dynamic_cast<RibbonTrail3D*>(g)) {
+            if (rt->ribbon.sample_count() >= 2) {
+                auto* mesh = rt->strip_mesh().get();
+                add_geometry(rt, mesh, nullptr, nullptr, 1, rt->global_transform(), rt->global_aabb(),
+                             [rt](int) { return rt->material_override ? rt->material_override : rt->material; });
+            }
+        } else if (auto* lb = dynamic_cast<Label3D*>(g)) {
+            if (lb->refresh()) {
+                auto* mesh = lb->quad_mesh().get();
+                add_geometry(lb, mesh, nullptr, nullptr, 1, lb->global_transform(), lb->global_aabb().grown(0.01f),
+                             [lb](int) -> MaterialPtr {
+                                 return lb->material_override ? lb->material_override : lb->label_material();
+                             });
+            }
+        }
+    }
+    for (const auto& c : node->children()) collect(c.get(), visible);
+}
+
+void Renderer::finish_lists() {
+    auto emit = [&](std::vector<DrawBatch>& out, const std::vector<uint32_t>& order, bool shadow) {
+        const RawItem* prev = nullptr;
+        for (uint32_t idx : order) {
+            const RawItem& it = raw_[idx];
+            bool can_merge = prev && prev->merge_ok && it.merge_ok && prev->batch.mesh == it.batch.mesh &&
+                             prev->batch.surface == it.batch.surface &&
+                             (shadow || prev->batch.material == it.batch.material) &&
+                             (!shadow || prev->batch.program_key == it.batch.program_key) &&
+                             prev->batch.layers == it.batch.layers;
+            uint32_t first = static_cast<uint32_t>(frame_.instances.size());
+            if (it.src) {
+                const glm::mat4& parent = it.single.transform;
+                bool identity = parent == glm::mat4(1.0f);
+                for (uint32_t i = 0; i < it.count; ++i) {
+                    frame_.instances.push_back(it.src[i]);
+                    if (!identity) frame_.instances.back().transform = parent * it.src[i].transform;
+                }
+            } else {
+                frame_.instances.push_back(it.single);
+            }
+            if (can_merge) {
+                out.back().instance_count += it.count;
+            } else {
+                DrawBatch b = it.batch;
+                b.first_instance = first;
+                b.instance_count = it.count;
+                out.push_back(b);
+            }
+            prev = &it;
+        }
+    };
+    auto state_less = [&](uint32_t a, uint32_t b) {
+        const DrawBatch& x = raw_[a].batch;
+        const DrawBatch& y = raw_[b].batch;
+        int px = x.material->render_priority, py = y.material->render_priority;
+        if (px != py) return px < py;
+        if (x.sort_key != y.sort_key) return x.sort_key < y.sort_key;
+        if (x.program_key != y.program_key) return x.program_key < y.program_key;
+        if (x.material->id() != y.material->id()) return x.material->id() < y.material->id();
+        if (x.mesh->id() != y.mesh->id()) return x.mesh->id() < y.mesh->id();
+        return x.surface < y.surface;
+    };
+    // Opaque.
+    order_.clear();
+    for (uint32_t i = 0; i < raw_.size(); ++i)
+        if (raw_[i].in_view && !raw_[i].batch.transparent) order_.push_back(i);
+    std::stable_sort(order_.begin(), order_.end(), state_less);
+    emit(frame_.opaque, order_, false);
+    // Transparent: priority, then far to near, passes in order.
+    order_.clear();
+    for (uint32_t i = 0; i < raw_.size(); ++i)
+        if (raw_[i].in_view && raw_[i].batch.transparent) order_.push_back(i);
+    std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+        const DrawBatch& x = raw_[a].batch;
+        const DrawBatch& y = raw_[b].batch;
+        if (x.material->render_priority != y.material->render_priority)
+            return x.material->render_priority < y.material->render_priority;
+        if (x.depth != y.depth) return x.depth > y.depth;
+        return x.sort_key < y.sort_key;
+    });
+    emit(frame_.transparent, order_, false);
+    // Shadow casters: one program per mesh shape, merged across materials.
+    if (frame_.sun.shadow) {
+        order_.clear();
+        for (uint32_t i = 0; i < raw_.size(); ++i)
+            if (raw_[i].shadow_caster) order_.push_back(i);
+        std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+            const DrawBatch& x = raw_[a].batch;
+            const DrawBatch& y = raw_[b].batch;
+            bool sx = (x.program_key & 0x3) == 2, sy = (y.program_key & 0x3) == 2;
+            if (sx != sy) return sx < sy;
+            if (sx && x.program_key != y.program_key) return x.program_key < y.program_key;
+            if (x.mesh->id() != y.mesh->id()) return x.mesh->id() < y.mesh->id();
+            return x.surface < y.surface;
+        });
+        for (uint32_t idx : order_) {
+            // The depth pass only tells standard and shader programs apart.
+            RawItem& it = raw_[idx];
+            if ((it.batch.program_key & 0x3) == 1) it.batch.program_key &= (0x3u | 0xCu | (1u << 6));
+        }
+        emit(frame_.shadow, order_, true);
+    }
+}
+
+void Renderer::build_frame(Node* root, Camera3D* camera, glm::ivec2 size, double time, const Environment* env,
+                           bool transparent_background) {
+    frame_.clear();
+    raw_.clear();
+    views_.clear();
+    cameras_.clear();
+    envs_.clear();
+    suns_.clear();
+    objects_ = 0;
+    frame_.size = glm::max(size, glm::ivec2(1));
+    frame_.time = static_cast<float>(time);
+    frame_.transparent_background = transparent_background;
+    if (!root) return;
+    // First pass for camera, environment and sun, which the geometry pass needs.
+    std::vector<Node*>& stack = stack_;
+    stack.clear();
+    stack.push_back(root);
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (dynamic_cast<SubViewport*>(n) && n != root) continue;
+        if (n->is_3d() && !static_cast<Node3D*>(n)->visible()) continue;
+        if (auto* e = dynamic_cast<WorldEnvironment*>(n)) envs_.push_back(e);
+        if (auto* c = dynamic_cast<Camera3D*>(n); c && c->current) cameras_.push_back(c);
+        if (auto* s = dynamic_cast<DirectionalLight3D*>(n)) suns_.push_back(s);
+        for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(it->get());
+    }
+    Camera3D* cam = camera ? camera : (cameras_.empty() ? nullptr : cameras_.front());
+    const Environment* environment = env ? env : (envs_.empty() ? nullptr : envs_.front()->environment.get());
+    frame_.environment = environment ? *environment : Environment{};
+    float aspect = static_cast<float>(frame_.size.x) / static_cast<float>(frame_.size.y);
+    glm::mat4 cam_xf = cam ? cam->global_transform() : glm::mat4(1.0f);
+    CameraLens lens = cam ? cam->lens : CameraLens{};
+    frame_.view = glm::inverse(cam_xf);
+    frame_.projection = lens.projection(aspect);
+    frame_.camera_position = glm::vec3(cam_xf[3]);
+    extract_planes(frame_.projection * frame_.view, planes_);
+    if (!suns_.empty()) {
+        DirectionalLight3D* sun = suns_.front();
+        frame_.sun.present = true;
+        frame_.sun.direction = sun->direction();
+        frame_.sun.color = sun->color * sun->energy;
+        frame_.sun.shadow = sun->shadow_enabled;
+        frame_.sun.shadow_opacity = sun->shadow_opacity;
+        frame_.sun.shadow_bias = sun->shadow_bias;
+        glm::vec3 forward = -glm::normalize(glm::vec3(cam_xf[2]));
+        float r = std::max(1.0f, sun->shadow_max_distance * 0.5f);
+        shadow_center_ = frame_.camera_position + forward * r;
+        shadow_radius_ = r;
+        glm::vec3 dir = frame_.sun.direction;
+        glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+        glm::mat4 lv = glm::lookAt(shadow_center_ - dir * (r * 2.0f), shadow_center_, up);
+        glm::mat4 lp = glm::ortho(-r, r, -r, r, 0.05f, r * 4.0f);
+        frame_.sun.shadow_view_proj = lp * lv;
+    }
+    envs_.clear();
+    cameras_.clear();
+    suns_.clear();
+    if (dynamic_cast<SubViewport*>(root)) {
+        for (const auto& c : root->children()) collect(c.get(), true);
+    } else {
+        collect(root, true);
+    }
+    finish_lists();
+    stats_.objects = objects_;
+}
+
+std::string Renderer::draw(Node* root, Camera3D* camera, double time) {
+    // Off-screen views first, so the window's materials see their new pictures.
+    std::vector<SubViewport*>& views = pending_views_;
+    views.clear();
+    {
+        if (root) {
+            std::vector<Node*>& stack = stack_;
+            stack.clear();
+            stack.push_back(root);
+            while (!stack.empty()) {
+                Node* n = stack.back();
+                stack.pop_back();
+                if (auto* v = dynamic_cast<SubViewport*>(n)) {
+                    views.push_back(v);
+                    continue;
+                }
+                for (auto& c : n->children()) stack.push_back(c.get());
+            }
+        }
+    }
+    RenderStats total;
+    for (SubViewport* v : views) {
+        if (v->update == SubViewport::Update::DISABLED) continue;
+        std::string err = draw_viewport(*v, root, time);
+        if (!err.empty()) return err;
+        total.draw_calls += stats_.draw_calls;
+        total.shadow_draw_calls += stats_.shadow_draw_calls;
+        total.instances += stats_.instances;
+        total.objects += stats_.objects;
+    }
+    build_frame(root, camera, render_size(), time, nullptr, false);
+    RenderTargetDesc target;
+    target.size = render_size();
+    std::string err = backend_->draw(frame_, target);
+    backend_->present(window_size_);
+    stats_.draw_calls = frame_.draw_calls() + total.draw_calls;
+    stats_.shadow_draw_calls = (frame_.sun.shadow ? static_cast<int>(frame_.shadow.size()) : 0) + total.shadow_draw_calls;
+    stats_.instances = static_cast<int>(frame_.instances.size()) + total.instances;
+    stats_.objects += total.objects;
+    stats_.programs = backend_->program_count();
+    return err;
+}
+
+std::string Renderer::draw_viewport(SubViewport& view, Node* main_root, double time) {
+    Node* root = view.own_world ? static_cast<Node*>(&view) : main_root;
+    Camera3D* cam = view.camera;
+    if (view.own_world && !cam) {
+        // The first current camera among the view's own nodes.
+        std::vector<Node*>& stack = stack_;
+        stack.clear();
+        for (auto& c : view.children()) stack.push_back(c.get());
+        while (!stack.empty() && !cam) {
+            Node* n = stack.back();
+            stack.pop_back();
+            if (auto* c = dynamic_cast<Camera3D*>(n); c && c->current) cam = c;
+            for (auto& ch : n->children()) stack.push_back(ch.get());
+        }
+    }
+    // A view of the main world must not draw itself.
+    build_frame(root, cam, view.size, time, view.environment.get(), view.transparent_background);
+    RenderTargetDesc target;
+    target.id = view.texture()->render_target_id();
+    target.size = glm::max(view.size, glm::ivec2(1));
+    target.transparent = view.transparent_background;
+    std::string err = backend_->draw(frame_, target);
+    if (view.update == SubViewport::Update::ONCE) view.update = SubViewport::Update::DISABLED;
+    stats_.draw_calls = frame_.draw_calls();
+    stats_.shadow_draw_calls = frame_.sun.shadow ? static_cast<int>(frame_.shadow.size()) : 0;
+    stats_.instances = static_cast<int>(frame_.instances.size());
+    return err;
+}
+
+bool Renderer::read_window(std::vector<uint8_t>* rgba, glm::ivec2* size) { return backend_->read_pixels(0, rgba, size); }
+
+bool Renderer::read_viewport(const SubViewport& view, std::vector<uint8_t>* rgba, glm::ivec2* size) {
+    return backend_->read_pixels(view.texture()->render_target_id(), rgba, size);
+}
+
+std::string Renderer::save_png(const std::string& path) {
+    glm::ivec2 size(0);
+    if (!read_window(&scratch_, &size)) return "no hay cuadro para capturar";
+    return write_png(path, size.x, size.y, scratch_);
+}
+
+}  // namespace virla

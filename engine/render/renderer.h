@@ -1,0 +1,118 @@
+#pragma once
+// The renderer front: walks a scene tree, builds a FrameData (culling, state sorting, batching
+// into instanced draws) and hands it to a backend. The null backend draws nothing, so scenes run
+// the same without a window.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/frame.h"
+#include "engine/render/nodes.h"
+
+namespace virla {
+
+struct RenderTargetDesc {
+    uint64_t id = 0;  // 0: the window (through the scaled 3D buffer)
+    glm::ivec2 size{1, 1};
+    bool transparent = false;
+};
+
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+    virtual const char* name() const = 0;
+    // Draws a frame into a target. Returns "" or an error text.
+    virtual std::string draw(const FrameData& frame, const RenderTargetDesc& target) = 0;
+    // Shows the window target: the 3D buffer scaled up to the window size.
+    virtual void present(glm::ivec2 /*window_size*/) {}
+    // RGBA rows top first of a target's last drawing; false when there is none.
+    virtual bool read_pixels(uint64_t /*target_id*/, std::vector<uint8_t>* /*rgba*/, glm::ivec2* /*size*/) {
+        return false;
+    }
+    virtual int program_count() const { return 0; }
+};
+
+class NullBackend : public RenderBackend {
+public:
+    const char* name() const override { return "null"; }
+    std::string draw(const FrameData&, const RenderTargetDesc&) override {
+        ++frames;
+        return "";
+    }
+    int frames = 0;
+};
+
+class Renderer {
+public:
+    explicit Renderer(std::unique_ptr<RenderBackend> backend = std::make_unique<NullBackend>());
+
+    RenderBackend& backend() { return *backend_; }
+
+    void set_window_size(glm::ivec2 size) { window_size_ = glm::max(size, glm::ivec2(1)); }
+    glm::ivec2 window_size() const { return window_size_; }
+    // Share of the window resolution the 3D view is drawn at (scaled up bilinearly).
+    void set_render_scale(float scale);
+    float render_scale() const { return scale_; }
+    glm::ivec2 render_size() const;
+
+    // Draws the tree under `root` through `camera` (or the tree's current camera) to the window,
+    // after drawing the off-screen views found in it. Returns "" or an error.
+    std::string draw(Node* root, Camera3D* camera = nullptr, double time = 0.0);
+    // Draws one off-screen view now (also in DISABLED mode). `main_root` is the world shown
+    // by a view without its own world.
+    std::string draw_viewport(SubViewport& view, Node* main_root = nullptr, double time = 0.0);
+
+    // The last drawing of the window (at render size) or of a view, as RGBA rows top first.
+    bool read_window(std::vector<uint8_t>* rgba, glm::ivec2* size);
+    bool read_viewport(const SubViewport& view, std::vector<uint8_t>* rgba, glm::ivec2* size);
+    // Writes the last window drawing as a PNG; "" or an error text.
+    std::string save_png(const std::string& path);
+
+    const RenderStats& stats() const { return stats_; }
+    const FrameData& last_frame() const { return frame_; }
+
+    // Builds the frame for a root and camera without drawing it (used by draw; open for tests).
+    void build_frame(Node* root, Camera3D* camera, glm::ivec2 size, double time, const Environment* env,
+                     bool transparent_background);
+
+    // Groups materials exactly when the GL backend shares one shader program.
+    static uint64_t program_key(const Material* material, bool skinned = false);
+
+private:
+    struct RawItem {
+        DrawBatch batch;
+        const InstanceData* src = nullptr;  // span of instances, or null for `single`
+        uint32_t count = 1;
+        InstanceData single;
+        bool merge_ok = true;
+        bool shadow_caster = false;
+        bool in_view = true;
+    };
+    void collect(Node* node, bool parent_visible);
+    void add_geometry(GeometryInstance3D* g, const Mesh* mesh, const std::vector<glm::mat4>* bones,
+                      const InstanceData* span, uint32_t count, const glm::mat4& xf, const Aabb& world_box,
+                      const std::function<MaterialPtr(int)>& material_of);
+    void push_material(const RawItem& base, const Material* m, int depth_pass);
+    void finish_lists();
+
+    std::unique_ptr<RenderBackend> backend_;
+    glm::ivec2 window_size_{1280, 720};
+    float scale_ = 1.0f;
+    FrameData frame_;
+    RenderStats stats_;
+    std::vector<RawItem> raw_;
+    std::vector<uint32_t> order_;
+    std::vector<SubViewport*> views_;
+    std::vector<Camera3D*> cameras_;
+    std::vector<const WorldEnvironment*> envs_;
+    std::vector<DirectionalLight3D*> suns_;
+    std::vector<uint8_t> scratch_;
+    std::vector<Node*> stack_;
+    std::vector<SubViewport*> pending_views_;
+    glm::vec4 planes_[6];
+    glm::vec3 shadow_center_{0.0f};
+    float shadow_radius_ = 0.0f;
+    int objects_ = 0;
+};
+
+}  // namespace virla
