@@ -105,14 +105,27 @@ inline Json json(const std::string& text) {
 }
 
 // An item definition from a partial item object: "name", "tier", "tree",
-// "req_level", "req_tree_points", "price", "stack_max", "values" and "model" get
-// plain defaults when left out. The record must read without messages.
+// "req_level", "req_tree_points", "price", "stack_max", "values" and "model" (as
+// its kind needs) get plain defaults when left out. The record must read without messages.
 inline std::shared_ptr<ItemDef> item(const std::string& text) {
     Json d = json(text);
     const Json defaults = json(R"({"name": "Cosa", "tier": 0, "tree": "", "req_level": 1,
-        "req_tree_points": 0, "price": 10, "stack_max": 1, "values": {}, "model": {"scene": ""}})");
+        "req_tree_points": 0, "price": 10, "stack_max": 1, "values": {}})");
     for (auto it = defaults.begin(); it != defaults.end(); ++it) {
         if (!d.contains(it.key())) d[it.key()] = it.value();
+    }
+    if (!d.contains("model")) {
+        // The model block each kind asks for: a scene, armour pieces or a cape style.
+        const std::string slot = d.value("slot", "");
+        if (slot == "weapon" || slot == "offhand") {
+            d["model"] = json(R"({"scene": "res://assets/test/thing.glb"})");
+        } else if (slot == "head" || slot == "chest" || slot == "legs" || slot == "hands" || slot == "feet") {
+            d["model"] = json(R"({"pieces": [{"mesh": "res://assets/test/piece.obj", "bone": "Head"}]})");
+        } else if (slot == "back") {
+            d["model"] = json(R"({"style": "plain"})");
+        } else {
+            d["model"] = json(R"({"scene": ""})");
+        }
     }
     ErrorList errors;
     auto def = ItemDef::from_dict(d, errors);
