@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/util/log.h"
 #include "engine/scene/scene_tree.h"
 
 namespace virla {
@@ -62,8 +61,7 @@ void Node::add_child_node_(std::unique_ptr<Node> child) {
     if (!child) return;
     Node* c = child.get();
     if (c == this || c->is_ancestor_of(this)) {
-        log::error("[scene] un nodo no puede ser hijo de sí mismo");
-        child.release();  // still owned by whoever holds it in the tree
+        child.release();  // a cycle: the node stays owned where it already is
         return;
     }
     c->parent_ = this;
@@ -203,10 +201,7 @@ void Node::queue_free() {
 }
 
 void Node::free_now() {
-    if (!parent_) {
-        log::warning("[scene] free_now sin padre: " + name_);
-        return;
-    }
+    if (!parent_) return;  // owned by whoever holds it
     auto self = parent_->remove_child(this);
     if (!self) return;
     self->expire_life();

@@ -221,12 +221,12 @@ bool Tween::step(double delta) {
             Tweener& s = *steps_[i];
             group_length = std::max(group_length, s.duration());
             if (s.done_) continue;
-            if (!s.started_ && group_time_ >= s.delay_) {
+            if (!s.started_ && group_time_ + 1e-9 >= s.delay_) {
                 s.started_ = true;
                 s.start();
             }
             if (s.started_) {
-                double local = group_time_ - s.delay_;
+                double local = group_time_ - s.delay_ + 1e-9;
                 float f = s.duration_ > 0.0 ? static_cast<float>(std::min(local / s.duration_, 1.0)) : 1.0f;
                 s.apply(ease_value(s.ease_, f), f >= 1.0f);
                 if (f >= 1.0f) s.done_ = true;
