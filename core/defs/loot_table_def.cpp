@@ -1,5 +1,7 @@
 #include "core/defs/loot_table_def.h"
 
+#include <cmath>
+
 #include "core/defs/vocab.h"
 #include "core/util/format.h"
 
@@ -38,7 +40,9 @@ void read_drops(const DictReader& r, const std::string& key, std::vector<LootDro
         sum += drop.chance;
         out->push_back(std::move(drop));
     }
-    if (sum > 1.0) r.error(strf("las chances de %s suman %s: no pueden pasar de 1", {key, sum}));
+    // The sum is shown without the noise of float addition (0.1 + 0.2 + 0.9 reads 1.2).
+    if (sum > 1.0)
+        r.error(strf("las chances de %s suman %s: no pueden pasar de 1", {key, std::round(sum * 1e9) / 1e9}));
 }
 
 }  // namespace

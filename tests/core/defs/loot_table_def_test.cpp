@@ -157,6 +157,8 @@ TEST(LootTableDef, Messages) {
         // Drop lists.
         {R"({"technique_drops": [{"item": "a", "chance": 0.6}, {"item": "b", "chance": 0.5}]})",
          {C + "las chances de technique_drops suman 1.1: no pueden pasar de 1"}},
+        {R"({"jewel_drops": [{"item": "a", "chance": 0.1}, {"item": "b", "chance": 0.2}, {"item": "c", "chance": 0.9}]})",
+         {C + "las chances de jewel_drops suman 1.2: no pueden pasar de 1"}},
         {R"({"jewel_drops": [{"item": "a", "chance": 0}]})",
          {"loot_table 'zorro'.jewel_drops[0]: 'chance' tiene que ser mayor que 0"}},
         {R"({"companion_drops": [{"item": "a", "chance": 0.1}, "b", {"item": "", "chance": 2, "rarity": 1}]})",
