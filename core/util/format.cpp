@@ -8,8 +8,8 @@ namespace virla {
 std::string float_text(double v) {
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     if (std::isnan(v)) return "nan";
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     std::string s(buf, res.ptr);
     if (s.find_first_of(".en") == std::string::npos) s += ".0";
     return s;

@@ -19,7 +19,7 @@ void emit(Level level, const std::string& line) {
         std::fprintf(stdout, "%s\n", line.c_str());
         std::fflush(stdout);
     } else {
-        std::fprintf(stderr, "%s%s\n", level == Level::Warning ? "AVISO: " : "ERROR: ", line.c_str());
+        std::fprintf(stderr, "%s\n", line.c_str());
     }
 }
 }  // namespace

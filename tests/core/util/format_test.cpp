@@ -8,7 +8,8 @@ using namespace virla;
 TEST(FloatText, WritesAtLeastOneDecimal) {
     struct Case { double v; const char* want; };
     for (auto c : {Case{1.0, "1.0"}, Case{0.05, "0.05"}, Case{40.0, "40.0"}, Case{-2.5, "-2.5"},
-                   Case{1e300 * 1e10, "inf"}, Case{0.1 + 0.2, "0.30000000000000004"}}) {
+                   Case{1e300 * 1e10, "inf"}, Case{0.1 + 0.2, "0.30000000000000004"},
+                   Case{0.0001, "0.0001"}, Case{5e-05, "0.00005"}, Case{1e20, "100000000000000000000.0"}}) {
         EXPECT_EQ(float_text(c.v), c.want) << c.v;
     }
 }
