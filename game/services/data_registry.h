@@ -16,11 +16,12 @@
 #include "core/defs/skill_def.h"
 #include "core/defs/talents_def.h"
 #include "core/defs/vendor_def.h"
+#include "core/rules/game_data.h"
 #include "core/util/ordered_map.h"
 
 namespace virla {
 
-class DataRegistry {
+class DataRegistry : public GameData {
 public:
     static constexpr const char* DATA_DIR = "data";
     static constexpr const char* TALENT_ICON_PATH = "res://assets/third_party/murvelotan_rpg_items/icons/%s.png";
@@ -28,17 +29,8 @@ public:
     // The one registry of the run (set by the start-up, read by everyone).
     static DataRegistry* instance;
 
-    std::shared_ptr<ProgressionConfig> progression;
-    OrderedMap<ItemDef> items;
-    OrderedMap<SkillDef> skills;
-    OrderedMap<MobDef> mobs;
-    OrderedMap<LootTableDef> loot_tables;
-    OrderedMap<SetDef> sets;
-    OrderedMap<VendorDef> vendors;
-    OrderedMap<QuestDef> quests;
-    OrderedMap<QuestGiverDef> quest_givers;
-    std::shared_ptr<AppearanceDef> appearance;
-    std::shared_ptr<TalentsDef> talents;
+    // The loaded records (progression, items, skills, mobs, loot_tables, sets, vendors,
+    // quests, quest_givers, appearance, talents) are the public fields of GameData.
     bool is_valid = false;
     ErrorList errors;
     ErrorList warnings;
