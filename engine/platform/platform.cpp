@@ -49,6 +49,13 @@ std::string executable_dir() {
     return p.parent_path().string();
 }
 
+std::string open_url(const std::string& url) {
+    // Only web addresses: a file path or another scheme could start a program.
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return "dirección no web";
+    if (SDL_OpenURL(url.c_str()) != 0) return SDL_GetError();
+    return "";
+}
+
 std::string system_language() {
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* v = std::getenv(var);

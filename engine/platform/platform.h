@@ -17,6 +17,9 @@ std::string user_data_dir();
 // The folder holding the running executable ("" when unknown).
 std::string executable_dir();
 
+// Opens an address in the system's web browser; "" on success, else the reason.
+std::string open_url(const std::string& url);
+
 // The operating system's language code ("es_AR", "en_US"...), "" when unknown.
 std::string system_language();
 
