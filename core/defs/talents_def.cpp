@@ -330,13 +330,13 @@ std::shared_ptr<TalentsDef> TalentsDef::from_dict(const Json& d, ErrorList& erro
         }
         accepted.push_back(tree);
         for (const auto& p : tree->paths)
-            if (!t->paths.insert(p->id, p)) r.error(strf("el camino '%s' está en dos árboles", {p->id}));
+            if (!t->paths.add(p->id, p)) r.error(strf("el camino '%s' está en dos árboles", {p->id}));
         for (const auto& n : tree->nodes)
-            if (!t->nodes.insert(n->id, n)) r.error(strf("el talento '%s' está en dos árboles", {n->id}));
+            if (!t->nodes.add(n->id, n)) r.error(strf("el talento '%s' está en dos árboles", {n->id}));
     }
     for (auto id : TREES) {
         for (const auto& tree : accepted)
-            if (tree->id == id) t->trees.insert(tree->id, tree);
+            if (tree->id == id) t->trees.add(tree->id, tree);
     }
 
     if (errors.size() != before) return nullptr;

@@ -10,40 +10,9 @@
 #include <vector>
 
 #include "core/defs/dict_reader.h"
+#include "core/util/ordered_map.h"
 
 namespace virla {
-
-// Records by id in a fixed order; lookups answer nullptr for an unknown id.
-template <class T>
-class TalentMap {
-public:
-    using Entry = std::pair<std::string, std::shared_ptr<T>>;
-
-    std::shared_ptr<T> get(std::string_view id) const {
-        for (const auto& e : entries_)
-            if (e.first == id) return e.second;
-        return nullptr;
-    }
-    bool contains(std::string_view id) const { return get(id) != nullptr; }
-    // Appends under id; false (and no change) when id is already there.
-    bool insert(const std::string& id, std::shared_ptr<T> value) {
-        if (contains(id)) return false;
-        entries_.emplace_back(id, std::move(value));
-        return true;
-    }
-    size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    std::vector<std::string> keys() const {
-        std::vector<std::string> out;
-        for (const auto& e : entries_) out.push_back(e.first);
-        return out;
-    }
-    typename std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-    typename std::vector<Entry>::const_iterator end() const { return entries_.end(); }
-
-private:
-    std::vector<Entry> entries_;
-};
 
 class TalentNodeDef {
 public:
@@ -146,9 +115,9 @@ class TalentsDef {
 public:
     std::vector<int> depths;  // points in a tree that open depth 1, 2, ...; first 0
     int mastery_points = 1;   // above the last depth; shown only
-    TalentMap<TalentTreeDef> trees;  // in the order blade, bow, staff, axe
-    TalentMap<TalentNodeDef> nodes;  // every node, trees in file order
-    TalentMap<TalentPathDef> paths;  // every path, same order
+    OrderedMap<TalentTreeDef> trees;  // in the order blade, bow, staff, axe
+    OrderedMap<TalentNodeDef> nodes;  // every node, trees in file order
+    OrderedMap<TalentPathDef> paths;  // every path, same order
 
     static constexpr std::array<std::string_view, 5> DEPTH_NAMES = {"I", "II", "III", "IV", "V"};
     static constexpr std::array<std::string_view, 3> KEYS = {"depths", "mastery_points", "trees"};
