@@ -25,7 +25,7 @@ struct Environment {
     float moon_size_degrees = 2.5f;
 
     Color ambient_color{0.55f, 0.6f, 0.7f, 1.0f};
-    float ambient_energy = 0.45f;
+    float ambient_energy = 0.6f;
 
     // Distance fog from fog_begin to fog_end (metres from the camera).
     bool fog_enabled = false;

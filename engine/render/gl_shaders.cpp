@@ -145,7 +145,7 @@ float toon_band(float ndl, float soft) {
     float w = max(0.01, soft * 0.25);
     float lit = smoothstep(-w, w, ndl);
     float mid = smoothstep(0.4 - w, 0.4 + w, ndl);
-    return lit * (0.8 + 0.2 * mid);
+    return mix(0.22, 1.0, lit) * (0.82 + 0.18 * mid);
 }
 
 vec3 light_term(vec3 n, vec3 v, vec3 l, vec3 color, float shade, SurfaceOut s) {
@@ -208,6 +208,7 @@ void main() {
         if (u_rim.x > 0.5) {
             float fres = 1.0 - max(dot(n, v), 0.0);
             float rim = smoothstep(0.55, 0.8, fres) * u_rim.y * (0.35 + 0.65 * clamp(dot(n, l) * 0.5 + 0.5, 0.0, 1.0));
+            rim *= 1.0 - smoothstep(0.7, 1.0, abs(n.y));  // silhouettes of round shapes, not open floors
             color += mix(u_sun_color, s.albedo * u_sun_color, u_rim.z) * rim;
         }
     }

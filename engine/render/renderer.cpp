@@ -243,7 +243,9 @@ void Renderer::finish_lists() {
         if (x.program_key != y.program_key) return x.program_key < y.program_key;
         if (x.material->id() != y.material->id()) return x.material->id() < y.material->id();
         if (x.mesh->id() != y.mesh->id()) return x.mesh->id() < y.mesh->id();
-        return x.surface < y.surface;
+        if (x.surface != y.surface) return x.surface < y.surface;
+        // Mergeable draws side by side.
+        return raw_[a].merge_ok && !raw_[b].merge_ok;
     };
     // Opaque.
     order_.clear();

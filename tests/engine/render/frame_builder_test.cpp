@@ -1,0 +1,269 @@
+// The renderer front under the null backend: culling, state sorting, batching and passes.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/renderer.h"
+
+namespace virla {
+namespace {
+
+class FrameBuilder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = std::make_unique<Node3D>("Root");
+        camera = root->make_child<Camera3D>();
+        camera->set_transform(looking_at({0, 5, 20}, {0, 0, 0}));
+        camera->current = true;
+        renderer.set_window_size({640, 360});
+    }
+    MeshInstance3D* add(const MeshPtr& mesh, const glm::vec3& at, Node* parent = nullptr) {
+        auto* mi = (parent ? parent : root.get())->make_child<MeshInstance3D>();
+        mi->mesh = mesh;
+        mi->set_position(at);
+        return mi;
+    }
+    static MeshPtr box_mesh(MaterialPtr m) {
+        Surface s = primitives::box(glm::vec3(1.0f));
+        s.material = std::move(m);
+        return Mesh::from_surface(std::move(s));
+    }
+    const FrameData& draw() {
+        EXPECT_EQ(renderer.draw(root.get()), "");
+        return renderer.last_frame();
+    }
+    static std::shared_ptr<StandardMaterial> transparent(int priority = 0) {
+        auto m = StandardMaterial::make(Color(1, 1, 1, 0.5f));
+        m->transparency = StandardMaterial::Transparency::ALPHA;
+        m->render_priority = priority;
+        return m;
+    }
+
+    Renderer renderer;
+    std::unique_ptr<Node3D> root;
+    Camera3D* camera = nullptr;
+};
+
+TEST_F(FrameBuilder, SeparateMeshesSharingMeshAndMaterialBecomeOneInstancedDraw) {
+    auto mat = StandardMaterial::make();
+    auto mesh = box_mesh(mat);
+    for (int i = 0; i < 200; ++i) add(mesh, {(i % 20) - 10.0f, 0.0f, (i / 20) - 5.0f});
+    const FrameData& f = draw();
+    ASSERT_EQ(f.opaque.size(), 1u);
+    EXPECT_EQ(f.opaque[0].instance_count, 200u);
+    EXPECT_EQ(f.instances.size(), 200u);
+    // Each instance carries its own node's transform.
+    std::vector<float> xs;
+    for (uint32_t i = 0; i < 200; ++i) xs.push_back(f.instances[f.opaque[0].first_instance + i].transform[3].x);
+    EXPECT_EQ(*std::min_element(xs.begin(), xs.end()), -10.0f);
+    EXPECT_EQ(*std::max_element(xs.begin(), xs.end()), 9.0f);
+    EXPECT_EQ(renderer.stats().draw_calls, 1);
+    EXPECT_EQ(renderer.stats().objects, 200);
+}
+
+TEST_F(FrameBuilder, StateSortingGroupsByProgramThenMaterial) {
+    auto a = StandardMaterial::make(Color(1, 0, 0, 1));
+    auto b = StandardMaterial::make(Color(0, 1, 0, 1));
+    auto flat = StandardMaterial::make();
+    flat->unshaded = true;
+    auto ma = box_mesh(a), mb = box_mesh(b), mf = box_mesh(flat);
+    // Interleaved in the tree.
+    for (int i = 0; i < 6; ++i) {
+        add(ma, {i * 1.0f, 0, 0});
+        add(mb, {i * 1.0f, 1, 0});
+        add(mf, {i * 1.0f, 2, 0});
+    }
+    const FrameData& f = draw();
+    ASSERT_EQ(f.opaque.size(), 3u);
+    for (const auto& b : f.opaque) EXPECT_EQ(b.instance_count, 6u);
+    // Lit materials share a program and sit together; the unshaded program comes separately.
+    EXPECT_EQ(f.opaque[0].program_key, f.opaque[1].program_key);
+    EXPECT_NE(f.opaque[1].program_key, f.opaque[2].program_key);
+}
+
+TEST_F(FrameBuilder, PerObjectUniformsAndSkinsAreDrawnOnTheirOwn) {
+    auto mat = StandardMaterial::make();
+    auto mesh = box_mesh(mat);
+    add(mesh, {0, 0, 0});
+    add(mesh, {1, 0, 0})->set_instance_uniform("strength", 0.5f);
+    auto* skinned = add(mesh, {2, 0, 0});
+    skinned->skin_matrices.assign(2, glm::mat4(1.0f));
+    add(mesh, {3, 0, 0});
+    const FrameData& f = draw();
+    ASSERT_EQ(f.opaque.size(), 3u);
+    int merged = 0;
+    for (const auto& b : f.opaque) merged = std::max(merged, static_cast<int>(b.instance_count));
+    EXPECT_EQ(merged, 2);
+}
+
+TEST_F(FrameBuilder, CullsWhatTheCameraCannotSeeAndHidesInvisibleBranches) {
+    auto mesh = box_mesh(StandardMaterial::make());
+    add(mesh, {0, 0, 0});
+    add(mesh, {0, 0, 40});   // behind the camera
+    add(mesh, {300, 0, 0});  // far off to the side
+    auto* hidden = root->make_child<Node3D>("Hidden");
+    add(mesh, {1, 0, 0}, hidden);
+    hidden->set_visible(false);
+    const FrameData& f = draw();
+    ASSERT_EQ(f.opaque.size(), 1u);
+    EXPECT_EQ(f.opaque[0].instance_count, 1u);
+}
+
+TEST_F(FrameBuilder, TransparentDrawsSortByPriorityThenBackToFront) {
+    auto near_far = transparent();
+    auto front = transparent(5);
+    auto m1 = box_mesh(near_far), m2 = box_mesh(front);
+    add(m1, {0, 0, 10});   // near
+    add(m1, {0, 0, -10});  // far
+    add(m2, {0, 0, -15});  // farthest, but higher priority
+    const FrameData& f = draw();
+    EXPECT_TRUE(f.opaque.empty());
+    // The two of one material share a draw whose instances run far to near.
+    ASSERT_EQ(f.transparent.size(), 2u);
+    ASSERT_EQ(f.transparent[0].instance_count, 2u);
+    auto z = [&](const DrawBatch& b, int i) { return f.instances[b.first_instance + i].transform[3].z; };
+    EXPECT_EQ(z(f.transparent[0], 0), -10.0f);
+    EXPECT_EQ(z(f.transparent[0], 1), 10.0f);
+    EXPECT_EQ(z(f.transparent[1], 0), -15.0f);
+}
+
+TEST_F(FrameBuilder, NextPassAndOverlayDrawAfterTheirBase) {
+    auto shader = Shader::from_source("glow", "#render transparent additive\n#fragment\nvoid fragment_main(inout SurfaceOut s) {}\n");
+    ASSERT_EQ(shader->error(), "");
+    auto glow = ShaderMaterial::make(shader);
+    auto base = StandardMaterial::make();
+    base->next_pass = glow;
+    Surface s1 = primitives::box(), s2 = primitives::sphere();
+    s1.material = base;
+    s2.material = StandardMaterial::make();
+    auto mesh = std::make_shared<Mesh>();
+    mesh->add_surface(std::move(s1));
+    mesh->add_surface(std::move(s2));
+    auto* mi = add(mesh, {0, 0, 0});
+    auto overlay = ShaderMaterial::make(shader);
+    mi->material_overlay = overlay;
+    const FrameData& f = draw();
+    EXPECT_EQ(f.opaque.size(), 2u);
+    ASSERT_EQ(f.transparent.size(), 3u) << "one next pass plus the overlay on both surfaces";
+    EXPECT_EQ(f.transparent[0].material, glow.get());
+    EXPECT_EQ(f.transparent[1].material, overlay.get());
+    EXPECT_EQ(f.transparent[2].material, overlay.get());
+}
+
+TEST_F(FrameBuilder, ShadowCastersLeaveOutTransparentAndOptedOutMeshes) {
+    auto* sun = root->make_child<DirectionalLight3D>();
+    sun->set_transform(looking_at(glm::vec3(0.0f), {0.3f, -1.0f, 0.2f}));
+    sun->shadow_enabled = true;
+    auto solid = box_mesh(StandardMaterial::make());
+    add(solid, {0, 0, 0});
+    add(solid, {2, 0, 0})->cast_shadow = false;
+    add(box_mesh(transparent()), {-2, 0, 0});
+    const FrameData& f = draw();
+    ASSERT_EQ(f.shadow.size(), 1u);
+    EXPECT_EQ(f.shadow[0].instance_count, 1u);
+    EXPECT_TRUE(f.sun.shadow);
+    EXPECT_EQ(renderer.stats().shadow_draw_calls, 1);
+    // The shadow box covers the caster.
+    glm::vec4 clip = f.sun.shadow_view_proj * glm::vec4(0, 0, 0, 1);
+    EXPECT_LT(std::abs(clip.x / clip.w), 1.0f);
+    EXPECT_LT(std::abs(clip.z / clip.w), 1.0f);
+}
+
+TEST_F(FrameBuilder, MultiMeshAndParticlesAreOneDrawEachInWorldSpace) {
+    auto mat = StandardMaterial::make();
+    auto field = std::make_shared<MultiMesh>();
+    field->mesh = box_mesh(mat);
+    field->set_instance_count(100);
+    for (int i = 0; i < 100; ++i) field->set_instance_transform(i, glm::translate(glm::mat4(1.0f), {i * 0.1f, 0, 0}));
+    field->set_visible_count(60);
+    auto* mmi = root->make_child<MultiMeshInstance3D>();
+    mmi->multimesh = field;
+    mmi->set_position({0, 0, -3});
+
+    auto* parts = root->make_child<CpuParticles3D>();
+    parts->mesh = Mesh::from_surface(primitives::quad(0.2f, 0.2f));
+    parts->mesh->set_surface_material(0, transparent());
+    parts->system.amount = 25;
+    parts->system.explosiveness = 1.0f;
+    parts->set_position({0, 2, 0});
+    parts->restart();
+    parts->advance(0.01);
+
+    const FrameData& f = draw();
+    ASSERT_EQ(f.opaque.size(), 1u);
+    EXPECT_EQ(f.opaque[0].instance_count, 60u);
+    EXPECT_FLOAT_EQ(f.instances[f.opaque[0].first_instance + 10].transform[3].x, 1.0f);
+    EXPECT_FLOAT_EQ(f.instances[f.opaque[0].first_instance + 10].transform[3].z, -3.0f);
+    ASSERT_EQ(f.transparent.size(), 1u);
+    EXPECT_EQ(f.transparent[0].instance_count, 25u);
+}
+
+TEST_F(FrameBuilder, ViewsDrawTheirOwnWorldNotTheMainOne) {
+    auto mesh = box_mesh(StandardMaterial::make());
+    add(mesh, {0, 0, 0});
+    auto* view = root->make_child<SubViewport>();
+    view->size = {64, 64};
+    auto* vcam = view->make_child<Camera3D>();
+    vcam->set_transform(looking_at({0, 0, 5}, {0, 0, 0}));
+    vcam->current = true;
+    auto* env = view->make_child<WorldEnvironment>();
+    env->environment->ambient_energy = 0.123f;
+    add(box_mesh(StandardMaterial::make()), {0, 0, 0}, view);
+    add(box_mesh(StandardMaterial::make()), {0, 1, 0}, view);
+
+    EXPECT_EQ(renderer.draw_viewport(*view), "");
+    EXPECT_EQ(renderer.last_frame().opaque.size(), 2u);
+    EXPECT_EQ(renderer.last_frame().size, glm::ivec2(64, 64));
+    EXPECT_FLOAT_EQ(renderer.last_frame().environment.ambient_energy, 0.123f);
+
+    const FrameData& f = draw();
+    EXPECT_EQ(f.opaque.size(), 1u) << "the view's meshes stay out of the main view";
+    EXPECT_NE(f.environment.ambient_energy, 0.123f);
+}
+
+TEST_F(FrameBuilder, RenderScaleShrinksTheThreeDBufferOnly) {
+    renderer.set_window_size({1920, 1080});
+    renderer.set_render_scale(0.75f);
+    EXPECT_EQ(renderer.render_size(), glm::ivec2(1440, 810));
+    draw();
+    EXPECT_EQ(renderer.last_frame().size, glm::ivec2(1440, 810));
+    EXPECT_EQ(renderer.window_size(), glm::ivec2(1920, 1080));
+}
+
+TEST_F(FrameBuilder, BillboardLabelsDrawTheirTextImage) {
+    auto* label = root->make_child<Label3D>();
+    label->set_text("Lobo nv. 3");
+    label->set_position({0, 2, 0});
+    const FrameData& f = draw();
+    if (!label->error().empty()) GTEST_SKIP() << label->error();
+    ASSERT_EQ(f.transparent.size(), 1u);
+    auto* m = static_cast<const StandardMaterial*>(f.transparent[0].material);
+    ASSERT_TRUE(m->albedo_texture);
+    EXPECT_GT(m->albedo_texture->width(), m->albedo_texture->height());
+    EXPECT_EQ(m->billboard, StandardMaterial::Billboard::ENABLED);
+}
+
+TEST(ProgramKey, GroupsMaterialsThatShareAProgram) {
+    auto a = StandardMaterial::make(Color(1, 0, 0, 1));
+    auto b = StandardMaterial::make(Color(0, 0, 1, 1));
+    b->roughness = 0.2f;
+    b->rim_enabled = true;
+    auto c = StandardMaterial::make();
+    c->unshaded = true;
+    auto d = StandardMaterial::make();
+    d->billboard = StandardMaterial::Billboard::PARTICLES;
+    auto e = StandardMaterial::make();
+    e->albedo_texture = Texture::create(2, 2);
+    EXPECT_EQ(Renderer::program_key(a.get()), Renderer::program_key(b.get()));
+    for (auto* m : {c.get(), d.get(), e.get()}) EXPECT_NE(Renderer::program_key(a.get()), Renderer::program_key(m));
+    EXPECT_NE(Renderer::program_key(a.get()), Renderer::program_key(a.get(), true));
+    auto s1 = Shader::from_source("one", "#fragment\nvoid fragment_main(inout SurfaceOut s) {}\n");
+    auto s2 = Shader::from_source("two", "#fragment\nvoid fragment_main(inout SurfaceOut s) {}\n");
+    auto x = ShaderMaterial::make(s1), y = ShaderMaterial::make(s1), z = ShaderMaterial::make(s2);
+    x->set_param("color", Color(1, 0, 0, 1));
+    EXPECT_EQ(Renderer::program_key(x.get()), Renderer::program_key(y.get()));
+    EXPECT_NE(Renderer::program_key(x.get()), Renderer::program_key(z.get()));
+}
+
+}  // namespace
+}  // namespace virla

@@ -1,0 +1,292 @@
+// Renders small scenes through the GL backend under the offscreen video driver and probes pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/io/files.h"
+#include "engine/render/gl_backend.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/png.h"
+#include "engine/render/renderer.h"
+
+namespace virla {
+namespace {
+
+struct Rgba {
+    float r, g, b, a;
+};
+
+class GlRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string err;
+        context_ = GlContext::create(64, 64, false, "render-test", &err).release();
+        if (!context_) skip_reason_ = err;
+        Resources::set_root(VIRLA_SOURCE_DIR);
+    }
+    static void TearDownTestSuite() {
+        delete context_;
+        context_ = nullptr;
+    }
+    void SetUp() override {
+        if (!context_) GTEST_SKIP() << "no GL context: " << skip_reason_;
+        renderer_ = std::make_unique<Renderer>(std::make_unique<GlBackend>());
+        renderer_->set_window_size({W, H});
+        root_ = std::make_unique<Node3D>("Root");
+    }
+
+    Rgba pixel(int x, int y) const {
+        x = std::clamp(x, 0, size_.x - 1);
+        y = std::clamp(y, 0, size_.y - 1);
+        size_t i = (static_cast<size_t>(y) * size_.x + x) * 4;
+        return {px_[i] / 255.0f, px_[i + 1] / 255.0f, px_[i + 2] / 255.0f, px_[i + 3] / 255.0f};
+    }
+    Rgba pixel_at(const glm::vec3& world) const {
+        glm::vec2 s = camera_->unproject_position(world, glm::vec2(size_));
+        return pixel(static_cast<int>(s.x), static_cast<int>(s.y));
+    }
+    float luminance(const Rgba& c) const { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+
+    void draw_and_read(const std::string& png_name) {
+        ASSERT_EQ(renderer_->draw(root_.get()), "");
+        ASSERT_TRUE(renderer_->read_window(&px_, &size_));
+        std::string path = std::string(VIRLA_BUILD_DIR) + "/render/" + png_name;
+        EXPECT_EQ(renderer_->save_png(path), "");
+    }
+
+    MeshInstance3D* add_mesh(Node* parent, Surface s, MaterialPtr m, const glm::vec3& at) {
+        auto* mi = parent->make_child<MeshInstance3D>();
+        s.material = std::move(m);
+        mi->mesh = Mesh::from_surface(std::move(s));
+        mi->set_position(at);
+        return mi;
+    }
+
+    static std::shared_ptr<StandardMaterial> toon(Color c) {
+        auto m = StandardMaterial::make(c);
+        m->diffuse_mode = StandardMaterial::Diffuse::TOON;
+        m->specular_mode = StandardMaterial::Specular::DISABLED;
+        m->roughness = 0.2f;
+        m->rim_enabled = true;
+        m->rim = 0.3f;
+        m->rim_tint = 0.6f;
+        return m;
+    }
+
+    static constexpr int W = 320;
+    static constexpr int H = 240;
+    static inline GlContext* context_ = nullptr;
+    static inline std::string skip_reason_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<Node3D> root_;
+    Camera3D* camera_ = nullptr;
+    std::vector<uint8_t> px_;
+    glm::ivec2 size_{0};
+};
+
+TEST_F(GlRender, LitToonSceneWithShadowFieldParticlesLabelAndFog) {
+    auto* env = root_->make_child<WorldEnvironment>();
+    env->environment->fog_enabled = true;
+    env->environment->fog_color = Color(0.9f, 0.9f, 0.95f, 1.0f);
+    env->environment->fog_begin = 12.0f;
+    env->environment->fog_end = 45.0f;
+    env->environment->fog_max = 0.9f;
+
+    camera_ = root_->make_child<Camera3D>();
+    camera_->set_transform(looking_at({0.0f, 6.0f, 12.0f}, {0.0f, 0.5f, 0.0f}));
+    camera_->lens.fov_degrees = 60.0f;
+    camera_->current = true;
+
+    // Sun from behind-left, so shadows fall toward the camera and to the right.
+    auto* sun = root_->make_child<DirectionalLight3D>();
+    glm::vec3 travel = glm::normalize(glm::vec3(0.6f, -1.0f, 0.5f));
+    sun->set_transform(looking_at(glm::vec3(0.0f), travel));
+    sun->shadow_enabled = true;
+    sun->shadow_opacity = 0.6f;
+
+    add_mesh(root_.get(), primitives::plane(60.0f, 60.0f), toon(Color(0.35f, 0.7f, 0.3f, 1.0f)), {0, 0, 0});
+    add_mesh(root_.get(), primitives::box(glm::vec3(1.5f)), toon(Color(0.9f, 0.2f, 0.15f, 1.0f)), {0, 0.75f, 0});
+    add_mesh(root_.get(), primitives::sphere(0.6f, 1.2f), toon(Color(0.2f, 0.35f, 0.9f, 1.0f)), {2.8f, 0.6f, 1.0f});
+    // Two identical grey pillars, one near and one deep in the fog.
+    auto grey = toon(Color(0.25f, 0.25f, 0.28f, 1.0f));
+    add_mesh(root_.get(), primitives::box({1.2f, 3.0f, 1.2f}), grey, {-3.5f, 1.5f, 2.0f});
+    add_mesh(root_.get(), primitives::box({4.0f, 10.0f, 4.0f}), grey, {-12.0f, 5.0f, -30.0f});
+
+    // An instanced field of yellow blocks.
+    auto field = std::make_shared<MultiMesh>();
+    field->mesh = Mesh::from_surface(primitives::box(glm::vec3(0.45f)));
+    auto field_mat = toon(Color(1.0f));
+    field_mat->vertex_color_use_as_albedo = true;
+    field->mesh->set_surface_material(0, field_mat);
+    field->use_colors = true;
+    field->set_instance_count(64);
+    for (int i = 0; i < 64; ++i) {
+        field->set_instance_transform(i, glm::translate(glm::mat4(1.0f), {(i % 8) * 0.5f, 0.225f, (i / 8) * 0.5f}));
+        field->set_instance_color(i, Color(1.0f, 0.85f, 0.1f, 1.0f));
+    }
+    auto* field_node = root_->make_child<MultiMeshInstance3D>();
+    field_node->multimesh = field;
+    field_node->set_position({3.0f, 0.0f, -6.0f});
+
+    // Sparks that hang in place.
+    auto* sparks = root_->make_child<CpuParticles3D>();
+    auto spark_mat = StandardMaterial::make(Color(1.0f, 0.5f, 0.1f, 1.0f));
+    spark_mat->unshaded = true;
+    spark_mat->blend = StandardMaterial::Blend::ADD;
+    spark_mat->transparency = StandardMaterial::Transparency::ALPHA;
+    spark_mat->billboard = StandardMaterial::Billboard::PARTICLES;
+    spark_mat->no_depth_write = true;
+    Surface spark_quad = primitives::quad(0.5f, 0.5f);
+    spark_quad.material = spark_mat;
+    sparks->mesh = Mesh::from_surface(std::move(spark_quad));
+    sparks->system.amount = 40;
+    sparks->system.lifetime = 5.0f;
+    sparks->system.explosiveness = 1.0f;
+    sparks->system.shape = ParticleSystem::Shape::SPHERE;
+    sparks->system.sphere_radius = 0.25f;
+    sparks->system.gravity = glm::vec3(0.0f);
+    sparks->set_position({-1.5f, 2.5f, 3.0f});
+    sparks->restart();
+    sparks->advance(0.1);
+
+    auto* label = root_->make_child<Label3D>();
+    label->set_text("Hola");
+    label->set_font_size(64);
+    label->set_outline_size(6);
+    label->pixel_size = 0.012f;
+    label->set_position({0.0f, 2.6f, 0.0f});
+
+    draw_and_read("toon_scene.png");
+    ASSERT_EQ(size_, glm::ivec2(W, H));
+
+    // The sky at the top is a bright blue gradient.
+    Rgba sky = pixel(W / 2, 2);
+    EXPECT_GT(sky.b, sky.r);
+    EXPECT_GT(sky.b, 0.5f);
+
+    // The red box reads red on its lit top.
+    Rgba box = pixel_at({0.0f, 1.5f, 0.3f});
+    EXPECT_GT(box.r, 0.45f);
+    EXPECT_GT(box.r, box.g * 2.0f);
+
+    // The box's shadow falls along the light: the ground there is darker than open ground.
+    glm::vec3 shadow_point = glm::vec3(0.0f, 1.2f, 0.0f) + travel * (1.2f / -travel.y);
+    glm::vec3 open_point(-1.8f, 0.0f, 4.5f);
+    Rgba shaded = pixel_at(shadow_point);
+    Rgba open = pixel_at(open_point);
+    EXPECT_LT(luminance(shaded), luminance(open) * 0.8f) << "shadow " << luminance(shaded) << " open " << luminance(open);
+    EXPECT_GT(luminance(shaded), 0.08f) << "shadows stay soft, not black";
+
+    // The instanced field is drawn with its per-instance colour.
+    Rgba block = pixel_at({3.0f + 1.75f, 0.45f, -6.0f + 1.75f});
+    EXPECT_GT(block.r, 0.5f);
+    EXPECT_GT(block.g, 0.4f);
+    EXPECT_LT(block.b, block.g * 0.6f);
+
+    // The additive sparks light up their spot.
+    Rgba spark = pixel_at({-1.5f, 2.5f, 3.0f});
+    EXPECT_GT(spark.r, 0.8f);
+
+    // The label shows white text with a dark outline around its centre.
+    glm::vec2 lc = camera_->unproject_position({0.0f, 2.6f, 0.0f}, glm::vec2(size_));
+    bool white = false, dark = false;
+    for (int dy = -14; dy <= 14; ++dy) {
+        for (int dx = -40; dx <= 40; ++dx) {
+            Rgba c = pixel(static_cast<int>(lc.x) + dx, static_cast<int>(lc.y) + dy);
+            white = white || (c.r > 0.9f && c.g > 0.9f && c.b > 0.9f);
+            dark = dark || luminance(c) < 0.08f;
+        }
+    }
+    EXPECT_TRUE(white);
+    EXPECT_TRUE(dark);
+
+    // The far pillar sinks into the fog: it is much closer to the fog colour than the near one.
+    Rgba near_p = pixel_at({-3.5f, 2.0f, 2.61f});
+    Rgba far_p = pixel_at({-12.0f, 6.0f, -28.0f});
+    auto fog_dist = [](Rgba c) { return std::abs(c.r - 0.9f) + std::abs(c.g - 0.9f) + std::abs(c.b - 0.95f); };
+    EXPECT_LT(fog_dist(far_p), fog_dist(near_p) * 0.5f);
+
+    const RenderStats& st = renderer_->stats();
+    EXPECT_GT(st.shadow_draw_calls, 0);
+    EXPECT_LT(st.draw_calls, 20);
+}
+
+TEST_F(GlRender, OffscreenViewWithOwnWorldAndTransparentBackground) {
+    camera_ = root_->make_child<Camera3D>();
+    camera_->set_transform(looking_at({0.0f, 0.0f, 3.0f}, {0.0f, 0.0f, 0.0f}));
+    camera_->current = true;
+    auto* sun = root_->make_child<DirectionalLight3D>();
+    sun->set_transform(looking_at(glm::vec3(0.0f), glm::vec3(-0.3f, -0.5f, -1.0f)));
+
+    auto* view = root_->make_child<SubViewport>();
+    view->size = {96, 96};
+    view->transparent_background = true;
+    auto* vcam = view->make_child<Camera3D>();
+    vcam->set_transform(looking_at({0.0f, 0.0f, 2.5f}, {0.0f, 0.0f, 0.0f}));
+    vcam->lens.fov_degrees = 40.0f;
+    vcam->current = true;
+    auto* vsun = view->make_child<DirectionalLight3D>();
+    vsun->set_transform(looking_at(glm::vec3(0.0f), glm::vec3(-0.2f, -0.4f, -1.0f)));
+    add_mesh(view, primitives::sphere(0.5f, 1.0f), toon(Color(1.0f, 0.6f, 0.1f, 1.0f)), {0, 0, 0});
+    view->update = SubViewport::Update::ONCE;
+
+    // The main world shows the view's picture on a quad.
+    auto pic = StandardMaterial::make();
+    pic->unshaded = true;
+    pic->transparency = StandardMaterial::Transparency::ALPHA;
+    pic->albedo_texture = view->texture();
+    add_mesh(root_.get(), primitives::quad(1.6f, 1.6f), pic, {0, 0, 0});
+
+    draw_and_read("view_main.png");
+    EXPECT_EQ(view->update, SubViewport::Update::DISABLED) << "a ONCE view draws once";
+
+    std::vector<uint8_t> vp;
+    glm::ivec2 vs(0);
+    ASSERT_TRUE(renderer_->read_viewport(*view, &vp, &vs));
+    ASSERT_EQ(vs, glm::ivec2(96, 96));
+    EXPECT_EQ(write_png(std::string(VIRLA_BUILD_DIR) + "/render/view_offscreen.png", vs.x, vs.y, vp), "");
+    auto at = [&](int x, int y) { return &vp[(static_cast<size_t>(y) * vs.x + x) * 4]; };
+    EXPECT_EQ(at(2, 2)[3], 0) << "corner is transparent";
+    EXPECT_EQ(at(48, 48)[3], 255);
+    EXPECT_GT(at(48, 48)[0], at(48, 48)[2] + 60) << "the orange sphere";
+
+    // The main view samples that texture: the quad's centre shows the sphere, its corner the background.
+    Rgba centre = pixel(W / 2, H / 2);
+    EXPECT_GT(centre.r, centre.b + 0.25f);
+}
+
+TEST_F(GlRender, ReducedScaleDrawsFewerPixelsAndShaderFilesTakeNamedAndGlobalValues) {
+    renderer_->set_render_scale(0.5f);
+    camera_ = root_->make_child<Camera3D>();
+    camera_->set_transform(looking_at({0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 0.0f}));
+    camera_->current = true;
+    auto* env = root_->make_child<WorldEnvironment>();
+    env->environment->background = Environment::Background::COLOR;
+    env->environment->background_color = Color(0.0f, 0.0f, 0.0f, 1.0f);
+
+    auto shader = Shader::load("dev/tinted_glow");
+    ASSERT_EQ(shader->error(), "");
+    EXPECT_TRUE(shader->flags().additive);
+    auto glow = ShaderMaterial::make(shader);
+    glow->set_param("color", Color(1.0f, 1.0f, 1.0f, 1.0f));
+    ShaderGlobals::set("world_tint", Color(0.0f, 1.0f, 0.0f, 1.0f));
+    // Same material on two quads; the right one overrides its colour per object.
+    add_mesh(root_.get(), primitives::quad(1.5f, 1.5f), glow, {-1.0f, 0, 0});
+    auto* right = add_mesh(root_.get(), primitives::quad(1.5f, 1.5f), glow, {1.0f, 0, 0});
+    right->set_instance_uniform("color", Color(1.0f, 0.0f, 1.0f, 1.0f));
+
+    draw_and_read("shader_material.png");
+    ShaderGlobals::clear();
+    ASSERT_EQ(size_, glm::ivec2(W / 2, H / 2));
+    Rgba l = pixel_at({-1.0f, 0, 0});
+    Rgba r = pixel_at({1.0f, 0, 0});
+    EXPECT_GT(l.g, 0.6f) << "white times the global green tint";
+    EXPECT_LT(l.r, 0.1f);
+    EXPECT_LT(r.g + r.r, 0.1f) << "magenta times green is black";
+}
+
+}  // namespace
+}  // namespace virla
