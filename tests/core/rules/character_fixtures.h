@@ -84,15 +84,17 @@ inline const TalentNodeDef* node(const ProgressionConfig& cfg, const std::string
 
 // An item definition built in code (the model block plays no part in the rules).
 struct Def {
-    std::string id, slot, tree;
-    NumberMap values;
+    std::string id{};
+    std::string slot{};
+    std::string tree{};
+    NumberMap values{};
     int64_t stack_max = 1;
     int64_t price = 10;
-    std::string teaches;
-    IntMap req_stats;
+    std::string teaches{};
+    IntMap req_stats{};
     int64_t req_tree_points = 0;
     bool two_handed = false;
-    std::string path;
+    std::string path{};
     int64_t req_level = 1;
 };
 
