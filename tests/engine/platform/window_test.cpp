@@ -9,6 +9,11 @@
 #include "engine/platform/sdl_events.h"
 #include "engine/platform/window.h"
 
+// Mesa's EGL driver keeps a one-time allocation past its unloading; not ours.
+// (Sanitizer builds only; the full unwind lets the suppression see the driver's frames.)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libEGL_mesa\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace virla {
 namespace {
 
