@@ -9,6 +9,12 @@
 
 namespace virla {
 
+namespace {
+Window* g_main = nullptr;
+}
+
+Window* Window::main() { return g_main; }
+
 std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* error) {
     auto fail = [&](const std::string& what) -> std::unique_ptr<Window> {
         if (error) *error = what + ": " + SDL_GetError();
@@ -54,10 +60,12 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* er
     w->max_fps_ = std::max(0, config.max_fps);
     glm::ivec2 s = w->size();
     w->translator_.set_window_size(s.x, s.y);
+    if (!g_main) g_main = w.get();
     return w;
 }
 
 Window::~Window() {
+    if (g_main == this) g_main = nullptr;
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -35,6 +35,8 @@ public:
     // Opens a window with a current GL 3.3 (or newer) core context; null and the
     // reason in `error` when there is no video system or no such GL.
     static std::unique_ptr<Window> open(const WindowConfig& config, std::string* error = nullptr);
+    // The program's window: the first one opened that is still open (null when none).
+    static Window* main();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

@@ -23,6 +23,7 @@ TEST(WindowTest, OpensWithAGl33CoreContextOffscreen) {
     auto w = Window::open(WindowConfig{"test", 64, 48, false, false, false, true, 0}, &error);
     if (!w) GTEST_SKIP() << "no GL here: " << error;
     EXPECT_GE(w->gl_version(), 33);
+    EXPECT_EQ(Window::main(), w.get());
     GLint profile = 0;
     glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
     EXPECT_TRUE(profile & GL_CONTEXT_CORE_PROFILE_BIT);
@@ -46,6 +47,20 @@ TEST(WindowTest, OpensWithAGl33CoreContextOffscreen) {
     w->poll_events(input);
     EXPECT_FALSE(w->should_close());
 
+    // Losing the focus lets go of everything held.
+    input.apply(InputEvent::key(key::W, true));
+    std::vector<bool> focus;
+    w->focus_changed.connect([&](bool f) { focus.push_back(f); });
+    SDL_Event lost{};
+    lost.type = SDL_WINDOWEVENT;
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    lost.window.windowID = SDL_GetWindowID(w->sdl_window());
+    SDL_PushEvent(&lost);
+    w->poll_events(input);
+    EXPECT_EQ(focus, std::vector<bool>{false});
+    EXPECT_FALSE(w->focused());
+    EXPECT_FALSE(input.is_key_pressed(key::W));
+
     // A quit event becomes the close notice.
     int closes = 0;
     w->close_requested.connect([&] { ++closes; });
@@ -55,6 +70,8 @@ TEST(WindowTest, OpensWithAGl33CoreContextOffscreen) {
     w->poll_events(input);
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(w->should_close());
+    w.reset();
+    EXPECT_EQ(Window::main(), nullptr);
 }
 
 TEST(EventTranslatorTest, KeysButtonsAndTheWheel) {
