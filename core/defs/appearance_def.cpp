@@ -13,15 +13,6 @@ const Json& empty_map() {
     return e;
 }
 
-std::string id_of(const Json& d) {
-    if (d.is_object()) {
-        auto it = d.find("id");
-        if (it != d.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
-            return it->get<std::string>();
-    }
-    return "?";
-}
-
 // The value under key of an object, or nullptr.
 const Json* member(const Json& obj, std::string_view key) {
     if (!obj.is_object()) return nullptr;
@@ -132,7 +123,7 @@ std::shared_ptr<AppearanceDef> AppearanceDef::from_dict(const Json& d, ErrorList
     DictReader r(d, "appearance", errors);
     auto a = std::make_shared<AppearanceDef>();
 
-    r.only_keys(std::vector<std::string>(FILE_KEYS.begin(), FILE_KEYS.end()));
+    r.only_keys(FILE_KEYS);
     for (auto kind : KINDS) a->options[std::string(kind)] = Json::object();
 
     for (const auto& [kind, list_view] : LISTS) {
@@ -149,7 +140,7 @@ std::shared_ptr<AppearanceDef> AppearanceDef::from_dict(const Json& d, ErrorList
                 r.error(strf("%s[%d] tiene que ser un objeto", {list, i}));
                 continue;
             }
-            DictReader er(e, strf("%s '%s'", {list, id_of(e)}), errors);
+            DictReader er(e, strf("%s '%s'", {list, DictReader::id_of(e)}), errors);
             er.only_keys(allowed);
             const std::string id = er.string("id");
             Json entry = Json::object();
@@ -183,8 +174,8 @@ std::shared_ptr<AppearanceDef> AppearanceDef::from_dict(const Json& d, ErrorList
                 r.error(strf("sliders[%d] tiene que ser un objeto", {i}));
                 continue;
             }
-            DictReader sr(e, strf("sliders '%s'", {id_of(e)}), errors);
-            sr.only_keys(std::vector<std::string>(SLIDER_KEYS.begin(), SLIDER_KEYS.end()));
+            DictReader sr(e, DictReader::record_context("sliders", e), errors);
+            sr.only_keys(SLIDER_KEYS);
             const std::string id = sr.string("id");
             Json entry = Json::object();
             entry["name"] = sr.string("name");
@@ -204,7 +195,7 @@ std::shared_ptr<AppearanceDef> AppearanceDef::from_dict(const Json& d, ErrorList
     for (auto it = b.data->begin(); it != b.data->end(); ++it) {
         const std::string body = it.key();
         DictReader br = b.reader(body);
-        br.only_keys(std::vector<std::string>(KINDS.begin(), KINDS.end()));
+        br.only_keys(KINDS);
         Json defaults = Json::object();
         for (auto kind_view : KINDS) {
             const std::string kind(kind_view);

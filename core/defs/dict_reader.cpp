@@ -216,6 +216,19 @@ DictReader DictReader::reader(const std::string& key) const {
     return DictReader(*v, child_ctx, *errors);
 }
 
+std::string DictReader::id_of(const Json& d) {
+    if (d.is_object()) {
+        auto it = d.find("id");
+        if (it != d.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+            return it->get<std::string>();
+    }
+    return "?";
+}
+
+std::string DictReader::record_context(std::string_view kind, const Json& d) {
+    return std::string(kind) + " '" + id_of(d) + "'";
+}
+
 DictReader DictReader::entry(const std::string& key, size_t index, const Json& value) const {
     return DictReader(value, context + "." + key + "[" + std::to_string(index) + "]", *errors);
 }

@@ -2,6 +2,7 @@
 // The validating reader: typed reads of one JSON object that never stop at the
 // first problem. Each problem appends "<context>: <message>" to a shared list and
 // the read returns a fallback so that reading goes on.
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -28,6 +29,20 @@ public:
     bool has(const std::string& key) const;
     void only_keys(std::initializer_list<std::string_view> allowed) const;
     void only_keys(const std::vector<std::string>& allowed) const;
+    template <size_t N>
+    void only_keys(const std::array<std::string_view, N>& allowed) const {
+        only_keys(key_list(allowed));
+    }
+
+    // A vocabulary as a list of texts.
+    template <size_t N>
+    static std::vector<std::string> key_list(const std::array<std::string_view, N>& keys) {
+        return std::vector<std::string>(keys.begin(), keys.end());
+    }
+    // The context of a list entry: "<kind> '<id>'", with "?" when it has no usable "id".
+    static std::string record_context(std::string_view kind, const Json& d);
+    // The entry's "id" when it is a non-empty text, else "?".
+    static std::string id_of(const Json& d);
 
     std::string string(const std::string& key, bool allow_empty = false) const;
     int64_t integer(const std::string& key, int64_t min_value = 0) const;

@@ -31,15 +31,6 @@ bool stacks(Kind k) {
     return k == Kind::Consumable || k == Kind::Technique || k == Kind::Jewel || k == Kind::Ammo;
 }
 
-std::string record_context(const char* kind, const Json& d) {
-    if (d.is_object()) {
-        auto it = d.find("id");
-        if (it != d.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
-            return strf("%s '%s'", {kind, it->get_ref<const std::string&>()});
-    }
-    return strf("%s '%s'", {kind, "?"});
-}
-
 const std::vector<std::string> ATTRIBUTES_ONLY = {"str", "agi", "ene", "vit", "def"};
 
 // Required and further allowed value keys of a kind.
@@ -79,7 +70,7 @@ void read_req_stats(const DictReader& r, ItemDef& item) {
 
 void read_companion(const DictReader& r, ItemDef& item) {
     DictReader c = r.reader("companion");
-    c.only_keys(std::vector<std::string>(COMPANION_KEYS.begin(), COMPANION_KEYS.end()));
+    c.only_keys(COMPANION_KEYS);
     ItemCompanion& comp = item.companion;
     comp.model = c.string("model");
     comp.ability = c.string("ability");
@@ -141,10 +132,10 @@ void read_traits(const DictReader& r, ItemDef& item) {
 
 std::shared_ptr<ItemDef> ItemDef::from_dict(const Json& d, ErrorList& errors) {
     const size_t before = errors.size();
-    DictReader r(d, record_context("item", d), errors);
+    DictReader r(d, DictReader::record_context("item", d), errors);
     auto item = std::make_shared<ItemDef>();
 
-    r.only_keys(std::vector<std::string>(KEYS.begin(), KEYS.end()));
+    r.only_keys(KEYS);
     item->id = r.string("id");
     item->name = r.string("name");
 

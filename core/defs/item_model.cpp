@@ -42,7 +42,7 @@ std::string path_message(const char* key) {
 
 ItemPiece read_piece(const DictReader& p) {
     ItemPiece piece;
-    p.only_keys(std::vector<std::string>(PIECE_KEYS.begin(), PIECE_KEYS.end()));
+    p.only_keys(PIECE_KEYS);
     piece.mesh = p.string("mesh");
     piece.bone = p.string("bone");
     piece.at = read_triple(p, "at", {});
@@ -104,7 +104,7 @@ DataVec3 read_triple(const DictReader& r, const std::string& key, DataVec3 fallb
 }
 
 void read_block(const DictReader& m, ItemDef& item) {
-    m.only_keys(std::vector<std::string>(MODEL_KEYS.begin(), MODEL_KEYS.end()));
+    m.only_keys(MODEL_KEYS);
     const bool armor = item.is_armor();
     const bool cape = item.is_cape();
     const bool weapon = item.is_weapon();

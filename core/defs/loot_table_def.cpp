@@ -9,20 +9,6 @@ namespace virla {
 
 namespace {
 
-std::string context_of(const Json& d) {
-    if (d.is_object()) {
-        auto it = d.find("id");
-        if (it != d.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
-            return strf("loot_table '%s'", {it->get<std::string>()});
-    }
-    return "loot_table '?'";
-}
-
-template <size_t N>
-std::vector<std::string> key_list(const std::array<std::string_view, N>& keys) {
-    return std::vector<std::string>(keys.begin(), keys.end());
-}
-
 void read_drops(const DictReader& r, const std::string& key, std::vector<LootDrop>* out) {
     const Json& list = r.array(key);
     double sum = 0.0;
@@ -50,13 +36,13 @@ void read_drops(const DictReader& r, const std::string& key, std::vector<LootDro
 std::shared_ptr<LootTableDef> LootTableDef::from_dict(const Json& d, ErrorList& errors) {
     const size_t before = errors.size();
     auto t = std::make_shared<LootTableDef>();
-    DictReader r(d, context_of(d), errors);
+    DictReader r(d, DictReader::record_context("loot_table", d), errors);
 
-    r.only_keys(key_list(KEYS));
+    r.only_keys(KEYS);
     t->id = r.string("id");
 
     DictReader g = r.reader("gold");
-    g.only_keys(key_list(GOLD_KEYS));
+    g.only_keys(GOLD_KEYS);
     t->gold_chance = g.number("chance", 0.0, 1.0);
     t->gold_min = g.integer("min", 0);
     t->gold_max = g.integer("max", 0);
@@ -66,7 +52,7 @@ std::shared_ptr<LootTableDef> LootTableDef::from_dict(const Json& d, ErrorList& 
     t->item_chance = r.number("item_chance", 0.0, 1.0);
 
     DictReader w = r.reader("rarity_weights");
-    w.only_keys(key_list(RARITIES));
+    w.only_keys(RARITIES);
     double sum = 0.0;
     for (std::string_view rarity_view : RARITIES) {
         const std::string rarity(rarity_view);

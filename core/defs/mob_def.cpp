@@ -11,20 +11,6 @@ namespace virla {
 
 namespace {
 
-template <size_t N>
-std::vector<std::string> key_list(const std::array<std::string_view, N>& keys) {
-    return std::vector<std::string>(keys.begin(), keys.end());
-}
-
-std::string context_of(const Json& d) {
-    if (d.is_object()) {
-        auto it = d.find("id");
-        if (it != d.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
-            return strf("mob '%s'", {it->get<std::string>()});
-    }
-    return "mob '?'";
-}
-
 // A colour written [r, g, b, a], each 0 to 1; anything else leaves `out` as it was.
 bool parse_color(const Json& v, DataColor* out) {
     if (!v.is_array() || v.size() != 4) return false;
@@ -54,7 +40,7 @@ void read_asset_path(const DictReader& m, const std::string& key, std::string* o
 
 void read_model(MobDef& mob, const DictReader& r) {
     DictReader m = r.reader("model");
-    m.only_keys(key_list(MobDef::MODEL_KEYS));
+    m.only_keys(MobDef::MODEL_KEYS);
     if (m.has("lift")) mob.model_lift = m.number("lift", -5.0, 5.0);
     read_asset_path(m, "scene", &mob.model_scene);
     if (m.has("mesh")) read_asset_path(m, "mesh", &mob.model_mesh);
@@ -72,7 +58,7 @@ void read_model(MobDef& mob, const DictReader& r) {
     if (mob.model_scale <= 0.0) m.error("'scale' tiene que ser mayor que 0");
 
     DictReader a = m.reader("anims");
-    std::vector<std::string> roles = key_list(MobDef::ANIMS);
+    std::vector<std::string> roles = DictReader::key_list(MobDef::ANIMS);
     roles.insert(roles.end(), MobDef::OPTIONAL_ANIMS.begin(), MobDef::OPTIONAL_ANIMS.end());
     a.only_keys(roles);
     for (std::string_view role : MobDef::ANIMS) mob.anims[std::string(role)] = a.string(std::string(role));
@@ -86,9 +72,9 @@ void read_model(MobDef& mob, const DictReader& r) {
 std::shared_ptr<MobDef> MobDef::from_dict(const Json& d, ErrorList& errors) {
     const size_t before = errors.size();
     auto mob = std::make_shared<MobDef>();
-    DictReader r(d, context_of(d), errors);
+    DictReader r(d, DictReader::record_context("mob", d), errors);
 
-    r.only_keys(key_list(KEYS));
+    r.only_keys(KEYS);
     mob->id = r.string("id");
     mob->name = r.string("name");
     mob->hp_base = r.integer("hp_base", 1);
@@ -131,7 +117,7 @@ std::shared_ptr<MobDef> MobDef::from_dict(const Json& d, ErrorList& errors) {
         if (r.has("cast_time")) mob->cast_time = r.number("cast_time", 0.0, 3.0);
         if (r.has("spell")) {
             DictReader s = r.reader("spell");
-            s.only_keys(key_list(SPELL_KEYS));
+            s.only_keys(SPELL_KEYS);
             mob->spell_name = s.string("name");
             mob->spell_dmg_mult = s.number("dmg_mult", 0.0, 10.0);
             mob->spell_radius = s.number("radius", 0.0, 10.0);
@@ -161,7 +147,7 @@ std::shared_ptr<MobDef> MobDef::from_dict(const Json& d, ErrorList& errors) {
 
     if (r.has("temperament")) {
         DictReader t = r.reader("temperament");
-        t.only_keys(key_list(TEMPERAMENT_KEYS));
+        t.only_keys(TEMPERAMENT_KEYS);
         mob->courage = t.number("courage", 0.0, 1.0);
         mob->pack = t.boolean("pack");
         mob->flee_hp = t.number("flee_hp", 0.0, 0.9);
@@ -169,7 +155,7 @@ std::shared_ptr<MobDef> MobDef::from_dict(const Json& d, ErrorList& errors) {
 
     if (r.has("boss")) {
         DictReader b = r.reader("boss");
-        b.only_keys(key_list(BOSS_KEYS));
+        b.only_keys(BOSS_KEYS);
         mob->boss_name = b.string("name");
         mob->super_name = b.string("super_name");
         mob->boss_loot_table = b.string("loot_table");

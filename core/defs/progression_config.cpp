@@ -11,11 +11,6 @@ namespace {
 
 using Config = ProgressionConfig;
 
-template <size_t N>
-std::vector<std::string> key_list(const std::array<std::string_view, N>& list) {
-    return std::vector<std::string>(list.begin(), list.end());
-}
-
 // The whole part of a float, held within the 64-bit range.
 int64_t whole_part(double v) {
     if (std::isnan(v)) return 0;
@@ -29,7 +24,7 @@ bool has_fraction(double v) { return !std::isfinite(v) || v != std::floor(v); }
 
 // rarity -> number >= 0, key by key in rarity order.
 void read_rarity_map(const DictReader& r, std::map<std::string, double>& out) {
-    r.only_keys(key_list(RARITIES));
+    r.only_keys(RARITIES);
     for (std::string_view rarity : RARITIES) {
         std::string key(rarity);
         out[key] = r.number(key, 0.0);
@@ -329,7 +324,7 @@ void read_qualities(const DictReader& root, Config& c) {
     DictReader r = root.reader("qualities");
     r.only_keys({"count", "weapon", "armor"});
     DictReader count = r.reader("count");
-    count.only_keys(key_list(RARITIES));
+    count.only_keys(RARITIES);
     for (std::string_view rarity : RARITIES) {
         std::string key(rarity);
         std::pair<float, float> pair = count.range_pair(key, 0.0);

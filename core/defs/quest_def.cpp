@@ -4,26 +4,10 @@
 
 namespace virla {
 
-namespace {
-std::string id_of(const Json& d) {
-    if (d.is_object()) {
-        auto it = d.find("id");
-        if (it != d.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
-            return it->get<std::string>();
-    }
-    return "?";
-}
-
-template <size_t N>
-std::vector<std::string> keys(const std::array<std::string_view, N>& list) {
-    return {list.begin(), list.end()};
-}
-}  // namespace
-
 std::shared_ptr<QuestGiverDef> QuestGiverDef::from_dict(const Json& d, ErrorList& errors) {
     const size_t before = errors.size();
-    DictReader r(d, strf("giver '%s'", {id_of(d)}), errors);
-    r.only_keys(keys(KEYS));
+    DictReader r(d, DictReader::record_context("giver", d), errors);
+    r.only_keys(KEYS);
     auto g = std::make_shared<QuestGiverDef>();
     g->id = r.string("id");
     g->name = r.string("name");
@@ -40,10 +24,10 @@ std::string* QuestGiverDef::text_field(std::string_view field) {
 
 std::shared_ptr<QuestDef> QuestDef::from_dict(const Json& d, ErrorList& errors) {
     const size_t before = errors.size();
-    DictReader r(d, strf("quest '%s'", {id_of(d)}), errors);
+    DictReader r(d, DictReader::record_context("quest", d), errors);
     auto q = std::make_shared<QuestDef>();
 
-    r.only_keys(keys(KEYS));
+    r.only_keys(KEYS);
     q->id = r.string("id");
     q->giver = r.string("giver");
     q->level = r.integer("level", 1);
@@ -53,7 +37,7 @@ std::shared_ptr<QuestDef> QuestDef::from_dict(const Json& d, ErrorList& errors) 
     q->done_text = r.string("done_text");
 
     DictReader goal = r.reader("goal");
-    goal.only_keys(keys(GOAL_KEYS));
+    goal.only_keys(GOAL_KEYS);
     const bool kill = goal.has("kill");
     const bool boss = goal.has("boss");
     if (kill == boss) {
@@ -67,7 +51,7 @@ std::shared_ptr<QuestDef> QuestDef::from_dict(const Json& d, ErrorList& errors) 
     }
 
     DictReader reward = r.reader("reward");
-    reward.only_keys(keys(REWARD_KEYS));
+    reward.only_keys(REWARD_KEYS);
     q->reward_xp = reward.number("xp", 0.0, 2.0);
     if (reward.has("gold")) q->reward_gold = reward.integer("gold", 0);
     if (reward.has("items")) {
@@ -78,7 +62,7 @@ std::shared_ptr<QuestDef> QuestDef::from_dict(const Json& d, ErrorList& errors) 
                 continue;
             }
             DictReader item(e, reward.context + ".items", errors);
-            item.only_keys(keys(ITEM_KEYS));
+            item.only_keys(ITEM_KEYS);
             Json entry = Json::object();
             entry["id"] = item.string("id");
             entry["count"] = item.integer("count", 1);

@@ -5,24 +5,12 @@
 
 namespace virla {
 
-namespace {
-
-std::string id_of(const Json& d) {
-    if (!d.is_object()) return "";
-    auto it = d.find("id");
-    if (it == d.end() || !it->is_string()) return "";
-    return it->get<std::string>();
-}
-
-}  // namespace
-
 std::shared_ptr<SetDef> SetDef::from_dict(const Json& d, ErrorList& errors) {
     const size_t before = errors.size();
-    const std::string raw_id = id_of(d);
-    DictReader r(d, strf("set '%s'", {raw_id.empty() ? std::string("?") : raw_id}), errors);
+    DictReader r(d, DictReader::record_context("set", d), errors);
     auto set = std::make_shared<SetDef>();
 
-    r.only_keys(std::vector<std::string>(KEYS.begin(), KEYS.end()));
+    r.only_keys(KEYS);
     set->id = r.string("id");
     set->name = r.string("name");
     set->pieces = r.string_array("pieces");

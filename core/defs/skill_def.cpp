@@ -14,15 +14,6 @@ std::string primary_attribute(std::string_view tree) {
     return it == Formulas::PRIMARY_ATTRIBUTE.end() ? std::string("str") : it->second;
 }
 
-std::string context_of(const Json& d) {
-    if (d.is_object()) {
-        auto it = d.find("id");
-        if (it != d.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
-            return strf("skill '%s'", {it->get<std::string>()});
-    }
-    return "skill '?'";
-}
-
 void read_buff(SkillDef& s, const DictReader& r) {
     DictReader b = r.reader("buff");
     b.only_keys({"stats", "seconds"});
@@ -84,7 +75,7 @@ void read_leap(SkillDef& s, const DictReader& r) {
 std::shared_ptr<SkillDef> SkillDef::from_dict(const Json& d, ErrorList& errors) {
     const size_t before = errors.size();
     auto s = std::make_shared<SkillDef>();
-    DictReader r(d, context_of(d), errors);
+    DictReader r(d, DictReader::record_context("skill", d), errors);
 
     r.only_keys(std::vector<std::string>(KEYS.begin(), KEYS.end()));
     s->id = r.string("id");

@@ -8,34 +8,16 @@
 
 namespace virla {
 
-namespace {
-
-std::string id_of(const Json& d) {
-    if (d.is_object()) {
-        auto it = d.find("id");
-        if (it != d.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
-            return it->get<std::string>();
-    }
-    return "?";
-}
-
-template <size_t N>
-std::vector<std::string> keys(const std::array<std::string_view, N>& list) {
-    return {list.begin(), list.end()};
-}
-
-}  // namespace
-
 // ---- nodes ----
 
 std::shared_ptr<TalentNodeDef> TalentNodeDef::from_dict(const Json& d, const std::string& tree_id,
                                                         int depth_count, ErrorList& errors) {
     const size_t before = errors.size();
-    DictReader r(d, strf("talento '%s'", {id_of(d)}), errors);
+    DictReader r(d, DictReader::record_context("talento", d), errors);
     auto n = std::make_shared<TalentNodeDef>();
     n->tree = tree_id;
 
-    r.only_keys(keys(KEYS));
+    r.only_keys(KEYS);
     n->id = r.string("id");
     n->name = r.string("name");
     if (r.has("root")) n->root = r.boolean("root");
@@ -56,7 +38,7 @@ std::shared_ptr<TalentNodeDef> TalentNodeDef::from_dict(const Json& d, const std
 
     if (r.has("effects")) {
         DictReader e = r.reader("effects");
-        e.only_keys(keys(EFFECTS));
+        e.only_keys(EFFECTS);
         for (auto it = e.data->begin(); it != e.data->end(); ++it) {
             const std::string& key = it.key();
             if (!in_vocab(EFFECTS, key)) continue;
@@ -102,11 +84,11 @@ std::string* TalentNodeDef::text_field(std::string_view field) {
 
 std::shared_ptr<TalentPathDef> TalentPathDef::from_dict(const Json& d, int index, ErrorList& errors) {
     const size_t before = errors.size();
-    DictReader r(d, strf("camino '%s'", {id_of(d)}), errors);
+    DictReader r(d, DictReader::record_context("camino", d), errors);
     auto p = std::make_shared<TalentPathDef>();
     p->index = index;
 
-    r.only_keys(keys(KEYS));
+    r.only_keys(KEYS);
     p->id = r.string("id");
     p->name = r.string("name");
     p->role = r.string("role");
@@ -159,10 +141,10 @@ std::string* TalentPathDef::text_field(std::string_view field) {
 
 std::shared_ptr<TalentTreeDef> TalentTreeDef::from_dict(const Json& d, int depth_count, ErrorList& errors) {
     const size_t before = errors.size();
-    DictReader r(d, strf("árbol '%s'", {id_of(d)}), errors);
+    DictReader r(d, DictReader::record_context("árbol", d), errors);
     auto t = std::make_shared<TalentTreeDef>();
 
-    r.only_keys(keys(KEYS));
+    r.only_keys(KEYS);
     t->id = r.string("id");
     if (!t->id.empty() && !in_vocab(TREES, t->id))
         r.error(strf("id '%s' inválido (válidos: %s)", {t->id, vocab_text(TREES)}));
@@ -175,7 +157,7 @@ std::shared_ptr<TalentTreeDef> TalentTreeDef::from_dict(const Json& d, int depth
     t->icon = r.string("icon");
     t->starter_weapon = r.string("starter_weapon");
     DictReader mastery = r.reader("mastery");
-    mastery.only_keys(keys(MASTERY_KEYS));
+    mastery.only_keys(MASTERY_KEYS);
     t->mastery_name = mastery.string("name");
     t->mastery_text = mastery.string("text");
 
@@ -291,7 +273,7 @@ std::shared_ptr<TalentsDef> TalentsDef::from_dict(const Json& d, ErrorList& erro
     DictReader r(d, "talents", errors);
     auto t = std::make_shared<TalentsDef>();
 
-    r.only_keys(keys(KEYS));
+    r.only_keys(KEYS);
 
     const Json& depths = r.array("depths");
     for (size_t i = 0; i < depths.size(); ++i) {
