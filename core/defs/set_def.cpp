@@ -35,7 +35,7 @@ std::shared_ptr<SetDef> SetDef::from_dict(const Json& d, ErrorList& errors) {
         previous = bonus.pieces;
 
         DictReader v = b.reader("values");
-        v.only_keys(std::vector<std::string>(VALUE_KEYS.begin(), VALUE_KEYS.end()));
+        v.only_keys(VALUE_KEYS);
         if (b.get("values").is_object()) {
             for (auto it = v.data->begin(); it != v.data->end(); ++it) {
                 if (in_vocab(VALUE_KEYS, it.key())) bonus.values[it.key()] = v.number(it.key(), 0.0);

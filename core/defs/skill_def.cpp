@@ -77,7 +77,7 @@ std::shared_ptr<SkillDef> SkillDef::from_dict(const Json& d, ErrorList& errors) 
     auto s = std::make_shared<SkillDef>();
     DictReader r(d, DictReader::record_context("skill", d), errors);
 
-    r.only_keys(std::vector<std::string>(KEYS.begin(), KEYS.end()));
+    r.only_keys(KEYS);
     s->id = r.string("id");
     s->name = r.string("name");
     s->type = r.string("type");

@@ -7,7 +7,7 @@ namespace virla {
 std::shared_ptr<VendorDef> VendorDef::from_dict(const Json& d, ErrorList& errors) {
     const size_t before = errors.size();
     DictReader r(d, DictReader::record_context("vendor", d), errors);
-    r.only_keys(std::vector<std::string>(KEYS.begin(), KEYS.end()));
+    r.only_keys(KEYS);
     auto v = std::make_shared<VendorDef>();
     v->id = r.string("id");
     v->name = r.string("name");
