@@ -1,11 +1,20 @@
 // Virla: start-up of the global services and the first scene.
 #include <cstdio>
+#include <memory>
 
 #include "art/art.h"
 #include "engine/io/files.h"
 #include "engine/platform/launch_args.h"
 #include "engine/platform/platform.h"
+#include "engine/scene/scene_tree.h"
+#include "game/net/cloud_saves.h"
 #include "game/services/data_registry.h"
+#include "game/services/event_bus.h"
+#include "game/services/game_state.h"
+#include "game/services/lang.h"
+#include "game/services/settings.h"
+#include "game/services/touch_input.h"
+#include "game/services/world_clock.h"
 
 using namespace virla;
 
@@ -14,10 +23,21 @@ int main(int argc, char** argv) {
     Resources::set_root(Resources::find_root(LaunchArgs::value("root"), platform::executable_dir()));
     art::install();
 
+    // The global services, in start-up order. Each one only leans on those above it.
+
+    // Event bus: needs nothing; precedes everything that subscribes at start.
+    EventBus bus;
+    EventBus::instance = &bus;
+
+    // Language: before the data, whose texts are translated as they load.
     static DataRegistry registry;
     DataRegistry::instance = &registry;
-    const bool check_only = LaunchArgs::flag("--check-data");
-    if (check_only) {
+    Lang lang;
+    Lang::instance = &lang;
+    lang.start();
+    lang.attach(registry);
+
+    if (LaunchArgs::flag("--check-data")) {
         const bool ok = registry.load_all();
         if (ok) {
             std::printf("%s\n", registry.summary_line().c_str());
@@ -27,6 +47,41 @@ int main(int argc, char** argv) {
         }
         return ok ? 0 : 1;
     }
+
+    // Settings: before the sound cues (it makes the buses) and the render profile.
+    Settings settings;
+    Settings::instance = &settings;
+    settings.start();
+
+    // Game data: everything at once; invalid data ends the program here.
     if (!registry.start()) return 1;
+
+    // Services that live in the scene tree (they get frame updates and input).
+    SceneTree tree;
+
+    // Game state: needs the bus and the loaded data.
+    auto* game_state = tree.root()->add_child(std::make_unique<GameState>(&registry, &bus));
+    GameState::instance = game_state;
+    game_state->start();
+
+    // World clock: needs the loaded data (start time and day length).
+    auto* clock = tree.root()->add_child(std::make_unique<WorldClock>(registry.progression));
+    WorldClock::instance = clock;
+
+    // Sound cues (after the bus and the settings) start here once they exist.
+    // The online service (after the bus) starts here once it exists.
+
+    // Cloud copies: after the online service; signed out until it exists.
+    CloudSaves cloud;
+    CloudSaves::instance = &cloud;
+    game_state->set_cloud(&cloud);
+
+    // Render profile (after the settings) and toon shading (before the first scene)
+    // start here once they exist.
+
+    // Touch gestures: need nothing.
+    tree.root()->add_child(std::make_unique<TouchInput>());
+
+    // The window and the first scene come next; until then the start-up ends here.
     return 0;
 }
