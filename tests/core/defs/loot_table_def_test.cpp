@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/json_fixtures.h"
 #include "core/defs/loot_table_def.h"
 
 using namespace virla;
@@ -14,24 +15,10 @@ const char* BASE = R"({"id": "zorro", "gold": {"chance": 0.5, "min": 1, "max": 4
     "item_chance": 0.2, "rarity_weights": {"common": 60, "magic": 30, "rare": 10},
     "item_pool": ["espada", "gorro"]})";
 
-// Applies a patch: objects merge key by key, "<del>" removes a key, anything else
-// (null too) replaces the value.
-void apply_patch(Json& target, const Json& patch) {
-    for (auto it = patch.begin(); it != patch.end(); ++it) {
-        if (it->is_string() && it->get<std::string>() == "<del>") {
-            target.erase(it.key());
-        } else if (it->is_object() && target.contains(it.key()) && target[it.key()].is_object()) {
-            apply_patch(target[it.key()], *it);
-        } else {
-            target[it.key()] = *it;
-        }
-    }
-}
-
 // The base with a patch applied.
 Json table_json(const char* patch) {
     Json j = Json::parse(BASE);
-    apply_patch(j, Json::parse(patch));
+    virla::test_support::apply_patch(j, Json::parse(patch));
     return j;
 }
 
@@ -43,17 +30,11 @@ std::shared_ptr<LootTableDef> read_ok(const char* patch) {
     return t;
 }
 
-Json fixture_list() {
-    std::ifstream in(std::string(VIRLA_FIXTURES_DIR) + "/records/loot_tables.json");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return Json::parse(ss.str());
-}
 
 }  // namespace
 
 TEST(LootTableDef, FixtureReadsWithoutMessages) {
-    const Json list = fixture_list();
+    const Json list = virla::test_support::record_fixture("loot_tables.json");
     ASSERT_TRUE(list.is_array());
     ErrorList errors;
     std::vector<std::shared_ptr<LootTableDef>> tables;

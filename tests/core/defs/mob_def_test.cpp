@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/json_fixtures.h"
 #include "core/defs/mob_def.h"
 #include "core/defs/progression_config.h"
 
@@ -20,25 +21,11 @@ const char* BASE = R"({"id": "zorro", "name": "Zorro", "hp_base": 30, "dmg_base"
 
 const char* RANGED = R"({"behavior": "ranged", "projectile_speed": 10, "preferred_distance": 6})";
 
-// Applies a patch: objects merge key by key, "<del>" removes a key, anything else
-// (null too) replaces the value.
-void apply_patch(Json& target, const Json& patch) {
-    for (auto it = patch.begin(); it != patch.end(); ++it) {
-        if (it->is_string() && it->get<std::string>() == "<del>") {
-            target.erase(it.key());
-        } else if (it->is_object() && target.contains(it.key()) && target[it.key()].is_object()) {
-            apply_patch(target[it.key()], *it);
-        } else {
-            target[it.key()] = *it;
-        }
-    }
-}
-
 // The base with patches applied in order.
 Json mob_json(const char* patch, const char* first = "{}") {
     Json j = Json::parse(BASE);
-    apply_patch(j, Json::parse(first));
-    apply_patch(j, Json::parse(patch));
+    virla::test_support::apply_patch(j, Json::parse(first));
+    virla::test_support::apply_patch(j, Json::parse(patch));
     return j;
 }
 
@@ -50,17 +37,11 @@ std::shared_ptr<MobDef> read_ok(const char* patch, const char* first = "{}") {
     return m;
 }
 
-Json fixture_list() {
-    std::ifstream in(std::string(VIRLA_FIXTURES_DIR) + "/records/mobs.json");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return Json::parse(ss.str());
-}
 
 }  // namespace
 
 TEST(MobDef, FixtureReadsWithoutMessages) {
-    const Json list = fixture_list();
+    const Json list = virla::test_support::record_fixture("mobs.json");
     ASSERT_TRUE(list.is_array());
     ErrorList errors;
     std::vector<std::shared_ptr<MobDef>> mobs;

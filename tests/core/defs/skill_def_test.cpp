@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/json_fixtures.h"
 #include "core/defs/skill_def.h"
 #include "core/util/ordered_map.h"
 
@@ -15,24 +16,10 @@ const char* BASE = R"({"id": "tajo", "name": "Tajo", "type": "combo", "skill_mul
     "mana_cost": 5, "cooldown": 2, "range": 2.5, "radius": 1, "combo_hits": 2,
     "animation": "slash"})";
 
-// Applies a patch: objects merge key by key, "<del>" removes a key, anything else
-// (null too) replaces the value.
-void apply_patch(Json& target, const Json& patch) {
-    for (auto it = patch.begin(); it != patch.end(); ++it) {
-        if (it->is_string() && it->get<std::string>() == "<del>") {
-            target.erase(it.key());
-        } else if (it->is_object() && target.contains(it.key()) && target[it.key()].is_object()) {
-            apply_patch(target[it.key()], *it);
-        } else {
-            target[it.key()] = *it;
-        }
-    }
-}
-
 // The base with a patch applied.
 Json skill_json(const char* patch) {
     Json j = Json::parse(BASE);
-    apply_patch(j, Json::parse(patch));
+    virla::test_support::apply_patch(j, Json::parse(patch));
     return j;
 }
 
@@ -44,17 +31,11 @@ std::shared_ptr<SkillDef> read_ok(const char* patch) {
     return s;
 }
 
-Json fixture_list() {
-    std::ifstream in(std::string(VIRLA_FIXTURES_DIR) + "/records/skills.json");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return Json::parse(ss.str());
-}
 
 }  // namespace
 
 TEST(SkillDef, FixtureReadsWithoutMessages) {
-    const Json list = fixture_list();
+    const Json list = virla::test_support::record_fixture("skills.json");
     ASSERT_TRUE(list.is_array());
     OrderedMap<SkillDef> skills;
     ErrorList errors;
