@@ -1,0 +1,334 @@
+#include "engine/physics/character_body.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/bullet_glue.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene/scene_tree.h"
+
+namespace virla {
+
+using namespace physics_glue;
+
+namespace {
+
+constexpr int RECOVER_STEPS = 4;
+constexpr float MIN_MOTION = 1e-6f;
+
+glm::vec3 flat(const glm::vec3& v, const glm::vec3& up) { return v - up * glm::dot(v, up); }
+
+glm::vec3 normalized_or(const glm::vec3& v, const glm::vec3& fallback) {
+    const float l = glm::length(v);
+    return l > 1e-6f ? v / l : fallback;
+}
+
+// Lowest point along `up` and the middle of the shape's box, relative to the origin.
+void extent(const btCollisionObject& o, const glm::vec3& up, float& bottom, glm::vec3& middle) {
+    btVector3 lo, hi;
+    btTransform t = o.getWorldTransform();
+    t.setOrigin(btVector3(0, 0, 0));
+    o.getCollisionShape()->getAabb(t, lo, hi);
+    bottom = 1e30f;
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 c((i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(), (i & 4) ? hi.z() : lo.z());
+        bottom = std::min(bottom, glm::dot(c, up));
+    }
+    middle = to_glm((lo + hi) * 0.5f);
+}
+
+}  // namespace
+
+CharacterBody3D::CharacterBody3D(std::string name) : PhysicsBody3D(std::move(name), Kind::CHARACTER) {}
+
+std::optional<KinematicCollision> CharacterBody3D::last_slide_collision() const {
+    if (collisions_.empty()) return std::nullopt;
+    return collisions_.back();
+}
+
+bool CharacterBody3D::sweep_(const glm::vec3& from, const glm::vec3& motion, Sweep& hit) {
+    auto& I = impl_();
+    if (!world_ || !I.in_world || glm::dot(motion, motion) < MIN_MOTION * MIN_MOTION) return false;
+    SweepCallback cb;
+    cb.filter.mask = collision_mask();
+    cb.filter.self = this;
+    btTransform body = I.object.getWorldTransform();
+    body.setOrigin(to_bt(from));
+    const btVector3 m = to_bt(motion);
+    for (const auto& c : I.children) {
+        if (!c.shape->isConvex()) continue;
+        const btTransform a = body * c.local;
+        btTransform b = a;
+        b.setOrigin(a.getOrigin() + m);
+        world_->bt().convexSweepTest(static_cast<const btConvexShape*>(c.shape.get()), a, b, cb);
+    }
+    if (!cb.hit) return false;
+    hit.fraction = cb.m_closestHitFraction;
+    glm::vec3 n = to_glm(cb.normal);
+    if (glm::dot(n, motion) > 0.0f) n = -n;
+    hit.normal = normalized_or(n, -glm::normalize(motion));
+    hit.point = to_glm(cb.point);
+    hit.collider = owner_of(cb.hit);
+    return true;
+}
+
+// Pushes the body out of whatever it has sunk into (moved bodies, teleports).
+void CharacterBody3D::recover_(glm::vec3& pos) {
+    auto& I = impl_();
+    struct Deepest : ContactCollector {
+        const btCollisionObject* me = nullptr;
+        float depth = 0.0f;
+        btVector3 push{0, 0, 0};
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                                 const btCollisionObjectWrapper* b, int, int) override {
+            const float d = cp.getDistance();
+            if (d >= -depth) return 0;
+            const bool mine_a = a->getCollisionObject() == me;
+            if (!mine_a && b->getCollisionObject() != me) return 0;
+            if (!filter.pass(mine_a ? b->getCollisionObject() : a->getCollisionObject())) return 0;
+            depth = -d;
+            push = mine_a ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+            return 0;
+        }
+    };
+    for (int i = 0; i < RECOVER_STEPS; ++i) {
+        btTransform t = I.object.getWorldTransform();
+        t.setOrigin(to_bt(pos));
+        I.object.setWorldTransform(t);
+        Deepest cb;
+        cb.me = &I.object;
+        cb.filter.mask = collision_mask();
+        cb.filter.self = this;
+        cb.depth = 1e-4f;
+        world_->bt().contactTest(&I.object, cb);
+        if (cb.depth <= 1e-4f) break;
+        pos += to_glm(cb.push) * (cb.depth + safe_margin);
+    }
+}
+
+CharacterBody3D::Surface CharacterBody3D::classify_(const glm::vec3& n) const {
+    const glm::vec3 up = normalized_or(up_direction, glm::vec3(0, 1, 0));
+    const float c = glm::dot(n, up);
+    const float limit = std::cos(floor_max_angle) - 1e-4f;
+    if (c >= limit) return Surface::FLOOR;
+    if (c <= -limit) return Surface::CEILING;
+    return Surface::WALL;
+}
+
+// Resting on an edge: whether the face just past the contact (away from the body's
+// middle) is walkable ground.
+bool CharacterBody3D::walkable_below_(const glm::vec3& contact, const glm::vec3& center) {
+    const glm::vec3 up = normalized_or(up_direction, glm::vec3(0, 1, 0));
+    const glm::vec3 h = flat(contact - center, up);
+    if (glm::dot(h, h) < 1e-8f) return false;
+    const glm::vec3 probe = contact + glm::normalize(h) * 0.02f;
+    RayCallback cb;
+    cb.filter.mask = collision_mask();
+    cb.filter.self = this;
+    world_->bt().rayTest(to_bt(probe + up * 0.05f), to_bt(probe - up * 0.05f), cb);
+    if (!cb.hasHit()) return false;
+    glm::vec3 n = to_glm(cb.normal);
+    if (glm::dot(n, up) < 0.0f) n = -n;
+    return classify_(normalized_or(n, up)) == Surface::FLOOR;
+}
+
+bool CharacterBody3D::try_step_(glm::vec3& pos, const glm::vec3& rest, const glm::vec3& up, const glm::vec3& wall) {
+    const glm::vec3 ahead = flat(rest, up);
+    if (max_step_height <= 0.0f || glm::dot(ahead, ahead) < 1e-10f) return false;
+    const glm::vec3 into = -normalized_or(flat(wall, up), -glm::normalize(ahead));
+    float bottom;
+    glm::vec3 middle;
+    extent(impl_().object, up, bottom, middle);
+    const float foot = glm::dot(pos, up) + bottom;
+
+    Sweep s;
+    float lift = max_step_height;
+    if (sweep_(pos, up * lift, s)) lift = std::max(0.0f, lift * s.fraction - safe_margin);
+    if (lift < 1e-3f) return false;
+    const glm::vec3 raised = pos + up * lift;
+
+    glm::vec3 moved = raised + ahead;
+    if (sweep_(raised, ahead, s)) moved = raised + ahead * s.fraction + s.normal * safe_margin;
+    // Raised, it must get past the face that stopped it; else it is a wall.
+    if (glm::dot(moved - raised, into) <= 2.0f * safe_margin) return false;
+    const float drop = lift + 4.0f * safe_margin;
+    if (!sweep_(moved, -up * drop, s)) return false;
+    const float rise = glm::dot(s.point, up) - foot;
+    if (rise > max_step_height + 0.01f) return false;
+    const bool floor = classify_(s.normal) == Surface::FLOOR;
+    if (!floor && !walkable_below_(s.point, moved + middle)) return false;
+    pos = moved - up * (drop * s.fraction) + up * safe_margin;
+    on_floor_ = true;
+    floor_normal_ = floor ? s.normal : up;
+    return true;
+}
+
+bool CharacterBody3D::snap_(glm::vec3& pos, const glm::vec3& up) {
+    const float reach = floor_snap_length + 2.0f * safe_margin;
+    Sweep s;
+    if (!sweep_(pos, -up * reach, s)) return false;
+    float bottom;
+    glm::vec3 middle;
+    extent(impl_().object, up, bottom, middle);
+    const bool floor = classify_(s.normal) == Surface::FLOOR;
+    if (!floor && !walkable_below_(s.point, pos + middle)) {
+        // Leaning on a wall: the floor may still be right under the body.
+        if (s.fraction * reach > 2.0f * safe_margin) return false;
+        return touching_floor_(pos);
+    }
+    pos += -up * (reach * s.fraction) + up * safe_margin;
+    on_floor_ = true;
+    floor_normal_ = floor ? s.normal : up;
+    return true;
+}
+
+bool CharacterBody3D::touching_floor_(const glm::vec3& pos) {
+    auto& I = impl_();
+    struct Floors : ContactCollector {
+        const btCollisionObject* me = nullptr;
+        const CharacterBody3D* body = nullptr;
+        float limit = 0.0f;
+        bool found = false;
+        glm::vec3 normal{0.0f};
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                                 const btCollisionObjectWrapper* b, int, int) override {
+            if (cp.getDistance() > limit) return 0;
+            const bool mine_a = a->getCollisionObject() == me;
+            if (!filter.pass(mine_a ? b->getCollisionObject() : a->getCollisionObject())) return 0;
+            const glm::vec3 n = to_glm(mine_a ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB);
+            if (body->classify_(n) != Surface::FLOOR) return 0;
+            found = true;
+            normal = n;
+            return 0;
+        }
+    };
+    btTransform t = I.object.getWorldTransform();
+    t.setOrigin(to_bt(pos));
+    I.object.setWorldTransform(t);
+    Floors cb;
+    cb.me = &I.object;
+    cb.body = this;
+    cb.limit = 3.0f * safe_margin;
+    cb.filter.mask = collision_mask();
+    cb.filter.self = this;
+    world_->bt().contactTest(&I.object, cb);
+    if (!cb.found) return false;
+    on_floor_ = true;
+    floor_normal_ = glm::normalize(cb.normal);
+    return true;
+}
+
+void CharacterBody3D::place_(const glm::vec3& pos) {
+    set_global_position(pos);
+    force_update_transform();
+}
+
+bool CharacterBody3D::move_and_slide() {
+    return move_and_slide(tree() ? tree()->physics_step() : 1.0 / SceneTree::PHYSICS_TICKS_PER_SECOND);
+}
+
+bool CharacterBody3D::move_and_slide(double delta) {
+    const float dt = static_cast<float>(delta);
+    const glm::vec3 up = normalized_or(up_direction, glm::vec3(0, 1, 0));
+    const bool was_on_floor = on_floor_;
+    on_floor_ = on_wall_ = on_ceiling_ = false;
+    floor_normal_ = wall_normal_ = glm::vec3(0.0f);
+    collisions_.clear();
+
+    if (world_) world_->auto_sync_();
+    sync_();
+    const glm::vec3 start = global_position();
+    glm::vec3 pos = start;
+    if (!world_ || !impl_().in_world) {
+        pos += velocity * dt;
+        place_(pos);
+        real_velocity_ = velocity;
+        return false;
+    }
+    recover_(pos);
+
+    glm::vec3 motion = velocity * dt;
+    for (int i = 0; i < max_slides && glm::dot(motion, motion) > MIN_MOTION * MIN_MOTION; ++i) {
+        Sweep hit;
+        if (!sweep_(pos, motion, hit)) {
+            pos += motion;
+            break;
+        }
+        const glm::vec3 travel = motion * hit.fraction;
+        pos += travel + hit.normal * safe_margin;
+        glm::vec3 rest = motion - travel;
+        const Surface surface = classify_(hit.normal);
+        if (surface == Surface::WALL && (was_on_floor || on_floor_) && try_step_(pos, rest, up, hit.normal)) {
+            motion = glm::vec3(0.0f);
+            break;
+        }
+        KinematicCollision col;
+        col.position = hit.point;
+        col.normal = hit.normal;
+        col.collider = hit.collider;
+        col.travel = travel;
+        col.remainder = rest;
+        collisions_.push_back(col);
+
+        glm::vec3 n = hit.normal;
+        switch (surface) {
+            case Surface::FLOOR: {
+                on_floor_ = true;
+                floor_normal_ = n;
+                // Only the sideways part goes on, along the slope: standing still never slides down.
+                const glm::vec3 side = flat(rest, up);
+                rest = side - n * glm::dot(side, n);
+                const float down = glm::dot(velocity, up);
+                if (down < 0.0f) velocity -= up * down;
+                break;
+            }
+            case Surface::CEILING: {
+                on_ceiling_ = true;
+                rest -= n * glm::dot(rest, n);
+                const float into = glm::dot(velocity, n);
+                if (into < 0.0f) velocity -= n * into;
+                break;
+            }
+            case Surface::WALL: {
+                on_wall_ = true;
+                wall_normal_ = n;
+                // A slope too steep counts as upright when standing on the floor or when
+                // sliding along it would lift the body: it cannot be climbed.
+                const glm::vec3 along = rest - n * glm::dot(rest, n);
+                if (was_on_floor || on_floor_ || glm::dot(along, up) > std::max(0.0f, glm::dot(rest, up)) + 1e-7f)
+                    n = normalized_or(flat(n, up), n);
+                rest -= n * glm::dot(rest, n);
+                const float into = glm::dot(velocity, n);
+                if (into < 0.0f) velocity -= n * into;
+                break;
+            }
+        }
+        motion = rest;
+    }
+
+    if (!on_floor_ && was_on_floor && floor_snap_length > 0.0f && glm::dot(velocity, up) <= 0.0f) snap_(pos, up);
+    place_(pos);
+    real_velocity_ = dt > 0.0f ? (pos - start) / dt : glm::vec3(0.0f);
+    return !collisions_.empty();
+}
+
+std::optional<KinematicCollision> CharacterBody3D::move_and_collide(const glm::vec3& motion) {
+    if (world_) world_->auto_sync_();
+    sync_();
+    glm::vec3 pos = global_position();
+    Sweep hit;
+    if (!sweep_(pos, motion, hit)) {
+        place_(pos + motion);
+        return std::nullopt;
+    }
+    KinematicCollision col;
+    col.position = hit.point;
+    col.normal = hit.normal;
+    col.collider = hit.collider;
+    col.travel = motion * hit.fraction;
+    col.remainder = motion - col.travel;
+    place_(pos + col.travel + hit.normal * safe_margin);
+    return col;
+}
+
+}  // namespace virla
