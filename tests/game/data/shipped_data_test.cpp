@@ -147,6 +147,19 @@ TEST(ShippedData, HoldsEveryIdTheGameNames) {
     EXPECT_EQ(reg().items.get("axe_t0_hatchet")->tree, "axe");
     EXPECT_TRUE(reg().items.get("shield_t0_pine")->is_shield());
 
+    // The jewels with a glow colour of their own.
+    for (const char* id : {"gem_alba", "gem_ocaso"}) {
+        ASSERT_TRUE(reg().items.contains(id)) << id;
+        EXPECT_TRUE(reg().items.get(id)->is_jewel()) << id;
+    }
+    // Skills with their own model action, effect colour and skill-bar icon.
+    const std::vector<std::string> skills = {
+        "whirl_slash", "dash_strike", "multi_shot", "piercing_arrow", "astral_bolt", "roof_drop", "ember_cross",
+        "cat_leap", "seed_arrow", "kestrel_eye", "hearth_heart", "lunar_blessing", "moon_mend", "serene_spring",
+        "halo_burst", "star_rain", "steel_whirl", "thunder_thrust", "shield_bash", "anvil_voice", "firefly_swarm",
+        "tailwind", "wild_roar", "timber_spin", "split_strike", "trunk_fall", "root_breaker", "blood_frenzy"};
+    for (const auto& id : skills) EXPECT_TRUE(reg().skills.contains(id)) << id;
+
     for (const char* id : {"silver", "gold", "diamond"}) EXPECT_TRUE(reg().sets.contains(id)) << id;
     for (const char* id : {"boticario", "armera", "maestro_espada", "maestro_arco", "arponera"})
         EXPECT_TRUE(reg().vendors.contains(id)) << id;
