@@ -8,13 +8,22 @@ namespace {
 class Areas : public PhysicsFixture {
 protected:
     Area3D* area = nullptr;
+    WeakRef<Area3D> area_ref;
     std::vector<std::string> log;
 
     void SetUp() override {
         area = add_body<Area3D>(Shape3D::sphere(1.6f), {0, 0.4f, 0}, 8);
         area->set_collision_mask(1);
+        area_ref = area;
         area->body_entered.connect([this](PhysicsBody3D* b) { log.push_back("in " + b->name()); });
         area->body_exited.connect([this](PhysicsBody3D* b) { log.push_back("out " + b->name()); });
+    }
+    // The log dies before the tree, whose teardown reports the bodies leaving.
+    void TearDown() override {
+        if (area_ref.valid()) {
+            area->body_entered.disconnect_all();
+            area->body_exited.disconnect_all();
+        }
     }
     CharacterBody3D* add_mover(const std::string& name, const glm::vec3& at, std::uint32_t layer = 1) {
         auto* b = add_walker(at);
@@ -80,14 +89,15 @@ TEST_F(Areas, TurningMonitoringOffReportsTheLeavingAndStopsWatching) {
 }
 
 TEST_F(Areas, AHandlerMayFreeTheAreaOrBodies) {
-    auto* a = add_mover("A", {0.5f, 0, 0});
-    add_mover("B", {-0.5f, 0, 0});
-    area->body_entered.connect([this, a](PhysicsBody3D*) {
-        if (a) a->free_now();
+    std::vector<WeakRef<CharacterBody3D>> movers = {add_mover("A", {0.5f, 0, 0}), add_mover("B", {-0.5f, 0, 0})};
+    area->body_entered.connect([this, &movers](PhysicsBody3D*) {
+        for (auto& m : movers)
+            if (m.valid()) m->free_now();
         area->queue_free();
     });
     step(3);
-    EXPECT_EQ(log.front(), "in A");
+    EXPECT_EQ(log.size(), 1u);  // the second body was gone before its notice
+    EXPECT_FALSE(area_ref.valid());
 }
 
 TEST_F(Areas, ChecksWaitForThePhysicsStep) {
