@@ -228,6 +228,21 @@ TEST_F(GameStateTest, WithoutProgressionOnlyTheNameIsSet) {
     EXPECT_TRUE(logged(log::Level::Error, "[save] sin progression.json válido no se puede crear el personaje"));
 }
 
+TEST_F(GameStateTest, ShippedDataHoldsTheWholeStarterKit) {
+    Registry shipped;
+    ASSERT_TRUE(shipped.load_all((fs::path(VIRLA_SOURCE_DIR) / "data").string()));
+    GameState gs(&shipped);
+    lines.clear();
+    CharacterPtr c = gs.make_character("Miso", "gatito");
+    for (const auto& [level, line] : lines) EXPECT_NE(level, log::Level::Error) << line;
+    ASSERT_TRUE(c->inventory.equipped_item("weapon"));
+    EXPECT_EQ(c->inventory.equipped_item("weapon")->id(), "rapier_t0_musketeer");
+    EXPECT_EQ(c->inventory.count_of("potion_mp_moon"), 2);
+    size_t stash_pieces = 0;
+    for (std::string_view set_id : GameState::STARTER_STASH) stash_pieces += shipped.sets.get(set_id)->pieces.size();
+    EXPECT_EQ(cells(c->stash).size(), stash_pieces);
+}
+
 TEST_F(GameStateTest, StartMovesTheOldSaveAndSavesOnLevelUpAndRespawn) {
     put(state->legacy_save_path, "{}");
     state->start();
