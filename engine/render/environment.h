@@ -14,7 +14,7 @@ struct Environment {
     // Sky: a vertical gradient with a sun and a moon disc.
     Color sky_top{0.32f, 0.55f, 0.86f, 1.0f};
     Color sky_horizon{0.78f, 0.86f, 0.92f, 1.0f};
-    Color sky_ground{0.42f, 0.44f, 0.40f, 1.0f};
+    Color sky_ground{0.62f, 0.66f, 0.66f, 1.0f};
     float sky_curve = 0.35f;              // how fast the gradient leaves the horizon
     bool sun_disc = true;                 // drawn against the first directional light
     Color sun_color{1.0f, 0.93f, 0.75f, 1.0f};
@@ -25,7 +25,7 @@ struct Environment {
     float moon_size_degrees = 2.5f;
 
     Color ambient_color{0.55f, 0.6f, 0.7f, 1.0f};
-    float ambient_energy = 0.6f;
+    float ambient_energy = 0.7f;
 
     // Distance fog from fog_begin to fog_end (metres from the camera).
     bool fog_enabled = false;

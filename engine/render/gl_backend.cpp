@@ -41,16 +41,106 @@ struct UniformInfo {
     GLint size = 0;
 };
 
+// Built-in uniforms, looked up once per program.
+enum BuiltinUniform {
+    U_ADDITIVE,
+    U_ALBEDO,
+    U_ALBEDO_TEX,
+    U_ALPHA_SCISSOR,
+    U_AMBIENT,
+    U_BONES,
+    U_CAMERA_POS,
+    U_CURVE,
+    U_DIFFUSE_TOON,
+    U_EMISSION,
+    U_FOG,
+    U_FOG_COLOR,
+    U_FOG_ON,
+    U_GROUND,
+    U_HAS_SUN,
+    U_HFOG,
+    U_HORIZON,
+    U_INV_VP,
+    U_LIGHT_VP,
+    U_METALLIC,
+    U_MOON,
+    U_MOON_COLOR,
+    U_OMNI_COLOR,
+    U_OMNI_COUNT,
+    U_OMNI_POS,
+    U_PROJ,
+    U_RIM,
+    U_ROUGHNESS,
+    U_SHADOW_BIAS,
+    U_SHADOW_MAP,
+    U_SHADOW_ON,
+    U_SHADOW_OPACITY,
+    U_SHADOW_TEXEL,
+    U_SPEC_MODE,
+    U_SKY_FOG,
+    U_SUN,
+    U_SUN_COLOR,
+    U_SUN_DIR,
+    U_TIME,
+    U_TOP,
+    U_USE_VERTEX_COLOR,
+    U_VIEW,
+    U_COUNT
+};
+const char* const BUILTIN_NAMES[U_COUNT] = {
+    "u_additive",
+    "u_albedo",
+    "u_albedo_tex",
+    "u_alpha_scissor",
+    "u_ambient",
+    "u_bones",
+    "u_camera_pos",
+    "u_curve",
+    "u_diffuse_toon",
+    "u_emission",
+    "u_fog",
+    "u_fog_color",
+    "u_fog_on",
+    "u_ground",
+    "u_has_sun",
+    "u_hfog",
+    "u_horizon",
+    "u_inv_vp",
+    "u_light_vp",
+    "u_metallic",
+    "u_moon",
+    "u_moon_color",
+    "u_omni_color",
+    "u_omni_count",
+    "u_omni_pos",
+    "u_proj",
+    "u_rim",
+    "u_roughness",
+    "u_shadow_bias",
+    "u_shadow_map",
+    "u_shadow_on",
+    "u_shadow_opacity",
+    "u_shadow_texel",
+    "u_spec_mode",
+    "u_sky_fog",
+    "u_sun",
+    "u_sun_color",
+    "u_sun_dir",
+    "u_time",
+    "u_top",
+    "u_use_vertex_color",
+    "u_view"};
+
 struct Program {
     GLuint id = 0;
     bool failed = false;
     std::unordered_map<std::string, UniformInfo> uniforms;
     uint64_t frame = 0;
+    uint64_t omni_frame = 0;
+    uint32_t omni_layers = 0;
     bool is_custom = false;
-    GLint loc(const char* name) const {
-        auto it = uniforms.find(name);
-        return it == uniforms.end() ? -1 : it->second.location;
-    }
+    GLint builtin[U_COUNT];
+    GLint loc(BuiltinUniform u) const { return builtin[u]; }
 };
 
 GLuint compile(GLenum type, const std::string& src, std::string* log) {
@@ -110,6 +200,10 @@ void read_uniforms(Program& prog) {
         std::string n(name, static_cast<size_t>(len));
         if (n.size() > 3 && n.compare(n.size() - 3, 3, "[0]") == 0) n.resize(n.size() - 3);
         prog.uniforms[n] = UniformInfo{glGetUniformLocation(prog.id, name), type, size};
+    }
+    for (int u = 0; u < U_COUNT; ++u) {
+        auto it = prog.uniforms.find(BUILTIN_NAMES[u]);
+        prog.builtin[u] = it == prog.uniforms.end() ? -1 : it->second.location;
     }
 }
 
@@ -385,8 +479,8 @@ struct GlBackend::Impl {
         }
         read_uniforms(p);
         glUseProgram(p.id);
-        if (GLint l = p.loc("u_shadow_map"); l >= 0) glUniform1i(l, 0);
-        if (GLint l = p.loc("u_albedo_tex"); l >= 0) glUniform1i(l, 1);
+        if (GLint l = p.loc(U_SHADOW_MAP); l >= 0) glUniform1i(l, 0);
+        if (GLint l = p.loc(U_ALBEDO_TEX); l >= 0) glUniform1i(l, 1);
         return p;
     }
 
@@ -455,10 +549,10 @@ struct GlBackend::Impl {
             view = glm::lookAt(glm::vec3(0.0f), dir, up);
             proj = f.sun.shadow_view_proj * glm::inverse(view);
         }
-        glUniformMatrix4fv(p.loc("u_view"), 1, GL_FALSE, glm::value_ptr(view));
-        glUniformMatrix4fv(p.loc("u_proj"), 1, GL_FALSE, glm::value_ptr(proj));
-        glUniform3fv(p.loc("u_camera_pos"), 1, glm::value_ptr(f.camera_position));
-        glUniform1f(p.loc("u_time"), f.time);
+        glUniformMatrix4fv(p.loc(U_VIEW), 1, GL_FALSE, glm::value_ptr(view));
+        glUniformMatrix4fv(p.loc(U_PROJ), 1, GL_FALSE, glm::value_ptr(proj));
+        glUniform3fv(p.loc(U_CAMERA_POS), 1, glm::value_ptr(f.camera_position));
+        glUniform1f(p.loc(U_TIME), f.time);
         for (const auto& g : ShaderGlobals::all()) {
             auto it = p.uniforms.find(g.first);
             if (it != p.uniforms.end()) set_value(it->second, g.second);
@@ -466,32 +560,42 @@ struct GlBackend::Impl {
         if (shadow_pass) return;
         const Environment& e = f.environment;
         glm::vec3 amb = glm::vec3(e.ambient_color) * e.ambient_energy;
-        glUniform3fv(p.loc("u_ambient"), 1, glm::value_ptr(amb));
-        glUniform1i(p.loc("u_has_sun"), f.sun.present ? 1 : 0);
-        glUniform3fv(p.loc("u_sun_dir"), 1, glm::value_ptr(f.sun.direction));
+        glUniform3fv(p.loc(U_AMBIENT), 1, glm::value_ptr(amb));
+        glUniform1i(p.loc(U_HAS_SUN), f.sun.present ? 1 : 0);
+        glUniform3fv(p.loc(U_SUN_DIR), 1, glm::value_ptr(f.sun.direction));
         glm::vec3 sc(f.sun.color);
-        glUniform3fv(p.loc("u_sun_color"), 1, glm::value_ptr(sc));
-        glUniform1i(p.loc("u_shadow_on"), f.sun.shadow ? 1 : 0);
-        glUniform1f(p.loc("u_shadow_opacity"), f.sun.shadow_opacity);
-        glUniform1f(p.loc("u_shadow_bias"), f.sun.shadow_bias);
-        glUniform2f(p.loc("u_shadow_texel"), 1.0f / std::max(1, shadow_size), 1.0f / std::max(1, shadow_size));
+        glUniform3fv(p.loc(U_SUN_COLOR), 1, glm::value_ptr(sc));
+        glUniform1i(p.loc(U_SHADOW_ON), f.sun.shadow ? 1 : 0);
+        glUniform1f(p.loc(U_SHADOW_OPACITY), f.sun.shadow_opacity);
+        glUniform1f(p.loc(U_SHADOW_BIAS), f.sun.shadow_bias);
+        glUniform2f(p.loc(U_SHADOW_TEXEL), 1.0f / std::max(1, shadow_size), 1.0f / std::max(1, shadow_size));
         glm::mat4 lvp = f.sun.shadow_view_proj;
-        glUniformMatrix4fv(p.loc("u_light_vp"), 1, GL_FALSE, glm::value_ptr(lvp));
-        int n = std::min(static_cast<int>(f.omni.size()), gl_shaders::MAX_OMNI);
-        glm::vec4 pos[gl_shaders::MAX_OMNI], col[gl_shaders::MAX_OMNI];
-        for (int i = 0; i < n; ++i) {
-            pos[i] = glm::vec4(f.omni[i].position, f.omni[i].range);
-            col[i] = glm::vec4(glm::vec3(f.omni[i].color), f.omni[i].attenuation);
-        }
-        glUniform1i(p.loc("u_omni_count"), n);
-        if (n) {
-            glUniform4fv(p.loc("u_omni_pos"), n, glm::value_ptr(pos[0]));
-            glUniform4fv(p.loc("u_omni_color"), n, glm::value_ptr(col[0]));
-        }
-        glUniform4f(p.loc("u_fog"), e.fog_begin, e.fog_end, e.fog_max, e.fog_enabled ? 1.0f : 0.0f);
-        glUniform4f(p.loc("u_hfog"), e.fog_height_top, e.fog_height_bottom, e.fog_height_amount,
+        glUniformMatrix4fv(p.loc(U_LIGHT_VP), 1, GL_FALSE, glm::value_ptr(lvp));
+        glUniform4f(p.loc(U_FOG), e.fog_begin, e.fog_end, e.fog_max, e.fog_enabled ? 1.0f : 0.0f);
+        glUniform4f(p.loc(U_HFOG), e.fog_height_top, e.fog_height_bottom, e.fog_height_amount,
                     e.fog_height_enabled ? 1.0f : 0.0f);
-        glUniform3f(p.loc("u_fog_color"), e.fog_color.r, e.fog_color.g, e.fog_color.b);
+        glUniform3f(p.loc(U_FOG_COLOR), e.fog_color.r, e.fog_color.g, e.fog_color.b);
+    }
+
+    // The omni lights whose cull mask meets the drawn object's layers.
+    void omni_uniforms(Program& p, const FrameData& f, uint32_t layers) {
+        if (p.omni_frame == frame_no && p.omni_layers == layers) return;
+        p.omni_frame = frame_no;
+        p.omni_layers = layers;
+        glm::vec4 pos[gl_shaders::MAX_OMNI], col[gl_shaders::MAX_OMNI];
+        int n = 0;
+        for (const auto& o : f.omni) {
+            if (n == gl_shaders::MAX_OMNI) break;
+            if ((o.cull_mask & layers) == 0) continue;
+            pos[n] = glm::vec4(o.position, o.range);
+            col[n] = glm::vec4(glm::vec3(o.color), o.attenuation);
+            ++n;
+        }
+        glUniform1i(p.loc(U_OMNI_COUNT), n);
+        if (n) {
+            glUniform4fv(p.loc(U_OMNI_POS), n, glm::value_ptr(pos[0]));
+            glUniform4fv(p.loc(U_OMNI_COLOR), n, glm::value_ptr(col[0]));
+        }
     }
 
     BlendState state_of(const Material* m, bool shadow_pass) {
@@ -504,7 +608,9 @@ struct GlBackend::Impl {
             auto* sm = static_cast<const StandardMaterial*>(m);
             s.blend = sm->is_transparent();
             s.additive = sm->blend == StandardMaterial::Blend::ADD;
-            s.depth_write = !sm->no_depth_write && !(s.blend && sm->transparency != StandardMaterial::Transparency::ALPHA_DEPTH_PREPASS && s.additive);
+            // Blended surfaces leave depth alone unless they ask for a depth pre-pass.
+            s.depth_write = !sm->no_depth_write &&
+                            (!s.blend || sm->transparency == StandardMaterial::Transparency::ALPHA_DEPTH_PREPASS);
             s.depth_test = !sm->no_depth_test;
             s.cull = !sm->two_sided;
         } else {
@@ -523,29 +629,29 @@ struct GlBackend::Impl {
         next_unit = 2;
         if (m->kind() == Material::Kind::STANDARD) {
             auto* sm = static_cast<const StandardMaterial*>(m);
-            glUniform4fv(p.loc("u_albedo"), 1, glm::value_ptr(sm->albedo));
+            glUniform4fv(p.loc(U_ALBEDO), 1, glm::value_ptr(sm->albedo));
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, texture_for(sm->albedo_texture.get()));
             glActiveTexture(GL_TEXTURE0);
-            glUniform1i(p.loc("u_use_vertex_color"), sm->vertex_color_use_as_albedo ? 1 : 0);
+            glUniform1i(p.loc(U_USE_VERTEX_COLOR), sm->vertex_color_use_as_albedo ? 1 : 0);
             glm::vec3 em = sm->emission_enabled ? glm::vec3(sm->emission) * sm->emission_energy : glm::vec3(0.0f);
-            glUniform3fv(p.loc("u_emission"), 1, glm::value_ptr(em));
-            glUniform1f(p.loc("u_roughness"), sm->roughness);
-            glUniform1f(p.loc("u_metallic"), sm->metallic);
-            glUniform1i(p.loc("u_diffuse_toon"), sm->diffuse_mode == StandardMaterial::Diffuse::TOON ? 1 : 0);
-            glUniform1i(p.loc("u_spec_mode"), static_cast<int>(sm->specular_mode));
-            glUniform3f(p.loc("u_rim"), sm->rim_enabled ? 1.0f : 0.0f, sm->rim, sm->rim_tint);
-            glUniform1f(p.loc("u_alpha_scissor"), sm->alpha_scissor_threshold);
-            glUniform1i(p.loc("u_fog_on"), sm->no_fog ? 0 : 1);
-            glUniform1i(p.loc("u_additive"), sm->blend == StandardMaterial::Blend::ADD ? 1 : 0);
+            glUniform3fv(p.loc(U_EMISSION), 1, glm::value_ptr(em));
+            glUniform1f(p.loc(U_ROUGHNESS), sm->roughness);
+            glUniform1f(p.loc(U_METALLIC), sm->metallic);
+            glUniform1i(p.loc(U_DIFFUSE_TOON), sm->diffuse_mode == StandardMaterial::Diffuse::TOON ? 1 : 0);
+            glUniform1i(p.loc(U_SPEC_MODE), static_cast<int>(sm->specular_mode));
+            glUniform3f(p.loc(U_RIM), sm->rim_enabled ? 1.0f : 0.0f, sm->rim, sm->rim_tint);
+            glUniform1f(p.loc(U_ALPHA_SCISSOR), sm->alpha_scissor_threshold);
+            glUniform1i(p.loc(U_FOG_ON), sm->no_fog ? 0 : 1);
+            glUniform1i(p.loc(U_ADDITIVE), sm->blend == StandardMaterial::Blend::ADD ? 1 : 0);
         } else {
             auto* sh = static_cast<const ShaderMaterial*>(m);
             const auto& f = sh->shader->flags();
-            glUniform1i(p.loc("u_fog_on"), f.no_fog ? 0 : 1);
-            glUniform1i(p.loc("u_additive"), f.additive ? 1 : 0);
-            glUniform1i(p.loc("u_diffuse_toon"), 1);
-            glUniform1i(p.loc("u_spec_mode"), 2);
-            glUniform3f(p.loc("u_rim"), 0.0f, 0.0f, 0.0f);
+            glUniform1i(p.loc(U_FOG_ON), f.no_fog ? 0 : 1);
+            glUniform1i(p.loc(U_ADDITIVE), f.additive ? 1 : 0);
+            glUniform1i(p.loc(U_DIFFUSE_TOON), 1);
+            glUniform1i(p.loc(U_SPEC_MODE), 2);
+            glUniform3f(p.loc(U_RIM), 0.0f, 0.0f, 0.0f);
             for (const auto& d : sh->shader->defaults()) {
                 if (sh->params().count(d.first)) continue;
                 auto it = p.uniforms.find(d.first);
@@ -579,6 +685,7 @@ struct GlBackend::Impl {
                 current_material = nullptr;
             }
             frame_uniforms(p, f, shadow_pass);
+            if (!shadow_pass) omni_uniforms(p, f, b.layers);
             apply_state(state_of(b.material, shadow_pass));
             if (!shadow_pass && (current_material != b.material || b.uniforms)) {
                 material_uniforms(p, b.material, b.uniforms);
@@ -588,7 +695,7 @@ struct GlBackend::Impl {
                 current_material = b.material;
             }
             if (b.bones) {
-                GLint l = p.loc("u_bones");
+                GLint l = p.loc(U_BONES);
                 int n = std::min(static_cast<int>(b.bones->size()), gl_shaders::MAX_BONES);
                 if (l >= 0 && n > 0) glUniformMatrix4fv(l, n, GL_FALSE, glm::value_ptr((*b.bones)[0]));
             }
@@ -622,19 +729,20 @@ struct GlBackend::Impl {
         glm::mat4 view_rot = f.view;
         glm::mat4 inv = glm::inverse(f.projection * f.view);
         (void)view_rot;
-        glUniformMatrix4fv(sky.loc("u_inv_vp"), 1, GL_FALSE, glm::value_ptr(inv));
-        glUniform3fv(sky.loc("u_camera_pos"), 1, glm::value_ptr(f.camera_position));
-        glUniform3f(sky.loc("u_top"), e.sky_top.r, e.sky_top.g, e.sky_top.b);
-        glUniform3f(sky.loc("u_horizon"), e.sky_horizon.r, e.sky_horizon.g, e.sky_horizon.b);
-        glUniform3f(sky.loc("u_ground"), e.sky_ground.r, e.sky_ground.g, e.sky_ground.b);
-        glUniform1f(sky.loc("u_curve"), e.sky_curve);
+        glUniformMatrix4fv(sky.loc(U_INV_VP), 1, GL_FALSE, glm::value_ptr(inv));
+        glUniform3fv(sky.loc(U_CAMERA_POS), 1, glm::value_ptr(f.camera_position));
+        glUniform3f(sky.loc(U_TOP), e.sky_top.r, e.sky_top.g, e.sky_top.b);
+        glUniform3f(sky.loc(U_HORIZON), e.sky_horizon.r, e.sky_horizon.g, e.sky_horizon.b);
+        glUniform3f(sky.loc(U_GROUND), e.sky_ground.r, e.sky_ground.g, e.sky_ground.b);
+        glUniform1f(sky.loc(U_CURVE), e.sky_curve);
         glm::vec3 to_sun = -f.sun.direction;
-        glUniform4f(sky.loc("u_sun"), to_sun.x, to_sun.y, to_sun.z, (e.sun_disc && f.sun.present) ? 1.0f : 0.0f);
-        glUniform4f(sky.loc("u_sun_color"), e.sun_color.r, e.sun_color.g, e.sun_color.b,
+        glUniform4f(sky.loc(U_SUN), to_sun.x, to_sun.y, to_sun.z, (e.sun_disc && f.sun.present) ? 1.0f : 0.0f);
+        glUniform4f(sky.loc(U_SUN_COLOR), e.sun_color.r, e.sun_color.g, e.sun_color.b,
                     std::cos(glm::radians(e.sun_size_degrees * 0.5f)));
-        glUniform4f(sky.loc("u_moon"), e.moon_direction.x, e.moon_direction.y, e.moon_direction.z, e.moon_disc ? 1.0f : 0.0f);
-        glUniform4f(sky.loc("u_moon_color"), e.moon_color.r, e.moon_color.g, e.moon_color.b,
+        glUniform4f(sky.loc(U_MOON), e.moon_direction.x, e.moon_direction.y, e.moon_direction.z, e.moon_disc ? 1.0f : 0.0f);
+        glUniform4f(sky.loc(U_MOON_COLOR), e.moon_color.r, e.moon_color.g, e.moon_color.b,
                     std::cos(glm::radians(e.moon_size_degrees * 0.5f)));
+        glUniform4f(sky.loc(U_SKY_FOG), e.fog_color.r, e.fog_color.g, e.fog_color.b, e.fog_enabled ? e.fog_max : 0.0f);
         glBindVertexArray(sky_vao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindVertexArray(0);

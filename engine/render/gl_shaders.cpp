@@ -133,11 +133,12 @@ float shadow_at(vec3 wp, vec3 n) {
     vec4 lp = u_light_vp * vec4(wp + n * 0.03, 1.0);
     vec3 p = lp.xyz / lp.w * 0.5 + 0.5;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-    float sum = 0.0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            sum += texture(u_shadow_map, vec3(p.xy + vec2(float(x), float(y)) * u_shadow_texel * 1.5, p.z - u_shadow_bias));
-    return sum / 9.0;
+    // Four filtered taps (each a 2x2 comparison in the sampler) give a soft edge.
+    float z = p.z - u_shadow_bias;
+    vec2 o = u_shadow_texel * 0.75;
+    float sum = texture(u_shadow_map, vec3(p.xy + vec2(-o.x, -o.y), z)) + texture(u_shadow_map, vec3(p.xy + vec2(o.x, -o.y), z)) +
+                texture(u_shadow_map, vec3(p.xy + vec2(-o.x, o.y), z)) + texture(u_shadow_map, vec3(p.xy + vec2(o.x, o.y), z));
+    return sum * 0.25;
 }
 
 // Hard light bands softened by `soft`: shade, a mid band and full light.
@@ -298,6 +299,7 @@ uniform vec4 u_sun;   // direction toward the sun, enabled
 uniform vec4 u_sun_color;  // rgb, cos of the radius
 uniform vec4 u_moon;
 uniform vec4 u_moon_color;
+uniform vec4 u_sky_fog;  // fog colour, how much of it settles on the horizon
 void main() {
     vec4 far_p = u_inv_vp * vec4(v_ndc, 1.0, 1.0);
     vec3 dir = normalize(far_p.xyz / far_p.w - u_camera_pos);
@@ -318,6 +320,8 @@ void main() {
         float disc = smoothstep(u_moon_color.w - 0.0005, u_moon_color.w + 0.0003, d);
         c = mix(c, u_moon_color.rgb, disc) + u_moon_color.rgb * pow(max(d, 0.0), 200.0) * 0.2;
     }
+    // Fog thickens toward the horizon so the far ground meets the sky without a seam.
+    c = mix(c, u_sky_fog.rgb, u_sky_fog.a * (1.0 - smoothstep(0.0, 0.25, dir.y)));
     frag_color = vec4(c, 1.0);
 }
 )";

@@ -1,0 +1,34 @@
+#pragma once
+// Skinning math shared by the CPU path (tests, the null renderer, mesh tools)
+// and the GPU path: the bone matrix palette and the four-weight blend of a
+// surface's vertices.
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "engine/render/mesh.h"
+
+namespace virla::skinning {
+
+// Palette entries the GL shaders hold (u_bones); longer palettes are cut there.
+int gpu_palette_limit();
+
+// One matrix per bind: mesh_inverse * bone_global[bind_bone[i]] * bind_pose[i]
+// (identity for a bind whose bone is -1 or out of range). `mesh_inverse` maps the
+// skeleton's space into the mesh's own space.
+void build_palette(const std::vector<glm::mat4>& bone_globals, const std::vector<int>& bind_bones,
+                   const std::vector<glm::mat4>& bind_poses, const glm::mat4& mesh_inverse,
+                   std::vector<glm::mat4>* out);
+
+// The blended matrix of one vertex (weights used as given; indices past the palette count as identity).
+glm::mat4 vertex_matrix(const std::vector<glm::mat4>& palette, const glm::u16vec4& bones, const glm::vec4& weights);
+
+// Deforms a surface's positions and normals on the CPU. A surface without skin
+// arrays is copied unchanged.
+void skin_vertices(const Surface& surface, const std::vector<glm::mat4>& palette, std::vector<glm::vec3>* positions,
+                   std::vector<glm::vec3>* normals);
+
+// A copy of the surface with its vertices deformed and the skin arrays dropped.
+Surface skinned_copy(const Surface& surface, const std::vector<glm::mat4>& palette);
+
+}  // namespace virla::skinning
