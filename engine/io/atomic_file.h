@@ -13,9 +13,16 @@ enum class AtomicWriteStep { OPEN, WRITE, FSYNC, CLOSE, RENAME };
 // The temporary file an atomic write of `path` goes through.
 std::string atomic_temp_path(const std::string& path);
 
+// What went wrong in a failed atomic write.
+struct AtomicWriteFailure {
+    AtomicWriteStep step = AtomicWriteStep::OPEN;
+    std::string reason;  // the system's description
+};
+
 // Writes `data` to `path` atomically. "" on success, else the error text
-// (the failed step and the system's description).
-std::string write_file_atomic(const std::string& path, const std::string& data);
+// (the failed step and the system's description); `failure` receives both apart.
+std::string write_file_atomic(const std::string& path, const std::string& data,
+                              AtomicWriteFailure* failure = nullptr);
 
 // Test hook: called before each step; a non-zero errno value makes that step
 // fail as if the system had refused it. An empty function removes the hook.

@@ -34,12 +34,6 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// The system's reason at the end of an atomic write's error ("<step> <path>: <reason>").
-std::string reason_of(const std::string& error) {
-    const auto at = error.rfind(": ");
-    return at == std::string::npos ? error : error.substr(at + 2);
-}
-
 bool make_parent(const std::string& path, std::string* reason) {
     const fs::path dir = fs::path(path).parent_path();
     if (dir.empty()) return true;
@@ -96,12 +90,12 @@ bool SaveSlots::write_atomic(const std::string& path, const std::string& text) {
         log::error(strf("[save] no se pudo escribir %s (%s)", {tmp, reason}));
         return false;
     }
-    const std::string error = write_file_atomic(path, text);
-    if (error.empty()) return true;
-    if (error.rfind("cannot rename", 0) == 0)
-        log::error(strf("[save] no se pudo reemplazar %s (%s)", {path, reason_of(error)}));
+    AtomicWriteFailure failure;
+    if (write_file_atomic(path, text, &failure).empty()) return true;
+    if (failure.step == AtomicWriteStep::RENAME)
+        log::error(strf("[save] no se pudo reemplazar %s (%s)", {path, failure.reason}));
     else
-        log::error(strf("[save] no se pudo escribir %s (%s)", {tmp, reason_of(error)}));
+        log::error(strf("[save] no se pudo escribir %s (%s)", {tmp, failure.reason}));
     return false;
 }
 
