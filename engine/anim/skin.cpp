@@ -1,0 +1,63 @@
+#include "engine/anim/skin.h"
+
+#include "engine/anim/skeleton.h"
+#include "engine/render/skinning.h"
+
+namespace virla {
+
+void Skin::add_bind(const std::string& name, const glm::mat4& pose) { binds_.push_back(Bind{name, -1, pose}); }
+
+void Skin::add_bind_index(int bone, const glm::mat4& pose) { binds_.push_back(Bind{"", bone, pose}); }
+
+void Skin::set_bind_pose(int i, const glm::mat4& pose) {
+    if (i >= 0 && i < bind_count()) binds_[i].pose = pose;
+}
+
+void Skin::set_bind_name(int i, const std::string& name) {
+    if (i >= 0 && i < bind_count()) binds_[i].name = name;
+}
+
+void Skin::set_bind_bone(int i, int bone) {
+    if (i >= 0 && i < bind_count()) binds_[i].bone = bone;
+}
+
+std::shared_ptr<Skin> Skin::from_rest(const Skeleton3D& skeleton) {
+    auto skin = std::make_shared<Skin>();
+    for (int i = 0; i < skeleton.bone_count(); ++i) skin->add_bind_index(i, glm::inverse(skeleton.bone_global_rest(i)));
+    return skin;
+}
+
+int Skin::resolve(int i, const Skeleton3D& skeleton) const {
+    const Bind& b = binds_[i];
+    if (!b.name.empty()) return skeleton.find_bone(b.name);
+    return b.bone >= 0 && b.bone < skeleton.bone_count() ? b.bone : -1;
+}
+
+void SkinnedMesh3D::set_skin(SkinPtr skin) {
+    skin_ = std::move(skin);
+    bound_skin_ = nullptr;
+}
+
+void SkinnedMesh3D::update_palette(Skeleton3D& skeleton, const std::vector<glm::mat4>& bone_globals) {
+    const Skin* skin = skin_.get();
+    if (!skin) {
+        if (!rest_skin_ || rest_skin_->bind_count() != skeleton.bone_count()) {
+            rest_skin_ = Skin::from_rest(skeleton);
+            bound_skin_ = nullptr;
+        }
+        skin = rest_skin_.get();
+    }
+    // Bind poses may be rewritten in place, so they are read every time; bone names only on change.
+    if (bound_skin_ != skin || bound_version_ != skeleton.bones_version() ||
+        bind_bones_.size() != static_cast<size_t>(skin->bind_count())) {
+        bound_skin_ = skin;
+        bound_version_ = skeleton.bones_version();
+        bind_bones_.resize(skin->bind_count());
+        for (int i = 0; i < skin->bind_count(); ++i) bind_bones_[i] = skin->resolve(i, skeleton);
+    }
+    bind_poses_.resize(skin->bind_count());
+    for (int i = 0; i < skin->bind_count(); ++i) bind_poses_[i] = skin->bind(i).pose;
+    skinning::build_palette(bone_globals, bind_bones_, bind_poses_, glm::inverse(transform()), &skin_matrices);
+}
+
+}  // namespace virla
