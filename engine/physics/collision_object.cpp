@@ -196,20 +196,20 @@ void Area3D::update_overlaps_(const std::vector<PhysicsBody3D*>& now_inside) {
             exited.emplace_back(b);
     }
     for (auto* b : now_inside)
-        if (std::find(inside_.begin(), inside_.end(), b) == inside_.end()) {
-            kept.push_back(b);
-            entered.emplace_back(b);
-        }
+        if (std::find(inside_.begin(), inside_.end(), b) == inside_.end()) entered.emplace_back(b);
     inside_ = std::move(kept);
-    // Handlers may free things: check both ends before every notice.
+    // Handlers may free things: check both ends before every notice. A body counts
+    // as inside from its own notice on, so one gone before it is never reported.
     WeakRef<Area3D> self(this);
     for (auto& b : exited) {
         if (!self.valid()) return;
         if (b.valid()) body_exited.emit(b.get());
     }
     for (auto& b : entered) {
-        if (!self.valid()) return;
-        if (b.valid() && overlaps_body(b.get())) body_entered.emit(b.get());
+        if (!self.valid() || !monitoring_) return;
+        if (!b.valid() || b->world() != world()) continue;
+        inside_.push_back(b.get());
+        body_entered.emit(b.get());
     }
 }
 

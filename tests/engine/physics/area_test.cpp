@@ -96,7 +96,9 @@ TEST_F(Areas, AHandlerMayFreeTheAreaOrBodies) {
         area->queue_free();
     });
     step(3);
-    EXPECT_EQ(log.size(), 1u);  // the second body was gone before its notice
+    // The second body was gone before its notice: it is never reported at all.
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1], "out " + log[0].substr(3));
     EXPECT_FALSE(area_ref.valid());
 }
 
