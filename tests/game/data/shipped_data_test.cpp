@@ -157,7 +157,10 @@ TEST(ShippedData, HoldsEveryIdTheGameNames) {
         "whirl_slash", "dash_strike", "multi_shot", "piercing_arrow", "astral_bolt", "roof_drop", "ember_cross",
         "cat_leap", "seed_arrow", "kestrel_eye", "hearth_heart", "lunar_blessing", "moon_mend", "serene_spring",
         "halo_burst", "star_rain", "steel_whirl", "thunder_thrust", "shield_bash", "anvil_voice", "firefly_swarm",
-        "tailwind", "wild_roar", "timber_spin", "split_strike", "trunk_fall", "root_breaker", "blood_frenzy"};
+        "tailwind", "wild_roar", "timber_spin", "split_strike", "trunk_fall", "root_breaker", "blood_frenzy",
+        "frost_nova", "ember_arrow", "light_seeds", "bramble_knot", "rumble_roar", "mist_edge", "moon_lance",
+        "light_veil", "dawn_spear", "arcane_focus", "war_cry", "shield_charge", "twin_arrow", "bear_paw",
+        "lick_wounds", "lumber_cry", "wild_spin", "bear_rush"};
     for (const auto& id : skills) EXPECT_TRUE(reg().skills.contains(id)) << id;
 
     for (const char* id : {"silver", "gold", "diamond"}) EXPECT_TRUE(reg().sets.contains(id)) << id;
@@ -225,6 +228,35 @@ TEST(ShippedData, TalentTreesCoverTheWeaponTrees) {
         EXPECT_GE(master, 2);
         EXPECT_GE(drop, 2);
     }
+}
+
+// Every technique item can be learned by a character of its level who put all its talent
+// points into the path of the taught skill: its level gives enough points for the oath and
+// the path points it asks, and the path holds that many ranks.
+TEST(ShippedData, EveryTechniqueIsLearnableAtItsLevel) {
+    ASSERT_TRUE(reg().is_valid);
+    const auto& cfg = *reg().progression;
+    int checked = 0;
+    for (const auto& [id, item] : reg().items) {
+        if (!item->is_technique()) continue;
+        SCOPED_TRACE(id);
+        auto skill = reg().skills.get(item->teaches);
+        ASSERT_TRUE(skill);
+        ASSERT_FALSE(item->teaches_path.empty()) << "technique without a talent path";
+        EXPECT_EQ(item->teaches_path, skill->path);
+        auto c = CharacterState::create(cfg, "Prueba");
+        c->set_level(cfg, item->req_level);
+        c->apply_build(cfg, item->teaches_path);
+        EXPECT_EQ(c->can_learn(cfg, item), "") << "level " << item->req_level << ", path points asked "
+                                                << item->req_tree_points;
+        // One level below it still has to wait.
+        if (item->req_level > 1) {
+            c->set_level(cfg, item->req_level - 1);
+            EXPECT_EQ(c->can_learn(cfg, item), "level");
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 // Gear of every tier for every equipment slot, capes of every emblem style and forge
