@@ -366,7 +366,7 @@ void SlashArc::tick(double) {
 // --- WindDash ---
 
 const MeshPtr& WindDash::strip_mesh() {
-    static MeshPtr mesh = [] {
+    static MeshPtr& mesh = *new MeshPtr([] {
         Surface s;
         for (int strip = 0; strip < STRIPS; ++strip) {
             uint32_t base = static_cast<uint32_t>(s.positions.size());
@@ -384,7 +384,7 @@ const MeshPtr& WindDash::strip_mesh() {
             }
         }
         return Mesh::from_surface(std::move(s));
-    }();
+    }());
     return mesh;
 }
 

@@ -80,17 +80,17 @@ std::shared_ptr<ShaderMaterial> FxKit::shader_material(const std::string& shader
 }
 
 const MeshPtr& FxKit::quad_mesh() {
-    static MeshPtr m = mesh_of(primitives::quad(1.0f, 1.0f));
+    static MeshPtr& m = *new MeshPtr(mesh_of(primitives::quad(1.0f, 1.0f)));
     return m;
 }
 
 const MeshPtr& FxKit::ground_mesh() {
-    static MeshPtr m = mesh_of(primitives::plane(1.0f, 1.0f, 1));
+    static MeshPtr& m = *new MeshPtr(mesh_of(primitives::plane(1.0f, 1.0f, 1)));
     return m;
 }
 
 const MeshPtr& FxKit::tube_mesh() {
-    static MeshPtr m = mesh_of(primitives::cylinder(0.5f, 0.5f, 1.0f, 16, 1, false, false));
+    static MeshPtr& m = *new MeshPtr(mesh_of(primitives::cylinder(0.5f, 0.5f, 1.0f, 16, 1, false, false)));
     return m;
 }
 
@@ -148,40 +148,40 @@ TexturePtr FxKit::make_puff_texture() {
 }
 
 const std::shared_ptr<StandardMaterial>& FxKit::spark_material() {
-    static std::shared_ptr<StandardMaterial> m = [] {
+    static std::shared_ptr<StandardMaterial>& m = *new std::shared_ptr<StandardMaterial>([] {
         auto s = particle_material(make_dot_texture(32), true, false);
         s->no_fog = true;
         return s;
-    }();
+    }());
     return m;
 }
 
 const MeshPtr& FxKit::leaf_mesh() {
-    static MeshPtr m = [] {
+    static MeshPtr& m = *new MeshPtr([] {
         auto mat = particle_material(make_leaf_texture(), false, true);
         mat->no_fog = true;
         mat->two_sided = true;
         Surface s = primitives::quad(0.28f, 0.14f);
         s.material = mat;
         return mesh_of(std::move(s));
-    }();
+    }());
     return m;
 }
 
 const MeshPtr& FxKit::puff_mesh() {
-    static MeshPtr m = [] {
+    static MeshPtr& m = *new MeshPtr([] {
         auto mat = particle_material(make_puff_texture(), false, true);
         Surface s = primitives::quad(1.2f, 1.2f);
         s.material = mat;
         return mesh_of(std::move(s));
-    }();
+    }());
     return m;
 }
 
 // --- Particle systems ---
 
 std::unique_ptr<CpuParticles3D> FxKit::sparks(int amount, float lifetime, const Color& color, float size) {
-    static std::map<float, MeshPtr> by_size;
+    static auto& by_size = *new std::map<float, MeshPtr>();
     auto p = particles(amount, lifetime);
     MeshPtr& mesh = by_size[size];
     if (!mesh) {

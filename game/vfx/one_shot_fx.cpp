@@ -127,7 +127,7 @@ TexturePtr FeatherBurst::make_feather_texture() {
 }
 
 const std::shared_ptr<StandardMaterial>& FeatherBurst::feather_material() {
-    static std::shared_ptr<StandardMaterial> m = [] {
+    static std::shared_ptr<StandardMaterial>& m = *new std::shared_ptr<StandardMaterial>([] {
         auto mat = std::make_shared<StandardMaterial>();
         mat->unshaded = true;
         mat->transparency = StandardMaterial::Transparency::ALPHA;
@@ -135,12 +135,12 @@ const std::shared_ptr<StandardMaterial>& FeatherBurst::feather_material() {
         mat->two_sided = true;
         mat->albedo_texture = make_feather_texture();
         return mat;
-    }();
+    }());
     return m;
 }
 
 const MeshPtr& FeatherBurst::feather_mesh() {
-    static MeshPtr mesh = [] {
+    static MeshPtr& mesh = *new MeshPtr([] {
         Surface s;
         const float half_len = LENGTH * 0.5f, edge = WIDTH * 0.5f;
         // Two vanes, one each side of the shaft along x, lifted at their outer edges.
@@ -162,7 +162,7 @@ const MeshPtr& FeatherBurst::feather_mesh() {
         }
         s.material = feather_material();
         return Mesh::from_surface(std::move(s));
-    }();
+    }());
     return mesh;
 }
 

@@ -124,7 +124,7 @@ void GroundSlam::tick(double) {
 // --- BrambleBurst ---
 
 const MeshPtr& BrambleBurst::thorn_mesh() {
-    static MeshPtr mesh = [] {
+    static MeshPtr& mesh = *new MeshPtr([] {
         Surface s;
         auto thorn = [&](glm::vec2 foot, float foot_r, float height, float lean) {
             glm::vec3 tip(foot.x + lean * foot.x, height, foot.y + lean * foot.y);
@@ -159,7 +159,7 @@ const MeshPtr& BrambleBurst::thorn_mesh() {
             }
         }
         return Mesh::from_surface(std::move(s));
-    }();
+    }());
     return mesh;
 }
 

@@ -43,7 +43,7 @@ struct GlowKey {
 };
 
 std::map<GlowKey, std::shared_ptr<ShaderMaterial>>& glow_cache() {
-    static std::map<GlowKey, std::shared_ptr<ShaderMaterial>> cache;
+    static auto& cache = *new std::map<GlowKey, std::shared_ptr<ShaderMaterial>>();
     return cache;
 }
 
@@ -118,11 +118,11 @@ void UpgradeGlow::apply(Node* piece, int level, const Color& color) {
 }
 
 const std::shared_ptr<ShaderMaterial>& UpgradeGlow::aura_material() {
-    static std::shared_ptr<ShaderMaterial> m = [] {
+    static std::shared_ptr<ShaderMaterial>& m = *new std::shared_ptr<ShaderMaterial>([] {
         auto mat = ShaderMaterial::make(Shader::from_source("upgrade_aura", AURA_SOURCE));
         mat->set_param("color", _tier_color(MAX_TIER, DEFAULT_COLOR));
         return mat;
-    }();
+    }());
     return m;
 }
 
