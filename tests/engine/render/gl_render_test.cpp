@@ -12,6 +12,9 @@
 #include "engine/render/png.h"
 #include "engine/render/renderer.h"
 
+// Mesa's software driver keeps a few allocations of its own until exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\nleak:libLLVM\n"; }
+
 namespace virla {
 namespace {
 
@@ -27,10 +30,8 @@ protected:
         if (!context_) skip_reason_ = err;
         Resources::set_root(VIRLA_SOURCE_DIR);
     }
-    static void TearDownTestSuite() {
-        delete context_;
-        context_ = nullptr;
-    }
+    // The context stays until the process ends: closing it unloads the GL driver, whose
+    // own allocations would then show up as leaks without names.
     void SetUp() override {
         if (!context_) GTEST_SKIP() << "no GL context: " << skip_reason_;
         renderer_ = std::make_unique<Renderer>(std::make_unique<GlBackend>());
