@@ -10,14 +10,14 @@ GlContext::~GlContext() {
 }
 
 std::unique_ptr<GlContext> GlContext::create(int width, int height, bool visible, const std::string& title,
-                                             std::string* error) {
+                                             std::string* error, bool es) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = SDL_GetError();
         return nullptr;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | (visible ? SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE : SDL_WINDOW_HIDDEN);
@@ -36,6 +36,7 @@ std::unique_ptr<GlContext> GlContext::create(int width, int height, bool visible
     return c;
 }
 
+void GlContext::make_current() { SDL_GL_MakeCurrent(window_, context_); }
 void GlContext::swap() { SDL_GL_SwapWindow(window_); }
 void GlContext::set_vsync(bool on) { SDL_GL_SetSwapInterval(on ? 1 : 0); }
 

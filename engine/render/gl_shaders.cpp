@@ -239,13 +239,17 @@ void main() {
 
 }  // namespace
 
-const char* version_line() {
+namespace {
 #ifdef __EMSCRIPTEN__
-    return "#version 300 es\n";
+bool es_mode = true;
 #else
-    return "#version 330 core\n";
+bool es_mode = false;
 #endif
-}
+}  // namespace
+
+void set_es(bool es) { es_mode = es; }
+bool is_es() { return es_mode; }
+const char* version_line() { return es_mode ? "#version 300 es\n" : "#version 330 core\n"; }
 
 std::string vertex(const std::string& defines, const std::string& user_common, const std::string& user_vertex) {
     std::string s = version_line();

@@ -12,7 +12,10 @@ std::string vertex(const std::string& defines, const std::string& user_common, c
 std::string fragment(const std::string& defines, const std::string& user_common, const std::string& user_fragment);
 std::string sky_vertex();
 std::string sky_fragment();
-// The line every program starts with on this build.
+// The line every program starts with: GLSL 3.30 core, or GLSL ES 3.00 on the web build
+// and on an ES context (switch it before the first draw).
 const char* version_line();
+void set_es(bool es);
+bool is_es();
 
 }  // namespace virla::gl_shaders

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -9,6 +10,7 @@
 #include "engine/io/files.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/gl_context.h"
+#include "engine/render/gl_shaders.h"
 #include "engine/render/png.h"
 #include "engine/render/renderer.h"
 
@@ -34,6 +36,12 @@ protected:
     // own allocations would then show up as leaks without names.
     void SetUp() override {
         if (!context_) GTEST_SKIP() << "no GL context: " << skip_reason_;
+        context_->make_current();
+        gl_shaders::set_es(false);
+        start();
+    }
+    void TearDown() override { renderer_.reset(); }
+    void start() {
         renderer_ = std::make_unique<Renderer>(std::make_unique<GlBackend>());
         renderer_->set_window_size({W, H});
         root_ = std::make_unique<Node3D>("Root");
@@ -66,29 +74,9 @@ protected:
         return mi;
     }
 
-    static std::shared_ptr<StandardMaterial> toon(Color c) {
-        auto m = StandardMaterial::make(c);
-        m->diffuse_mode = StandardMaterial::Diffuse::TOON;
-        m->specular_mode = StandardMaterial::Specular::DISABLED;
-        m->roughness = 0.2f;
-        m->rim_enabled = true;
-        m->rim = 0.3f;
-        m->rim_tint = 0.6f;
-        return m;
-    }
-
-    static constexpr int W = 320;
-    static constexpr int H = 240;
-    static inline GlContext* context_ = nullptr;
-    static inline std::string skip_reason_;
-    std::unique_ptr<Renderer> renderer_;
-    std::unique_ptr<Node3D> root_;
-    Camera3D* camera_ = nullptr;
-    std::vector<uint8_t> px_;
-    glm::ivec2 size_{0};
-};
-
-TEST_F(GlRender, LitToonSceneWithShadowFieldParticlesLabelAndFog) {
+    // A lit toon scene: shadowed box and sphere, an instanced field, sparks, a label and fog;
+    // draws it and checks what each part must show.
+    void draw_and_probe_toon_scene(const std::string& png) {
     auto* env = root_->make_child<WorldEnvironment>();
     env->environment->fog_enabled = true;
     env->environment->fog_color = Color(0.9f, 0.9f, 0.95f, 1.0f);
@@ -160,7 +148,7 @@ TEST_F(GlRender, LitToonSceneWithShadowFieldParticlesLabelAndFog) {
     label->pixel_size = 0.012f;
     label->set_position({0.0f, 2.6f, 0.0f});
 
-    draw_and_read("toon_scene.png");
+    draw_and_read(png);
     ASSERT_EQ(size_, glm::ivec2(W, H));
 
     // The sky at the top is a bright blue gradient.
@@ -212,8 +200,57 @@ TEST_F(GlRender, LitToonSceneWithShadowFieldParticlesLabelAndFog) {
 
     const RenderStats& st = renderer_->stats();
     EXPECT_GT(st.shadow_draw_calls, 0);
-    EXPECT_LT(st.draw_calls, 20);
-}
+    EXPECT_LT(st.draw_calls, 20);}
+
+    // Every shader file of the project compiles and links on the current context.
+    void compile_project_shaders(const std::string& png) {
+    std::vector<std::string> errors;
+    render_log::set_sink([&](const std::string& line) { errors.push_back(line); });
+    camera_ = root_->make_child<Camera3D>();
+    camera_->set_transform(looking_at({0.0f, 0.0f, 3.0f}, {0.0f, 0.0f, 0.0f}));
+    camera_->current = true;
+    auto* sun = root_->make_child<DirectionalLight3D>();
+    sun->shadow_enabled = true;
+    std::filesystem::path dir = std::filesystem::path(VIRLA_SOURCE_DIR) / "assets" / "shaders";
+    int count = 0;
+    Shader::clear_cache();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (entry.path().extension() != ".glsl") continue;
+        std::string name = std::filesystem::relative(entry.path(), dir).replace_extension("").string();
+        auto shader = Shader::load(name);
+        EXPECT_EQ(shader->error(), "") << name;
+        add_mesh(root_.get(), primitives::quad(), ShaderMaterial::make(shader), {0, 0, 0});
+        ++count;
+    }
+    draw_and_read(png);
+    render_log::set_sink(nullptr);
+    EXPECT_GT(count, 0);
+    for (const auto& e : errors) ADD_FAILURE() << e;
+    }
+
+    static std::shared_ptr<StandardMaterial> toon(Color c) {
+        auto m = StandardMaterial::make(c);
+        m->diffuse_mode = StandardMaterial::Diffuse::TOON;
+        m->specular_mode = StandardMaterial::Specular::DISABLED;
+        m->roughness = 0.2f;
+        m->rim_enabled = true;
+        m->rim = 0.3f;
+        m->rim_tint = 0.6f;
+        return m;
+    }
+
+    static constexpr int W = 320;
+    static constexpr int H = 240;
+    static inline GlContext* context_ = nullptr;
+    static inline std::string skip_reason_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<Node3D> root_;
+    Camera3D* camera_ = nullptr;
+    std::vector<uint8_t> px_;
+    glm::ivec2 size_{0};
+};
+
+TEST_F(GlRender, LitToonSceneWithShadowFieldParticlesLabelAndFog) { draw_and_probe_toon_scene("toon_scene.png"); }
 
 TEST_F(GlRender, OffscreenViewWithOwnWorldAndTransparentBackground) {
     camera_ = root_->make_child<Camera3D>();
@@ -288,6 +325,63 @@ TEST_F(GlRender, ReducedScaleDrawsFewerPixelsAndShaderFilesTakeNamedAndGlobalVal
     EXPECT_LT(l.r, 0.1f);
     EXPECT_LT(r.g + r.r, 0.1f) << "magenta times green is black";
 }
+
+TEST_F(GlRender, SkinnedMeshFollowsItsBones) {
+    camera_ = root_->make_child<Camera3D>();
+    camera_->set_transform(looking_at({0.0f, 0.0f, 6.0f}, {0.0f, 0.0f, 0.0f}));
+    camera_->current = true;
+    auto* env = root_->make_child<WorldEnvironment>();
+    env->environment->background = Environment::Background::COLOR;
+    env->environment->background_color = Color(0.0f, 0.0f, 0.0f, 1.0f);
+    auto flat = StandardMaterial::make(Color(1.0f, 1.0f, 1.0f, 1.0f));
+    flat->unshaded = true;
+    // A box bound fully to bone 1, which the pose moves 1.5 m to the right.
+    Surface s = primitives::box(glm::vec3(1.0f));
+    for (size_t i = 0; i < s.positions.size(); ++i) {
+        s.bones.push_back(glm::u16vec4(1, 0, 0, 0));
+        s.weights.push_back(glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+    }
+    auto* mi = add_mesh(root_.get(), std::move(s), flat, {0, 0, 0});
+    mi->skin_matrices = {glm::mat4(1.0f), glm::translate(glm::mat4(1.0f), {1.5f, 0.0f, 0.0f})};
+    draw_and_read("skinned.png");
+    EXPECT_LT(pixel_at({0.0f, 0.0f, 0.5f}).r, 0.1f) << "nothing left at the bind position";
+    EXPECT_GT(pixel_at({1.5f, 0.0f, 0.5f}).r, 0.9f);
+}
+
+TEST_F(GlRender, ProjectShaderFilesCompile) { compile_project_shaders("project_shaders.png"); }
+
+// The same scene on an OpenGL ES 3.0 context with GLSL ES 3.00, as a browser would run it.
+class GlesRender : public GlRender {
+protected:
+    static void SetUpTestSuite() {
+        std::string err;
+        es_context_ = GlContext::create(64, 64, false, "render-test-es", &err, true).release();
+        if (!es_context_) es_skip_ = err;
+        Resources::set_root(VIRLA_SOURCE_DIR);
+    }
+    void SetUp() override {
+        if (!es_context_) GTEST_SKIP() << "no GL ES context: " << es_skip_;
+        es_context_->make_current();
+        gl_shaders::set_es(true);
+        start();
+    }
+    void TearDown() override {
+        renderer_.reset();
+        gl_shaders::set_es(false);
+    }
+    static inline GlContext* es_context_ = nullptr;
+    static inline std::string es_skip_;
+};
+
+TEST_F(GlesRender, ToonSceneDrawsTheSameOnEs3) {
+    std::vector<std::string> errors;
+    render_log::set_sink([&](const std::string& line) { errors.push_back(line); });
+    draw_and_probe_toon_scene("toon_scene_es.png");
+    render_log::set_sink(nullptr);
+    for (const auto& e : errors) ADD_FAILURE() << e;
+}
+
+TEST_F(GlesRender, ProjectShaderFilesCompileAsGlslEs) { compile_project_shaders("project_shaders_es.png"); }
 
 }  // namespace
 }  // namespace virla
