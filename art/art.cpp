@@ -1,7 +1,11 @@
 #include "art/art.h"
 
+#include "art/sound/sound_set.h"
+
 namespace virla::art {
 
-void install() {}
+void install() {
+    install_sounds();
+}
 
 }  // namespace virla::art
