@@ -77,155 +77,156 @@ protected:
     // A lit toon scene: shadowed box and sphere, an instanced field, sparks, a label and fog;
     // draws it and checks what each part must show.
     void draw_and_probe_toon_scene(const std::string& png) {
-    auto* env = root_->make_child<WorldEnvironment>();
-    env->environment->fog_enabled = true;
-    env->environment->fog_color = Color(0.9f, 0.9f, 0.95f, 1.0f);
-    env->environment->fog_begin = 12.0f;
-    env->environment->fog_end = 45.0f;
-    env->environment->fog_max = 0.9f;
+        auto* env = root_->make_child<WorldEnvironment>();
+        env->environment->fog_enabled = true;
+        env->environment->fog_color = Color(0.9f, 0.9f, 0.95f, 1.0f);
+        env->environment->fog_begin = 12.0f;
+        env->environment->fog_end = 45.0f;
+        env->environment->fog_max = 0.9f;
 
-    camera_ = root_->make_child<Camera3D>();
-    camera_->set_transform(looking_at({0.0f, 6.0f, 12.0f}, {0.0f, 0.5f, 0.0f}));
-    camera_->lens.fov_degrees = 60.0f;
-    camera_->current = true;
+        camera_ = root_->make_child<Camera3D>();
+        camera_->set_transform(looking_at({0.0f, 6.0f, 12.0f}, {0.0f, 0.5f, 0.0f}));
+        camera_->lens.fov_degrees = 60.0f;
+        camera_->current = true;
 
-    // Sun from behind-left, so shadows fall toward the camera and to the right.
-    auto* sun = root_->make_child<DirectionalLight3D>();
-    glm::vec3 travel = glm::normalize(glm::vec3(0.6f, -1.0f, 0.5f));
-    sun->set_transform(looking_at(glm::vec3(0.0f), travel));
-    sun->shadow_enabled = true;
-    sun->shadow_opacity = 0.6f;
+        // Sun from behind-left, so shadows fall toward the camera and to the right.
+        auto* sun = root_->make_child<DirectionalLight3D>();
+        glm::vec3 travel = glm::normalize(glm::vec3(0.6f, -1.0f, 0.5f));
+        sun->set_transform(looking_at(glm::vec3(0.0f), travel));
+        sun->shadow_enabled = true;
+        sun->shadow_opacity = 0.6f;
 
-    add_mesh(root_.get(), primitives::plane(60.0f, 60.0f), toon(Color(0.35f, 0.7f, 0.3f, 1.0f)), {0, 0, 0});
-    add_mesh(root_.get(), primitives::box(glm::vec3(1.5f)), toon(Color(0.9f, 0.2f, 0.15f, 1.0f)), {0, 0.75f, 0});
-    add_mesh(root_.get(), primitives::sphere(0.6f, 1.2f), toon(Color(0.2f, 0.35f, 0.9f, 1.0f)), {2.8f, 0.6f, 1.0f});
-    // Two identical grey pillars, one near and one deep in the fog.
-    auto grey = toon(Color(0.25f, 0.25f, 0.28f, 1.0f));
-    add_mesh(root_.get(), primitives::box({1.2f, 3.0f, 1.2f}), grey, {-3.5f, 1.5f, 2.0f});
-    add_mesh(root_.get(), primitives::box({4.0f, 10.0f, 4.0f}), grey, {-12.0f, 5.0f, -30.0f});
+        add_mesh(root_.get(), primitives::plane(60.0f, 60.0f), toon(Color(0.35f, 0.7f, 0.3f, 1.0f)), {0, 0, 0});
+        add_mesh(root_.get(), primitives::box(glm::vec3(1.5f)), toon(Color(0.9f, 0.2f, 0.15f, 1.0f)), {0, 0.75f, 0});
+        add_mesh(root_.get(), primitives::sphere(0.6f, 1.2f), toon(Color(0.2f, 0.35f, 0.9f, 1.0f)), {2.8f, 0.6f, 1.0f});
+        // Two identical grey pillars, one near and one deep in the fog.
+        auto grey = toon(Color(0.25f, 0.25f, 0.28f, 1.0f));
+        add_mesh(root_.get(), primitives::box({1.2f, 3.0f, 1.2f}), grey, {-3.5f, 1.5f, 2.0f});
+        add_mesh(root_.get(), primitives::box({4.0f, 10.0f, 4.0f}), grey, {-12.0f, 5.0f, -30.0f});
 
-    // An instanced field of yellow blocks.
-    auto field = std::make_shared<MultiMesh>();
-    field->mesh = Mesh::from_surface(primitives::box(glm::vec3(0.45f)));
-    auto field_mat = toon(Color(1.0f));
-    field_mat->vertex_color_use_as_albedo = true;
-    field->mesh->set_surface_material(0, field_mat);
-    field->use_colors = true;
-    field->set_instance_count(64);
-    for (int i = 0; i < 64; ++i) {
-        field->set_instance_transform(i, glm::translate(glm::mat4(1.0f), {(i % 8) * 0.5f, 0.225f, (i / 8) * 0.5f}));
-        field->set_instance_color(i, Color(1.0f, 0.85f, 0.1f, 1.0f));
-    }
-    auto* field_node = root_->make_child<MultiMeshInstance3D>();
-    field_node->multimesh = field;
-    field_node->set_position({3.0f, 0.0f, -6.0f});
-
-    // Sparks that hang in place.
-    auto* sparks = root_->make_child<CpuParticles3D>();
-    auto spark_mat = StandardMaterial::make(Color(1.0f, 0.5f, 0.1f, 1.0f));
-    spark_mat->unshaded = true;
-    spark_mat->blend = StandardMaterial::Blend::ADD;
-    spark_mat->transparency = StandardMaterial::Transparency::ALPHA;
-    spark_mat->billboard = StandardMaterial::Billboard::PARTICLES;
-    spark_mat->no_depth_write = true;
-    Surface spark_quad = primitives::quad(0.5f, 0.5f);
-    spark_quad.material = spark_mat;
-    sparks->mesh = Mesh::from_surface(std::move(spark_quad));
-    sparks->system.amount = 40;
-    sparks->system.lifetime = 5.0f;
-    sparks->system.explosiveness = 1.0f;
-    sparks->system.shape = ParticleSystem::Shape::SPHERE;
-    sparks->system.sphere_radius = 0.25f;
-    sparks->system.gravity = glm::vec3(0.0f);
-    sparks->set_position({-1.5f, 2.5f, 3.0f});
-    sparks->restart();
-    sparks->advance(0.1);
-
-    auto* label = root_->make_child<Label3D>();
-    label->set_text("Hola");
-    label->set_font_size(64);
-    label->set_outline_size(6);
-    label->pixel_size = 0.012f;
-    label->set_position({0.0f, 2.6f, 0.0f});
-
-    draw_and_read(png);
-    ASSERT_EQ(size_, glm::ivec2(W, H));
-
-    // The sky at the top is a bright blue gradient.
-    Rgba sky = pixel(W / 2, 2);
-    EXPECT_GT(sky.b, sky.r);
-    EXPECT_GT(sky.b, 0.5f);
-
-    // The red box reads red on its lit top.
-    Rgba box = pixel_at({0.0f, 1.5f, 0.3f});
-    EXPECT_GT(box.r, 0.45f);
-    EXPECT_GT(box.r, box.g * 2.0f);
-
-    // The box's shadow falls along the light: the ground there is darker than open ground.
-    glm::vec3 shadow_point = glm::vec3(0.0f, 1.2f, 0.0f) + travel * (1.2f / -travel.y);
-    glm::vec3 open_point(-1.8f, 0.0f, 4.5f);
-    Rgba shaded = pixel_at(shadow_point);
-    Rgba open = pixel_at(open_point);
-    EXPECT_LT(luminance(shaded), luminance(open) * 0.8f) << "shadow " << luminance(shaded) << " open " << luminance(open);
-    EXPECT_GT(luminance(shaded), 0.08f) << "shadows stay soft, not black";
-
-    // The instanced field is drawn with its per-instance colour.
-    Rgba block = pixel_at({3.0f + 1.75f, 0.45f, -6.0f + 1.75f});
-    EXPECT_GT(block.r, 0.5f);
-    EXPECT_GT(block.g, 0.4f);
-    EXPECT_LT(block.b, block.g * 0.6f);
-
-    // The additive sparks light up their spot.
-    Rgba spark = pixel_at({-1.5f, 2.5f, 3.0f});
-    EXPECT_GT(spark.r, 0.8f);
-
-    // The label shows white text with a dark outline around its centre.
-    glm::vec2 lc = camera_->unproject_position({0.0f, 2.6f, 0.0f}, glm::vec2(size_));
-    bool white = false, dark = false;
-    for (int dy = -14; dy <= 14; ++dy) {
-        for (int dx = -40; dx <= 40; ++dx) {
-            Rgba c = pixel(static_cast<int>(lc.x) + dx, static_cast<int>(lc.y) + dy);
-            white = white || (c.r > 0.9f && c.g > 0.9f && c.b > 0.9f);
-            dark = dark || luminance(c) < 0.08f;
+        // An instanced field of yellow blocks.
+        auto field = std::make_shared<MultiMesh>();
+        field->mesh = Mesh::from_surface(primitives::box(glm::vec3(0.45f)));
+        auto field_mat = toon(Color(1.0f));
+        field_mat->vertex_color_use_as_albedo = true;
+        field->mesh->set_surface_material(0, field_mat);
+        field->use_colors = true;
+        field->set_instance_count(64);
+        for (int i = 0; i < 64; ++i) {
+            field->set_instance_transform(i, glm::translate(glm::mat4(1.0f), {(i % 8) * 0.5f, 0.225f, (i / 8) * 0.5f}));
+            field->set_instance_color(i, Color(1.0f, 0.85f, 0.1f, 1.0f));
         }
+        auto* field_node = root_->make_child<MultiMeshInstance3D>();
+        field_node->multimesh = field;
+        field_node->set_position({3.0f, 0.0f, -6.0f});
+
+        // Sparks that hang in place.
+        auto* sparks = root_->make_child<CpuParticles3D>();
+        auto spark_mat = StandardMaterial::make(Color(1.0f, 0.5f, 0.1f, 1.0f));
+        spark_mat->unshaded = true;
+        spark_mat->blend = StandardMaterial::Blend::ADD;
+        spark_mat->transparency = StandardMaterial::Transparency::ALPHA;
+        spark_mat->billboard = StandardMaterial::Billboard::PARTICLES;
+        spark_mat->no_depth_write = true;
+        Surface spark_quad = primitives::quad(0.5f, 0.5f);
+        spark_quad.material = spark_mat;
+        sparks->mesh = Mesh::from_surface(std::move(spark_quad));
+        sparks->system.amount = 40;
+        sparks->system.lifetime = 5.0f;
+        sparks->system.explosiveness = 1.0f;
+        sparks->system.shape = ParticleSystem::Shape::SPHERE;
+        sparks->system.sphere_radius = 0.25f;
+        sparks->system.gravity = glm::vec3(0.0f);
+        sparks->set_position({-1.5f, 2.5f, 3.0f});
+        sparks->restart();
+        sparks->advance(0.1);
+
+        auto* label = root_->make_child<Label3D>();
+        label->set_text("Hola");
+        label->set_font_size(64);
+        label->set_outline_size(6);
+        label->pixel_size = 0.012f;
+        label->set_position({0.0f, 2.6f, 0.0f});
+
+        draw_and_read(png);
+        ASSERT_EQ(size_, glm::ivec2(W, H));
+
+        // The sky at the top is a bright blue gradient.
+        Rgba sky = pixel(W / 2, 2);
+        EXPECT_GT(sky.b, sky.r);
+        EXPECT_GT(sky.b, 0.5f);
+
+        // The red box reads red on its lit top.
+        Rgba box = pixel_at({0.0f, 1.5f, 0.3f});
+        EXPECT_GT(box.r, 0.45f);
+        EXPECT_GT(box.r, box.g * 2.0f);
+
+        // The box's shadow falls along the light: the ground there is darker than open ground.
+        glm::vec3 shadow_point = glm::vec3(0.0f, 1.2f, 0.0f) + travel * (1.2f / -travel.y);
+        glm::vec3 open_point(-1.8f, 0.0f, 4.5f);
+        Rgba shaded = pixel_at(shadow_point);
+        Rgba open = pixel_at(open_point);
+        EXPECT_LT(luminance(shaded), luminance(open) * 0.8f) << "shadow " << luminance(shaded) << " open " << luminance(open);
+        EXPECT_GT(luminance(shaded), 0.08f) << "shadows stay soft, not black";
+
+        // The instanced field is drawn with its per-instance colour.
+        Rgba block = pixel_at({3.0f + 1.75f, 0.45f, -6.0f + 1.75f});
+        EXPECT_GT(block.r, 0.5f);
+        EXPECT_GT(block.g, 0.4f);
+        EXPECT_LT(block.b, block.g * 0.6f);
+
+        // The additive sparks light up their spot.
+        Rgba spark = pixel_at({-1.5f, 2.5f, 3.0f});
+        EXPECT_GT(spark.r, 0.8f);
+
+        // The label shows white text with a dark outline around its centre.
+        glm::vec2 lc = camera_->unproject_position({0.0f, 2.6f, 0.0f}, glm::vec2(size_));
+        bool white = false, dark = false;
+        for (int dy = -14; dy <= 14; ++dy) {
+            for (int dx = -40; dx <= 40; ++dx) {
+                Rgba c = pixel(static_cast<int>(lc.x) + dx, static_cast<int>(lc.y) + dy);
+                white = white || (c.r > 0.9f && c.g > 0.9f && c.b > 0.9f);
+                dark = dark || luminance(c) < 0.08f;
+            }
+        }
+        EXPECT_TRUE(white);
+        EXPECT_TRUE(dark);
+
+        // The far pillar sinks into the fog: it is much closer to the fog colour than the near one.
+        Rgba near_p = pixel_at({-3.5f, 2.0f, 2.61f});
+        Rgba far_p = pixel_at({-12.0f, 6.0f, -28.0f});
+        auto fog_dist = [](Rgba c) { return std::abs(c.r - 0.9f) + std::abs(c.g - 0.9f) + std::abs(c.b - 0.95f); };
+        EXPECT_LT(fog_dist(far_p), fog_dist(near_p) * 0.5f);
+
+        const RenderStats& st = renderer_->stats();
+        EXPECT_GT(st.shadow_draw_calls, 0);
+        EXPECT_LT(st.draw_calls, 20);
     }
-    EXPECT_TRUE(white);
-    EXPECT_TRUE(dark);
-
-    // The far pillar sinks into the fog: it is much closer to the fog colour than the near one.
-    Rgba near_p = pixel_at({-3.5f, 2.0f, 2.61f});
-    Rgba far_p = pixel_at({-12.0f, 6.0f, -28.0f});
-    auto fog_dist = [](Rgba c) { return std::abs(c.r - 0.9f) + std::abs(c.g - 0.9f) + std::abs(c.b - 0.95f); };
-    EXPECT_LT(fog_dist(far_p), fog_dist(near_p) * 0.5f);
-
-    const RenderStats& st = renderer_->stats();
-    EXPECT_GT(st.shadow_draw_calls, 0);
-    EXPECT_LT(st.draw_calls, 20);}
 
     // Every shader file of the project compiles and links on the current context.
     void compile_project_shaders(const std::string& png) {
-    std::vector<std::string> errors;
-    render_log::set_sink([&](const std::string& line) { errors.push_back(line); });
-    camera_ = root_->make_child<Camera3D>();
-    camera_->set_transform(looking_at({0.0f, 0.0f, 3.0f}, {0.0f, 0.0f, 0.0f}));
-    camera_->current = true;
-    auto* sun = root_->make_child<DirectionalLight3D>();
-    sun->shadow_enabled = true;
-    std::filesystem::path dir = std::filesystem::path(VIRLA_SOURCE_DIR) / "assets" / "shaders";
-    int count = 0;
-    Shader::clear_cache();
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-        if (entry.path().extension() != ".glsl") continue;
-        std::string name = std::filesystem::relative(entry.path(), dir).replace_extension("").string();
-        auto shader = Shader::load(name);
-        EXPECT_EQ(shader->error(), "") << name;
-        add_mesh(root_.get(), primitives::quad(), ShaderMaterial::make(shader), {0, 0, 0});
-        ++count;
-    }
-    draw_and_read(png);
-    render_log::set_sink(nullptr);
-    EXPECT_GT(count, 0);
-    for (const auto& e : errors) ADD_FAILURE() << e;
+        std::vector<std::string> errors;
+        render_log::set_sink([&](const std::string& line) { errors.push_back(line); });
+        camera_ = root_->make_child<Camera3D>();
+        camera_->set_transform(looking_at({0.0f, 0.0f, 3.0f}, {0.0f, 0.0f, 0.0f}));
+        camera_->current = true;
+        auto* sun = root_->make_child<DirectionalLight3D>();
+        sun->shadow_enabled = true;
+        std::filesystem::path dir = std::filesystem::path(VIRLA_SOURCE_DIR) / "assets" / "shaders";
+        int count = 0;
+        Shader::clear_cache();
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+            if (entry.path().extension() != ".glsl") continue;
+            std::string name = std::filesystem::relative(entry.path(), dir).replace_extension("").string();
+            auto shader = Shader::load(name);
+            EXPECT_EQ(shader->error(), "") << name;
+            add_mesh(root_.get(), primitives::quad(), ShaderMaterial::make(shader), {0, 0, 0});
+            ++count;
+        }
+        draw_and_read(png);
+        render_log::set_sink(nullptr);
+        EXPECT_GT(count, 0);
+        for (const auto& e : errors) ADD_FAILURE() << e;
     }
 
     static std::shared_ptr<StandardMaterial> toon(Color c) {
