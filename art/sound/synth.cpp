@@ -9,6 +9,21 @@ namespace {
 constexpr float TWO_PI = 6.28318530718f;
 
 int index_of(float seconds) { return static_cast<int>(seconds * RATE); }
+
+// The envelope stepped sample by sample (no exponentials per sample).
+struct EnvelopeStepper {
+    EnvelopeStepper(float attack, float decay)
+        : rise(attack > 0.0f ? std::exp(-4.0f / (attack * RATE)) : 0.0f),
+          fall(std::exp(-1.0f / (std::max(decay, 1e-4f) * RATE))) {}
+    float next() {
+        float v = (1.0f - a) * d;
+        a *= rise;
+        d *= fall;
+        return v;
+    }
+    float rise, fall;
+    float a = 1.0f, d = 1.0f;
+};
 }  // namespace
 
 uint64_t Rng::next() {
@@ -34,29 +49,33 @@ void add_swish(Buffer& b, Rng& rng, float start, float f0, float f1, float q, fl
     float low = 0.0f, band = 0.0f;
     const float span = attack + decay * 5.0f;
     const float damp = 1.0f / std::max(q, 0.5f);
-    for (int i = std::max(0, index_of(start)); i < static_cast<int>(b.size()); ++i) {
-        float t = static_cast<float>(i) / RATE - start;
-        if (t > span) break;
-        float k = std::min(1.0f, t / span);
-        float f = f0 * std::pow(f1 / f0, k);
-        float g = 2.0f * std::sin(3.14159265f * std::min(f, RATE * 0.2f) / RATE);
+    const float glide = std::pow(f1 / f0, 1.0f / (span * RATE));
+    EnvelopeStepper env(attack, decay);
+    float f = f0, g = 0.0f;
+    int n = 0;
+    for (int i = std::max(0, index_of(start)); i < static_cast<int>(b.size()) && n < span * RATE; ++i, ++n) {
+        if (n % 16 == 0) g = 2.0f * std::sin(3.14159265f * std::min(f, RATE * 0.2f) / RATE);
+        f *= glide;
         float in = rng.range(-1.0f, 1.0f);
         low += g * band;
         float high = in - low - damp * band;
         band += g * high;
-        b[i] += band * amp * envelope(t, attack, decay);
+        b[i] += band * amp * env.next();
     }
 }
 
 void add_drop(Buffer& b, float start, float f0, float f1, float glide, float amp, float attack, float decay) {
     float phase = 0.0f;
     const float span = attack + decay * 6.0f;
-    for (int i = std::max(0, index_of(start)); i < static_cast<int>(b.size()); ++i) {
-        float t = static_cast<float>(i) / RATE - start;
-        if (t > span) break;
-        float f = f1 + (f0 - f1) * std::exp(-t / std::max(glide, 1e-4f));
-        phase += TWO_PI * f / RATE;
-        b[i] += std::sin(phase) * amp * envelope(t, attack, decay);
+    const float settle = std::exp(-1.0f / (std::max(glide, 1e-4f) * RATE));
+    EnvelopeStepper env(attack, decay);
+    float excess = f0 - f1;
+    int n = 0;
+    for (int i = std::max(0, index_of(start)); i < static_cast<int>(b.size()) && n < span * RATE; ++i, ++n) {
+        phase += TWO_PI * (f1 + excess) / RATE;
+        if (phase > TWO_PI) phase -= TWO_PI;
+        excess *= settle;
+        b[i] += std::sin(phase) * amp * env.next();
     }
 }
 
@@ -80,12 +99,12 @@ void add_burst(Buffer& b, Rng& rng, float start, float cutoff, float amp, float 
     float y = 0.0f, y2 = 0.0f;
     const float a = 1.0f - std::exp(-TWO_PI * cutoff / RATE);
     const float span = attack + decay * 6.0f;
-    for (int i = std::max(0, index_of(start)); i < static_cast<int>(b.size()); ++i) {
-        float t = static_cast<float>(i) / RATE - start;
-        if (t > span) break;
+    EnvelopeStepper env(attack, decay);
+    int n = 0;
+    for (int i = std::max(0, index_of(start)); i < static_cast<int>(b.size()) && n < span * RATE; ++i, ++n) {
         y += a * (rng.range(-1.0f, 1.0f) - y);
         y2 += a * (y - y2);  // two poles: rounder than one
-        b[i] += y2 * amp * envelope(t, attack, decay);
+        b[i] += y2 * amp * env.next();
     }
 }
 
@@ -99,13 +118,13 @@ void add_pluck(Buffer& b, Rng& rng, float start, float freq, float amp, float da
         v = y;
     }
     int pos = 0;
+    EnvelopeStepper env(0.002f, 10.0f);
     for (int i = std::max(0, index_of(start)); i < static_cast<int>(b.size()); ++i) {
-        float t = static_cast<float>(i) / RATE - start;
         int next = (pos + 1) % period;
         float v = line[pos];
         line[pos] = (line[pos] + line[next]) * 0.5f * damping;
         pos = next;
-        b[i] += v * amp * envelope(t, 0.002f, 10.0f);
+        b[i] += v * amp * env.next();
     }
 }
 
