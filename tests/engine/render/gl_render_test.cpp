@@ -203,7 +203,7 @@ protected:
         EXPECT_LT(st.draw_calls, 20);
     }
 
-    // Every shader file of the project compiles and links on the current context.
+    // Every shader file of the project (any .glsl under assets/) compiles and links on the current context.
     void compile_project_shaders(const std::string& png) {
         std::vector<std::string> errors;
         render_log::set_sink([&](const std::string& line) { errors.push_back(line); });
@@ -212,12 +212,17 @@ protected:
         camera_->current = true;
         auto* sun = root_->make_child<DirectionalLight3D>();
         sun->shadow_enabled = true;
-        std::filesystem::path dir = std::filesystem::path(VIRLA_SOURCE_DIR) / "assets" / "shaders";
+        std::filesystem::path root(VIRLA_SOURCE_DIR);
+        std::filesystem::path shaders = root / "assets" / "shaders";
         int count = 0;
         Shader::clear_cache();
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "assets")) {
             if (entry.path().extension() != ".glsl") continue;
-            std::string name = std::filesystem::relative(entry.path(), dir).replace_extension("").string();
+            // Named as the game names them: under assets/shaders without that prefix, else from the root.
+            auto rel = std::filesystem::relative(entry.path(), shaders);
+            bool in_shaders = !rel.empty() && *rel.begin() != "..";
+            std::string name =
+                (in_shaders ? rel : std::filesystem::relative(entry.path(), root)).replace_extension("").string();
             auto shader = Shader::load(name);
             EXPECT_EQ(shader->error(), "") << name;
             add_mesh(root_.get(), primitives::quad(), ShaderMaterial::make(shader), {0, 0, 0});
