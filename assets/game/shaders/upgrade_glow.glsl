@@ -12,6 +12,12 @@ uniform float sparkle = 0.0;
 uniform float rim_power = 3.0;
 uniform float sweep = 0.0;
 
+#vertex
+void vertex_main(inout vec3 position, inout vec3 normal) {
+    // A thin shell over the surface, so the overlay wins the depth test against the body it covers.
+    position += normal * 0.006;
+}
+
 #fragment
 float hash3(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
 
@@ -28,7 +34,7 @@ void fragment_main(inout SurfaceOut s) {
     vec3 cell = floor(v_world_pos * 22.0);
     float tw = hash3(cell);
     float sparkle_on = sparkle * step(0.965, tw) * pow(0.5 + 0.5 * sin(u_time * (4.0 + tw * 6.0) + tw * 40.0), 6.0);
-    float k = (fres * 1.1 + bands * 0.35 + sweep_band + base_emission * 10.0) * intensity * pulse + sparkle_on * 1.5;
+    float k = (fres * 1.6 + 0.1 + bands * 0.35 + sweep_band + base_emission * 10.0) * intensity * pulse + sparkle_on * 1.5;
     s.albedo = mix(glow_color.rgb, vec3(1.0), clamp(sparkle_on + sweep_band * 0.3, 0.0, 1.0)) * k;
     s.alpha = clamp(k, 0.0, 1.0);
 }
