@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ui/gui.h"
+
 namespace virla {
 
 // ---------------------------------------------------------------- container
@@ -398,6 +400,7 @@ void ScrollContainer::gui_input(InputEvent& ev) {
 
 void ScrollContainer::ensure_control_visible(Control* c) {
     if (!c || !is_ancestor_of(c)) return;
+    if (Gui* g = gui()) g->layout();
     Rect2 mine = global_rect();
     Rect2 r = c->global_rect();
     float view_h = vbar_->page() > 0 ? static_cast<float>(vbar_->page()) : mine.size.y;

@@ -159,6 +159,8 @@ public:
     // A layer for a root or top-level control other than its 2D layer's (INT_MIN: none).
     void set_layer_override(int layer) { layer_override_ = layer; }
     int layer_override() const { return layer_override_; }
+    // A title bar looking for the window it moves stops below such a control (a window's full-screen root).
+    bool window_root = false;
     // Internal children (scroll bars, popup lists) are left alone by containers.
     void set_internal(bool on) { internal_ = on; }
     bool is_internal() const { return internal_; }

@@ -172,6 +172,8 @@ CursorShape Gui::cursor_shape() const {
 
 bool Gui::deliver_(Control* target, InputEvent& ev, bool mouse) {
     const glm::vec2 ui = ev.position;
+    // Wheel steps pass stopping controls on to the scroll areas around them.
+    const bool wheel = ev.is_mouse_button() && ev.button >= MouseButton::WHEEL_UP && ev.button <= MouseButton::WHEEL_RIGHT;
     WeakRef<Control> c(target);
     while (c) {
         Control* ctl = c.get();
@@ -183,11 +185,11 @@ bool Gui::deliver_(Control* target, InputEvent& ev, bool mouse) {
             if (c.valid() && !accepted_) ctl->gui_input(ev);
             ev.position = ui;
             if (accepted_ || !c.valid()) return true;
-            if (mouse && ctl->mouse_filter() == MouseFilter::STOP) return true;
+            if (mouse && !wheel && ctl->mouse_filter() == MouseFilter::STOP) return true;
         }
         c = up;
     }
-    return false;
+    return wheel && mouse && target->mouse_filter() == MouseFilter::STOP;
 }
 
 void Gui::set_hovered_(Control* c) {
@@ -219,7 +221,7 @@ void Gui::input(InputEvent& ev) {
                 break;
             }
             if (Control* mf = mouse_focus_.get()) {
-                taken = deliver_(mf, ev, false);
+                taken = deliver_(mf, ev, true);
                 if (!drag_tried_ && (ev.button_mask & mouse_mask(MouseButton::LEFT)) &&
                     glm::length(p - press_at_) >= drag_threshold) {
                     drag_tried_ = true;
@@ -280,7 +282,7 @@ void Gui::input(InputEvent& ev) {
                     break;
                 }
                 if (Control* mf = mouse_focus_.get()) {
-                    taken = deliver_(mf, ev, false);
+                    taken = deliver_(mf, ev, true);
                     if ((ev.button_mask & ~(mouse_mask(MouseButton::WHEEL_UP) | mouse_mask(MouseButton::WHEEL_DOWN))) == 0 ||
                         ev.button_mask < 0)
                         mouse_focus_.reset();

@@ -22,6 +22,7 @@ WindowLayer::WindowLayer(std::string name, int layer) : CanvasLayer(std::move(na
     root_ = make_child<Control>("Root");
     root_->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
     root_->set_mouse_filter(MouseFilter::IGNORE);
+    root_->window_root = true;
     root_->hide();
 }
 
@@ -84,7 +85,7 @@ TitleBar::TitleBar(std::string title, std::string key_hint, bool closable) : Pan
 Control* TitleBar::window() const {
     Control* w = const_cast<TitleBar*>(this);
     while (Control* p = w->parent_control()) {
-        if (w->is_top_level()) break;
+        if (w->is_top_level() || p->window_root) break;
         w = p;
     }
     return w;

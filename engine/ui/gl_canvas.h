@@ -1,0 +1,45 @@
+#pragma once
+// Draws a Canvas with OpenGL 3.3 core (GLSL kept to what GLSL ES 3.00 accepts): one
+// vertex upload per frame, one draw call per canvas command (texture, material or clip
+// change). Needs a current GL context.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ui/canvas.h"
+
+namespace virla {
+
+class Gui;
+
+class GlCanvasRenderer {
+public:
+    GlCanvasRenderer();
+    ~GlCanvasRenderer();
+    GlCanvasRenderer(const GlCanvasRenderer&) = delete;
+    GlCanvasRenderer& operator=(const GlCanvasRenderer&) = delete;
+
+    // Compiles the built-in program; "" or the reason.
+    std::string init();
+    // Draws over what the bound framebuffer (of `size` pixels) holds; "" or an error.
+    std::string render(const Canvas& canvas, glm::ivec2 size);
+    int last_draw_calls() const { return draw_calls_; }
+    // Programs built for canvas materials so far (materials that failed to build count 0).
+    int material_program_count() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    int draw_calls_ = 0;
+};
+
+// Lays out and draws a Gui at `size` pixels into an off-screen framebuffer over `clear`
+// and reads it back as RGBA rows, top row first. Needs a current GL context.
+std::string render_gui_to_pixels(Gui& gui, GlCanvasRenderer& renderer, glm::ivec2 size, const Color& clear,
+                                 std::vector<std::uint8_t>* rgba);
+// The same, written as a PNG file (folders are created).
+std::string render_gui_to_png(Gui& gui, GlCanvasRenderer& renderer, glm::ivec2 size, const Color& clear,
+                              const std::string& path);
+
+}  // namespace virla
