@@ -1,0 +1,187 @@
+// Draws a themed panel with a few controls through the GL canvas under the offscreen
+// driver, writes it as a PNG under the build folder and probes pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/io/files.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/gl_shaders.h"
+#include "engine/ui/basic_controls.h"
+#include "engine/ui/button.h"
+#include "engine/ui/gl_canvas.h"
+#include "engine/ui/line_edit.h"
+#include "engine/ui/rich_text.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/window.h"
+#include "ui_fixture.h"
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\nleak:libLLVM\n"; }
+
+namespace virla {
+namespace {
+
+// A 24 x 24 rounded slot with a vertical gradient: the nine-patch of item cells.
+TexturePtr slot_texture(Color border) {
+    auto t = Texture::create(24, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            glm::vec2 q = glm::abs(glm::vec2(x + 0.5f, y + 0.5f) - glm::vec2(12.0f)) - glm::vec2(6.0f);
+            float d = glm::length(glm::max(q, glm::vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - 6.0f;
+            Color fill = color_lerp(Color(0.99f, 0.96f, 0.88f, 1.0f), Color(0.85f, 0.76f, 0.6f, 1.0f), y / 23.0f);
+            Color c = color_lerp(fill, border, std::clamp(d + 2.0f + 0.5f, 0.0f, 1.0f));
+            c.a = std::clamp(0.5f - d, 0.0f, 1.0f);
+            t->set_pixel(x, y, c);
+        }
+    return t;
+}
+
+class GlUiTest : public test::UiFixture {
+protected:
+    static void SetUpTestSuite() {
+        std::string err;
+        context_ = GlContext::create(64, 64, false, "ui-test", &err).release();
+        if (!context_) skip_reason_ = err;
+        Resources::set_root(VIRLA_SOURCE_DIR);
+    }
+    void SetUp() override {
+        if (!context_) GTEST_SKIP() << "no GL context: " << skip_reason_;
+        context_->make_current();
+        gl_shaders::set_es(false);
+        UiFixture::SetUp();
+        gui.set_screen_size({W, H});
+    }
+
+    Color pixel(int x, int y) const {
+        std::size_t i = (static_cast<std::size_t>(y) * W + static_cast<std::size_t>(x)) * 4;
+        return Color(px_[i] / 255.0f, px_[i + 1] / 255.0f, px_[i + 2] / 255.0f, px_[i + 3] / 255.0f);
+    }
+    static bool near(const Color& a, const Color& b, float tol = 0.04f) {
+        return std::abs(a.r - b.r) < tol && std::abs(a.g - b.g) < tol && std::abs(a.b - b.b) < tol;
+    }
+
+    static constexpr int W = 560, H = 420;
+    static inline GlContext* context_ = nullptr;
+    static inline std::string skip_reason_;
+    GlCanvasRenderer renderer_;
+    std::vector<std::uint8_t> px_;
+};
+
+TEST_F(GlUiTest, ThemedPanelRendersToPngWithFewDrawCalls) {
+    auto* win = tree.root()->add_child(std::make_unique<WindowLayer>("Bag", 5));
+    win->open();
+    auto* panel = win->root()->add_child(std::make_unique<PanelContainer>("Panel"));
+    panel->set_position({30, 24});
+    panel->set_custom_minimum_size({500, 0});
+    auto* col = panel->add_child(std::make_unique<VBoxContainer>("Column"));
+    col->set_separation(10);
+    col->add_child(std::make_unique<TitleBar>("Inventario", "[I]", true));
+
+    auto* row = col->add_child(std::make_unique<HBoxContainer>("Row"));
+    row->set_separation(14);
+    auto* slots = row->add_child(std::make_unique<GridContainer>("Slots", 3));
+    const Color borders[] = {{0.58f, 0.45f, 0.29f, 1}, {0.3f, 0.52f, 1.0f, 1}, {0.96f, 0.66f, 0.12f, 1},
+                             {1.0f, 0.45f, 0.0f, 1},   {0.58f, 0.45f, 0.29f, 1}, {0.58f, 0.45f, 0.29f, 1}};
+    for (const Color& b : borders) {
+        auto* cell = slots->add_child(std::make_unique<PanelContainer>("Cell"));
+        auto box = StyleBox::nine_patch(slot_texture(b), 8, 8, 8, 8);
+        box->set_content_margin_all(3);
+        cell->add_theme_stylebox_override("panel", box);
+        cell->set_custom_minimum_size({44, 44});
+    }
+    auto* orb = row->add_child(std::make_unique<ShaderRect>("Orb", CanvasMaterial::load("ui_orb")));
+    orb->set_custom_minimum_size({92, 92});
+    orb->set_size_flags_vertical(SIZE_SHRINK_CENTER);
+    orb->set_self_modulate(Color(0.62f, 0, 0, 1));  // the fill level
+    auto* info = row->add_child(std::make_unique<RichTextLabel>(
+        "Info", "[font_size=16][b][color=#d99a1a]Espada del alba[/color][/b][/font_size]\n"
+                "[color=#8f7a5e]Raro · Arma · T2[/color]\n[color=#295fbd]+3 ATQ[/color]  [bgcolor=#e8d4a3][b][color=#5c4029] I [/color][/b][/bgcolor] equipar"));
+    info->set_size_flags_horizontal(SIZE_EXPAND_FILL);
+    info->set_font_size(13);
+
+    auto* name = col->add_child(std::make_unique<LineEdit>("Name"));
+    name->placeholder = "Nombre del gatito";
+    auto* vol = col->add_child(std::make_unique<HBoxContainer>("Volume"));
+    auto* vl = vol->add_child(std::make_unique<Label>("L", "Música"));
+    vl->set_custom_minimum_size({90, 0});
+    auto* slider = vol->add_child(std::make_unique<HSlider>("S"));
+    slider->set_size_flags_horizontal(SIZE_EXPAND_FILL);
+    slider->set_value(70);
+    vol->add_child(std::make_unique<CheckBox>("Mute", "Silenciar"))->set_pressed(true);
+
+    auto* buttons = col->add_child(std::make_unique<HBoxContainer>("Buttons"));
+    buttons->set_alignment(BoxContainer::Alignment::END);
+    auto* ok = buttons->add_child(std::make_unique<Button>("Ok", "Continuar"));
+    ok->set_custom_minimum_size({140, 40});
+    auto* off = buttons->add_child(std::make_unique<Button>("Off", "Salir"));
+    off->set_custom_minimum_size({120, 40});
+    off->set_disabled(true);
+
+    auto* hud = tree.root()->add_child(std::make_unique<CanvasLayer>("Hud", 2));
+    auto* level = hud->add_child(std::make_unique<Label>("Level", "¡Nivel 7!"));
+    level->set_font_size(26);
+    level->set_font_color(Color(1.0f, 0.9f, 0.62f, 1));
+    level->set_outline(6, Color(0.16f, 0.1f, 0.06f, 1));
+    level->set_shadow(Color(0.1f, 0.06f, 0.03f, 0.8f), {1, 2});
+    level->set_anchors_and_offsets_preset(LayoutPreset::BOTTOM_LEFT, 14);
+
+    const Color clear(0.23f, 0.33f, 0.27f, 1.0f);
+    Canvas canvas;
+    gui.update(0.0);
+    gui.draw(canvas);
+    ASSERT_EQ(render_gui_to_pixels(gui, renderer_, {W, H}, clear, &px_), "");
+    std::string png = std::string(VIRLA_BUILD_DIR) + "/ui/themed_panel.png";
+    ASSERT_EQ(render_gui_to_png(gui, renderer_, {W, H}, clear, png), "");
+    EXPECT_TRUE(file_exists(png));
+    // Everything of the built-in program shares the glyph atlas: only the nine-patch
+    // textures and the shader break batches.
+    EXPECT_LE(renderer_.last_draw_calls(), 24);
+    EXPECT_EQ(renderer_.material_program_count(), 1);
+
+    // Outside the panel: the clear colour. Inside: parchment.
+    EXPECT_TRUE(near(pixel(5, 5), clear));
+    Rect2 pr = panel->global_rect();
+    Rect2 nr = name->global_rect();
+    glm::vec2 gap(pr.position.x + 6 + 8, nr.end().y + 4);  // between the field and the slider row, inside the margin
+    EXPECT_TRUE(near(pixel(static_cast<int>(pr.position.x + 40), static_cast<int>(nr.end().y + 4)),
+                     color_lerp(clear, Color(0.969f, 0.933f, 0.839f, 1.0f), 0.97f)))
+        << pixel(static_cast<int>(pr.position.x + 40), static_cast<int>(nr.end().y + 4)).r;
+    (void)gap;
+    // The border of the panel is wood.
+    Color edge = pixel(static_cast<int>(pr.center().x), static_cast<int>(pr.position.y + 1));
+    EXPECT_TRUE(near(edge, Color(0.69f, 0.553f, 0.353f, 1), 0.08f)) << edge.r << " " << edge.g << " " << edge.b;
+    // The enabled button's fill, away from its text.
+    Rect2 br = ok->global_rect();
+    EXPECT_TRUE(near(pixel(static_cast<int>(br.position.x + 8), static_cast<int>(br.center().y)), Color(0.85f, 0.74f, 0.55f, 1)));
+    // The orb's liquid at its lower part is red, its top part dark glass.
+    Rect2 orr = orb->global_rect();
+    Color low = pixel(static_cast<int>(orr.center().x), static_cast<int>(orr.position.y + orr.size.y * 0.75f));
+    Color top = pixel(static_cast<int>(orr.center().x + 10), static_cast<int>(orr.position.y + orr.size.y * 0.2f));
+    EXPECT_GT(low.r, 0.6f);
+    EXPECT_LT(low.g, 0.4f);
+    EXPECT_LT(top.r, 0.35f);
+    // The title text is drawn: light pixels on the dark plate.
+    Control* title = panel->find_child("Title", true) ? dynamic_cast<Control*>(panel->find_child("Title", true)) : nullptr;
+    ASSERT_NE(title, nullptr);
+    int light = 0;
+    Rect2 tr = title->global_rect();
+    for (int y = static_cast<int>(tr.position.y); y < static_cast<int>(tr.end().y); ++y)
+        for (int x = static_cast<int>(tr.position.x); x < static_cast<int>(tr.position.x + 90); ++x)
+            if (pixel(x, y).r > 0.9f && pixel(x, y).g > 0.8f) ++light;
+    EXPECT_GT(light, 40);
+}
+
+TEST_F(GlUiTest, UiScaleDrawsEverythingLarger) {
+    auto* l = layer(1);
+    auto* c = l->add_child(std::make_unique<ColorRect>("Box", Color(1, 0, 0, 1)));
+    c->set_rect(Rect2(10, 10, 40, 20));
+    gui.set_scale(2.0f);
+    ASSERT_EQ(render_gui_to_pixels(gui, renderer_, {W, H}, Color(0, 0, 0, 1), &px_), "");
+    EXPECT_TRUE(near(pixel(95, 55), Color(1, 0, 0, 1)));
+    EXPECT_TRUE(near(pixel(105, 65), Color(0, 0, 0, 1)));
+    EXPECT_TRUE(near(pixel(21, 21), Color(1, 0, 0, 1)));
+    EXPECT_TRUE(near(pixel(18, 18), Color(0, 0, 0, 1)));
+}
+
+}  // namespace
+}  // namespace virla
