@@ -53,6 +53,15 @@ void skin_vertices(const Surface& s, const std::vector<glm::mat4>& palette, std:
     }
 }
 
+std::vector<float> pack_palette_rows(const std::vector<glm::mat4>& palette) {
+    std::vector<float> out;
+    out.reserve(palette.size() * 12);
+    for (const glm::mat4& m : palette)
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 4; ++col) out.push_back(m[col][row]);
+    return out;
+}
+
 Surface skinned_copy(const Surface& surface, const std::vector<glm::mat4>& palette) {
     Surface out = surface;
     skin_vertices(surface, palette, &out.positions, &out.normals);

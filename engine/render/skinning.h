@@ -28,6 +28,10 @@ glm::mat4 vertex_matrix(const std::vector<glm::mat4>& palette, const glm::u16vec
 void skin_vertices(const Surface& surface, const std::vector<glm::mat4>& palette, std::vector<glm::vec3>* positions,
                    std::vector<glm::vec3>* normals);
 
+// The palette as texture rows for assets/shaders/skinning.glsl (SKIN_PALETTE_TEXTURE):
+// one row of three RGBA texels per bone, the matrix's first three rows.
+std::vector<float> pack_palette_rows(const std::vector<glm::mat4>& palette);
+
 // A copy of the surface with its vertices deformed and the skin arrays dropped.
 Surface skinned_copy(const Surface& surface, const std::vector<glm::mat4>& palette);
 

@@ -230,3 +230,25 @@ TEST_F(SkinTest, SkinlessMeshUsesTheRestSkinAndPaletteFollowsTheMeshPlacement) {
 
 }  // namespace
 }  // namespace virla
+
+namespace virla {
+namespace {
+
+TEST(SkinningMathTest, WeightsBlendPaletteEntriesAndRowsPackForTheShader) {
+    std::vector<glm::mat4> palette{glm::translate(glm::mat4(1.0f), {1, 0, 0}), glm::translate(glm::mat4(1.0f), {0, 2, 0})};
+    glm::mat4 m = skinning::vertex_matrix(palette, glm::u16vec4(0, 1, 0, 0), glm::vec4(0.25f, 0.75f, 0, 0));
+    anim_test::expect_vec(glm::vec3(m * glm::vec4(0, 0, 0, 1)), {0.25f, 1.5f, 0});
+    // An index past the palette counts as identity; no weight leaves the vertex alone.
+    m = skinning::vertex_matrix(palette, glm::u16vec4(9, 0, 0, 0), glm::vec4(1, 0, 0, 0));
+    anim_test::expect_vec(glm::vec3(m * glm::vec4(1, 1, 1, 1)), {1, 1, 1});
+    m = skinning::vertex_matrix(palette, glm::u16vec4(0, 1, 0, 0), glm::vec4(0));
+    anim_test::expect_vec(glm::vec3(m * glm::vec4(1, 1, 1, 1)), {1, 1, 1});
+    auto rows = skinning::pack_palette_rows(palette);
+    ASSERT_EQ(rows.size(), 24u);
+    EXPECT_FLOAT_EQ(rows[3], 1.0f);        // bone 0, row x, translation
+    EXPECT_FLOAT_EQ(rows[12 + 4 + 3], 2.0f);  // bone 1, row y, translation
+    EXPECT_FLOAT_EQ(rows[12 + 4 + 1], 1.0f);  // bone 1, row y, y axis
+}
+
+}  // namespace
+}  // namespace virla
