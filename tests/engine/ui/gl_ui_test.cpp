@@ -142,11 +142,10 @@ TEST_F(GlUiTest, ThemedPanelRendersToPngWithFewDrawCalls) {
     EXPECT_TRUE(near(pixel(5, 5), clear));
     Rect2 pr = panel->global_rect();
     Rect2 nr = name->global_rect();
-    glm::vec2 gap(pr.position.x + 6 + 8, nr.end().y + 4);  // between the field and the slider row, inside the margin
+    // Between the name field and the slider row.
     EXPECT_TRUE(near(pixel(static_cast<int>(pr.position.x + 40), static_cast<int>(nr.end().y + 4)),
                      color_lerp(clear, Color(0.969f, 0.933f, 0.839f, 1.0f), 0.97f)))
         << pixel(static_cast<int>(pr.position.x + 40), static_cast<int>(nr.end().y + 4)).r;
-    (void)gap;
     // The border of the panel is wood.
     Color edge = pixel(static_cast<int>(pr.center().x), static_cast<int>(pr.position.y + 1));
     EXPECT_TRUE(near(edge, Color(0.69f, 0.553f, 0.353f, 1), 0.08f)) << edge.r << " " << edge.g << " " << edge.b;
@@ -161,7 +160,7 @@ TEST_F(GlUiTest, ThemedPanelRendersToPngWithFewDrawCalls) {
     EXPECT_LT(low.g, 0.4f);
     EXPECT_LT(top.r, 0.35f);
     // The title text is drawn: light pixels on the dark plate.
-    Control* title = panel->find_child("Title", true) ? dynamic_cast<Control*>(panel->find_child("Title", true)) : nullptr;
+    auto* title = dynamic_cast<Control*>(panel->find_child("Title", true));
     ASSERT_NE(title, nullptr);
     int light = 0;
     Rect2 tr = title->global_rect();
