@@ -17,6 +17,11 @@
 #include "game/vfx/upgrade_glow.h"
 #include "vfx_fixture.h"
 
+// Mesa keeps a few allocations of its own for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\nleak:libLLVM\nleak:libEGL_mesa\nleak:libgallium\n";
+}
+
 namespace virla {
 namespace {
 
@@ -60,10 +65,8 @@ protected:
         if (!context_) skip_reason_ = err;
         Resources::set_root(VIRLA_SOURCE_DIR);
     }
-    static void TearDownTestSuite() {
-        delete context_;
-        context_ = nullptr;
-    }
+    // The context stays until the process ends: unloading the driver early hides where its
+    // own leftovers come from.
     void SetUp() override {
         if (!context_) GTEST_SKIP() << "no GL context: " << skip_reason_;
     }
