@@ -20,6 +20,11 @@ void CharacterModel::attack() {
     const int n = static_cast<int>(set.combo.size());
     if (n == 0) return;
     const std::int64_t now = now_msec();
+    // The attack left its state in this frame's animation, before our own pass saw it.
+    if (was_attacking_) {
+        attack_ended_msec_ = now;
+        was_attacking_ = false;
+    }
     const int step = now - attack_ended_msec_ < COMBO_WINDOW_MSEC ? (combo_step_ + 1) % n : 0;
     // A clip the driver lacks would never end: such an attack is not started.
     if (!clip_playable_(set.combo[step])) return;
