@@ -290,7 +290,7 @@ void GameMenu::build_bar_() {
         b->set_size_flags_vertical(SIZE_SHRINK_CENTER);
         const std::string icon = s.icon;
         b->draw_callback = [icon](Control& c, Canvas& canvas) {
-            const float inset = 5.0f;
+            const float inset = 3.0f;
             Rect2 area(glm::vec2(inset), c.size() - glm::vec2(2.0f * inset));
             paint_icon(canvas, icon, area);
         };

@@ -42,6 +42,7 @@ Label* line_label(Control* row, const char* text) {
     auto* label = row->make_child<Label>("Label", I18n::t(text));
     label->set_custom_minimum_size(glm::vec2(OptionsWindow::LABEL_WIDTH, 0.0f));
     label->set_size_flags_horizontal(SIZE_SHRINK_BEGIN);
+    label->set_autowrap(true);
     return label;
 }
 
@@ -204,6 +205,7 @@ void OptionsWindow::build_() {
 void OptionsWindow::slider_line_(Control* page, const char* text, const std::string& key) {
     auto* row = page->make_child<HBoxContainer>("Row_" + key);
     row->set_separation(10);
+    row->set_custom_minimum_size(glm::vec2(0.0f, 34.0f));
     line_label(row, text);
     auto* slider = row->make_child<HSlider>("Slider");
     slider->set_min(0.0);
@@ -277,6 +279,7 @@ void OptionsWindow::build_keys_(Control* page) {
             auto* heading = list->make_child<Label>("Heading", I18n::t(row.label));
             heading->set_font_size(15);
             heading->set_font_color(UiTheme::WOOD_DARK);
+            heading->set_bold(true);
             continue;
         }
         auto* line = list->make_child<HBoxContainer>("Key_" + row.action);

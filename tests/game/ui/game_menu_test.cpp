@@ -1,0 +1,208 @@
+// The game menu: Esc opening order against the world's windows, the shortcut bar's
+// synthesized presses, the leave buttons of a dead player and the point badges.
+#include <gtest/gtest.h>
+
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "game/services/data_registry.h"
+#include "game/services/event_bus.h"
+#include "game/services/game_state.h"
+#include "game/ui/admin_panel.h"
+#include "game/ui/contact_window.h"
+#include "game/ui/game_menu.h"
+#include "game/ui/options_window.h"
+#include "windows_fixture.h"
+
+namespace virla {
+namespace {
+
+// Records the action presses that reach the world, and toggles like a world window.
+class ActionProbe : public WindowLayer {
+public:
+    ActionProbe() : WindowLayer("Inventory", 5) {}
+    std::vector<std::string> seen;
+    std::string toggles_on = "inventory";
+
+protected:
+    void unhandled_input(InputEvent& ev) override {
+        for (const char* a : {"character_window", "talent_window", "inventory", "quests", "world_map"})
+            if (ev.is_action_pressed(a)) seen.push_back(a);
+        if (ev.is_action_pressed(toggles_on)) {
+            toggle();
+            ev.consumed = true;
+            return;
+        }
+        WindowLayer::unhandled_input(ev);
+    }
+};
+
+struct DeadPlayer : PlayerLink {
+    bool dead = false;
+    glm::vec3 world_position() const override { return glm::vec3(0.0f); }
+    bool is_dead() const override { return dead; }
+};
+
+class GameMenuTest : public test::WindowsFixture {
+protected:
+    void SetUp() override {
+        WindowsFixture::SetUp();
+        bus_ = std::make_unique<EventBus>();
+        EventBus::instance = bus_.get();
+    }
+    void TearDown() override {
+        WindowsFixture::TearDown();
+        EventBus::instance = nullptr;
+    }
+    // The world's order: the menu first among the scene's children, its windows after.
+    GameMenu* world(AdminPanel* admin = nullptr) {
+        auto menu = std::make_unique<GameMenu>();
+        menu->player = &player_;
+        menu->admin = admin;
+        GameMenu* m = scene->add_child(std::move(menu));
+        scene->move_child(m, 0);
+        probe = scene->add_child(std::make_unique<ActionProbe>());
+        frame();
+        return m;
+    }
+
+    std::unique_ptr<EventBus> bus_;
+    DeadPlayer player_;
+    ActionProbe* probe = nullptr;
+};
+
+TEST_F(GameMenuTest, EscClosesTheOpenWindowFirstThenTogglesTheMenu) {
+    GameMenu* menu = world();
+    probe->open();
+    esc();
+    EXPECT_FALSE(probe->is_open());
+    EXPECT_FALSE(menu->is_open());
+    esc();
+    EXPECT_TRUE(menu->is_open());
+    EXPECT_TRUE(logged("[ui] menú de juego abierto"));
+    esc();
+    EXPECT_FALSE(menu->is_open());
+    EXPECT_EQ(cues, (std::vector<std::string>{"click", "click"}));
+}
+
+TEST_F(GameMenuTest, ShortcutsPressTheirActionsLikeKeys) {
+    GameMenu* menu = world();
+    const std::vector<std::string> actions = {"character_window", "talent_window", "inventory", "quests", "world_map"};
+    const int index[] = {0, 1, 2, 3, 5};
+    for (int i : index) {
+        click(menu->shortcut(i));
+        frame();  // the synthesized press travels in the next input pass
+    }
+    EXPECT_EQ(probe->seen, actions);
+    EXPECT_TRUE(probe->is_open());  // the bag toggled on its press
+    EXPECT_EQ(std::count(cues.begin(), cues.end(), "click"), 5);
+
+    // "Guía" opens the guide through the bus; "Menú" opens the menu with the bag still open.
+    std::vector<std::string> topics;
+    bus_->guide_opened.connect([&](const std::string& t) { topics.push_back(t); });
+    click(menu->shortcut(4));
+    EXPECT_EQ(topics, (std::vector<std::string>{""}));
+    click(menu->shortcut(6));
+    EXPECT_TRUE(menu->is_open());
+    EXPECT_TRUE(probe->is_open());
+}
+
+TEST_F(GameMenuTest, TooltipsNameTheKeys) {
+    InputMap::instance().action_erase_events("character_window");
+    GameMenu* menu = world();
+    EXPECT_EQ(menu->shortcut(0)->tooltip_text, "Personaje (C)");
+    EXPECT_EQ(menu->shortcut(2)->tooltip_text, "Bolsa (I)");
+    EXPECT_EQ(menu->shortcut(6)->tooltip_text, "Menú (Esc)");
+    EXPECT_EQ(menu->shortcut(7)->tooltip_text, "Cerrar sesión");
+}
+
+TEST_F(GameMenuTest, ButtonsThatKeepTheMenuOpenAndThoseThatCloseIt) {
+    GameMenu* menu = world();
+    menu->open();
+    click(menu->button("Opciones"));
+    EXPECT_TRUE(menu->is_open());
+    ASSERT_NE(OptionsWindow::instance(), nullptr);
+    OptionsWindow::instance()->close();
+    click(menu->button("Contacto"));
+    EXPECT_TRUE(menu->is_open());
+    ASSERT_NE(ContactWindow::instance(), nullptr);
+    EXPECT_TRUE(ContactWindow::instance()->is_open());
+    ContactWindow::instance()->close();
+    std::vector<std::string> topics;
+    bus_->guide_opened.connect([&](const std::string& t) { topics.push_back(t); });
+    click(menu->button("Guía"));
+    EXPECT_FALSE(menu->is_open());
+    EXPECT_EQ(topics.size(), 1u);
+    EXPECT_EQ(menu->button("Panel de prueba"), nullptr);
+}
+
+TEST_F(GameMenuTest, TheTestPanelEntryClosesTheMenuAndOpensThePanel) {
+    auto* admin = scene->add_child(std::make_unique<AdminPanel>());
+    GameMenu* menu = world(admin);
+    // The bar ends 8 pixels left of the gear.
+    gui.layout(true);
+    const Rect2 bar = menu->shortcut_row()->global_rect();
+    EXPECT_FLOAT_EQ(bar.end().x, 1280.0f - 12.0f - 50.0f);
+    EXPECT_FLOAT_EQ(bar.center().y, 720.0f - 45.0f);
+    EXPECT_FLOAT_EQ(bar.size.x, 8 * 34.0f + 7 * 4.0f);
+    menu->open();
+    Button* entry = menu->button("Panel de prueba");
+    ASSERT_NE(entry, nullptr);
+    click(entry);
+    EXPECT_FALSE(menu->is_open());
+    EXPECT_TRUE(admin->is_open());
+    EXPECT_TRUE(logged("[admin] panel de prueba abierto"));
+}
+
+TEST_F(GameMenuTest, ADeadPlayerCannotLeave) {
+    GameMenu* menu = world();
+    gui.layout(true);
+    EXPECT_FLOAT_EQ(menu->shortcut_row()->global_rect().end().x, 1280.0f - 12.0f);
+    player_.dead = true;
+    menu->open();
+    ASSERT_FALSE(menu->leave_buttons().empty());
+    for (Button* b : menu->leave_buttons()) {
+        EXPECT_TRUE(b->is_disabled());
+        EXPECT_EQ(b->tooltip_text, "Esperá a volver a la aldea");
+    }
+    click(menu->shortcut(7));
+    EXPECT_FALSE(logged("[ui] cerrar sesión: guarda y vuelve a la selección"));
+    menu->close();
+    player_.dead = false;
+    menu->open();
+    for (Button* b : menu->leave_buttons()) EXPECT_FALSE(b->is_disabled());
+    menu->leave();
+    EXPECT_TRUE(logged("[ui] cerrar sesión: guarda y vuelve a la selección"));
+}
+
+TEST_F(GameMenuTest, BadgesShowFreePoints) {
+    DataRegistry registry;
+    ASSERT_TRUE(registry.load_all());
+    DataRegistry::instance = &registry;
+    GameState state(&registry, bus_.get());
+    GameState::instance = &state;
+    state.character = CharacterState::create(*registry.progression, "Mishi");
+    GameMenu* menu = world();
+    EXPECT_FALSE(menu->stat_badge()->is_visible());
+    state.character->set_level(*registry.progression, 2);
+    const int64_t stats = state.character->free_stat_points(*registry.progression);
+    const int64_t talents = state.character->free_talent_points(*registry.progression);
+    bus_->character_changed.emit();
+    EXPECT_EQ(menu->stat_badge()->is_visible(), stats > 0);
+    EXPECT_EQ(menu->talent_badge()->is_visible(), talents > 0);
+    if (stats > 0) {
+        EXPECT_EQ(menu->shortcut(0)->tooltip_text,
+                  "Personaje (C)\n" + std::to_string(stats) + " puntos de atributo para repartir");
+    }
+    GameState::instance = nullptr;
+    DataRegistry::instance = nullptr;
+}
+
+TEST_F(GameMenuTest, LaunchArgumentOpensTheMenuOnceTheWorldStarted) {
+    UiTheme::set_command_line({"virla", "open=admin", "--", "open=menu", "open=guide"});
+    GameMenu* menu = world();
+    frame();
+    EXPECT_TRUE(menu->is_open());
+}
+
+}  // namespace
+}  // namespace virla
