@@ -1,0 +1,36 @@
+#include "game/ui/character_select_stage_fx.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace virla {
+
+const TexturePtr& CharacterSelectStageFx::dot_texture() {
+    static TexturePtr t = Texture::generate(64, 64, [](float u, float v) {
+        const float d = std::sqrt((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f)) / 0.5f;
+        const float a = std::clamp(1.0f - d, 0.0f, 1.0f);
+        return Color(1.0f, 1.0f, 1.0f, a * a * (3.0f - 2.0f * a));
+    });
+    return t;
+}
+
+std::shared_ptr<StandardMaterial> CharacterSelectStageFx::_glow_dot(const Color& color) {
+    auto m = std::make_shared<StandardMaterial>();
+    m->unshaded = true;
+    m->blend = StandardMaterial::Blend::ADD;
+    m->transparency = StandardMaterial::Transparency::ALPHA;
+    m->billboard = StandardMaterial::Billboard::PARTICLES;
+    m->billboard_keep_scale = true;
+    m->vertex_color_use_as_albedo = true;
+    m->no_depth_write = true;
+    m->albedo = color;
+    m->albedo_texture = dot_texture();
+    return m;
+}
+
+Gradient CharacterSelectStageFx::_blink_ramp() {
+    const auto white = [](float a) { return Color(1.0f, 1.0f, 1.0f, a); };
+    return Gradient{{0.0f, white(0.0f)}, {0.2f, white(1.0f)}, {0.45f, white(0.35f)}, {0.7f, white(1.0f)}, {1.0f, white(0.0f)}};
+}
+
+}  // namespace virla
