@@ -206,7 +206,6 @@ TEST_F(SfxTest, StandInsGiveEveryCueSoftShortSounds) {
     // Variants differ from each other.
     const auto& pool = stand_in.player("hit")->pool();
     EXPECT_NE(pool.sample(0)->data, pool.sample(1)->data);
-    AudioStreams::clear_generated();
 }
 
 }  // namespace
