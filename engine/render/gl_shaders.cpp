@@ -203,7 +203,8 @@ void main() {
     color = s.albedo * u_ambient * hemi + s.emission;
     if (u_has_sun == 1) {
         vec3 l = -u_sun_dir;
-        float sh = shadow_at(v_world_pos, n);
+        // Faces turned from the sun lie in their own shadow: no map lookups for them.
+        float sh = dot(n, l) > -0.05 ? shadow_at(v_world_pos, n) : 0.0;
         float shade = mix(1.0 - u_shadow_opacity, 1.0, sh);
         color += light_term(n, v, l, u_sun_color, shade, s);
         if (u_rim.x > 0.5) {

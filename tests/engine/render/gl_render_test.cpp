@@ -203,7 +203,8 @@ protected:
         EXPECT_LT(st.draw_calls, 20);
     }
 
-    // Every shader file of the project (any .glsl under assets/) compiles and links on the current context.
+    // Every 3D shader file of the project (any .glsl under assets/ with a fragment_main) compiles
+    // and links on the current context.
     void compile_project_shaders(const std::string& png) {
         std::vector<std::string> errors;
         render_log::set_sink([&](const std::string& line) { errors.push_back(line); });
@@ -225,6 +226,8 @@ protected:
                 (in_shaders ? rel : std::filesystem::relative(entry.path(), root)).replace_extension("").string();
             auto shader = Shader::load(name);
             EXPECT_EQ(shader->error(), "") << name;
+            // Interface shaders share the file format but not the 3D entry point.
+            if (shader->fragment_source().find("fragment_main") == std::string::npos) continue;
             add_mesh(root_.get(), primitives::quad(), ShaderMaterial::make(shader), {0, 0, 0});
             ++count;
         }
