@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "art/art.h"
+#include "core/util/log.h"
+#include "engine/audio/audio_device.h"
+#include "engine/audio/mixer.h"
 #include "engine/io/files.h"
 #include "engine/platform/launch_args.h"
 #include "engine/platform/platform.h"
@@ -13,6 +16,7 @@
 #include "game/services/game_state.h"
 #include "game/services/lang.h"
 #include "game/services/settings.h"
+#include "game/services/sfx.h"
 #include "game/services/touch_input.h"
 #include "game/services/world_clock.h"
 
@@ -48,9 +52,18 @@ int main(int argc, char** argv) {
         return ok ? 0 : 1;
     }
 
+    // The mixer the buses live on; without an output device the game runs silent.
+    AudioMixer mixer;
+    AudioMixer::set_main(&mixer);
+    SdlAudioDevice audio_device;
+    if (std::string why = audio_device.open(mixer); !why.empty())
+        log::warning("[sfx] sin salida de sonido: " + why);
+    MixerSettingsAudio settings_audio(mixer);
+
     // Settings: before the sound cues (it makes the buses) and the render profile.
     Settings settings;
     Settings::instance = &settings;
+    settings.set_audio(&settings_audio);
     settings.start();
 
     // Game data: everything at once; invalid data ends the program here.
@@ -68,7 +81,11 @@ int main(int argc, char** argv) {
     auto* clock = tree.root()->add_child(std::make_unique<WorldClock>(registry.progression));
     WorldClock::instance = clock;
 
-    // Sound cues (after the bus and the settings) start here once they exist.
+    // Sound cues: after the bus and the settings (its bus "Efectos" exists by now).
+    Sfx sfx;
+    Sfx::instance = &sfx;
+    sfx.start(&bus, &registry);
+
     // The online service (after the bus) starts here once it exists.
 
     // Cloud copies: after the online service; signed out until it exists.
@@ -83,5 +100,7 @@ int main(int argc, char** argv) {
     tree.root()->add_child(std::make_unique<TouchInput>());
 
     // The window and the first scene come next; until then the start-up ends here.
+    Sfx::instance = nullptr;
+    AudioMixer::set_main(nullptr);
     return 0;
 }
