@@ -38,15 +38,15 @@ struct Materials {
 };
 
 std::unordered_map<std::string, Built>& built_cache() {
-    static std::unordered_map<std::string, Built> c;
+    static auto& c = *new std::unordered_map<std::string, Built>();
     return c;
 }
 std::unordered_map<const ItemDef*, Materials>& material_cache() {
-    static std::unordered_map<const ItemDef*, Materials> c;
+    static auto& c = *new std::unordered_map<const ItemDef*, Materials>();
     return c;
 }
 std::unordered_map<std::string, std::vector<glm::mat4>>& pose_cache() {
-    static std::unordered_map<std::string, std::vector<glm::mat4>> c;
+    static auto& c = *new std::unordered_map<std::string, std::vector<glm::mat4>>();
     return c;
 }
 
@@ -345,12 +345,12 @@ std::unique_ptr<SkinnedMesh3D> ArmorPieces::build(const ItemDefPtr& def, Skeleto
 }
 
 const TexturePtr& ArmorPieces::glow_mask() {
-    static TexturePtr mask = [] {
+    static TexturePtr& mask = *new TexturePtr([] {
         auto t = Texture::create(CELLS, 1, Color(0, 0, 0, 1));
         t->set_pixel(GLOW, 0, Color(1, 1, 1, 1));
         t->filter = false;
         return t;
-    }();
+    }());
     return mask;
 }
 

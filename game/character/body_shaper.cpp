@@ -36,7 +36,7 @@ struct CachedSkin {
 };
 
 std::unordered_map<std::string, CachedSkin>& skin_cache() {
-    static std::unordered_map<std::string, CachedSkin> c;
+    static auto& c = *new std::unordered_map<std::string, CachedSkin>();
     return c;
 }
 

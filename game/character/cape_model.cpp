@@ -35,15 +35,15 @@ struct CachedMesh {
 };
 
 std::unordered_map<std::string, CapeModel::Fit>& fit_cache() {
-    static std::unordered_map<std::string, CapeModel::Fit> c;
+    static auto& c = *new std::unordered_map<std::string, CapeModel::Fit>();
     return c;
 }
 std::unordered_map<std::string, CachedMesh>& mesh_cache() {
-    static std::unordered_map<std::string, CachedMesh> c;
+    static auto& c = *new std::unordered_map<std::string, CachedMesh>();
     return c;
 }
 std::map<std::string, TexturePtr>& emblem_cache() {
-    static std::map<std::string, TexturePtr> c;
+    static auto& c = *new std::map<std::string, TexturePtr>();
     return c;
 }
 struct CachedMaterial {
@@ -51,7 +51,7 @@ struct CachedMaterial {
     float energy = 0.0f;
 };
 std::unordered_map<std::string, CachedMaterial>& material_cache() {
-    static std::unordered_map<std::string, CachedMaterial> c;
+    static auto& c = *new std::unordered_map<std::string, CachedMaterial>();
     return c;
 }
 
@@ -264,7 +264,7 @@ const CapeModel::Fit& CapeModel::fit(Skeleton3D& skeleton) {
     if (const art::MeshAsset* ref = art::ArtRegistry::mesh(FIT_MESH); ref && ref->mesh && ref->mesh->surface_count() > 0) {
         const auto& positions = ref->mesh->surface(0).positions;
         std::vector<glm::vec3> pts;
-        for (const auto& p : positions) pts.push_back(p - chest_at);
+        for (const auto& p : positions) pts.push_back(p);  // modelled in the upper chest's frame
         float top = -1e30f, low = 1e30f;
         for (const auto& p : pts)
             if (std::abs(p.x) < 0.1f) {

@@ -56,7 +56,7 @@ void for_each_mesh_below(Node* root, const std::function<void(MeshInstance3D*)>&
 }
 
 std::unordered_map<uint64_t, std::pair<MeshPtr, MeshPtr>>& weapon_meshes() {
-    static std::unordered_map<uint64_t, std::pair<MeshPtr, MeshPtr>> c;  // source id -> (source, shown)
+    static auto& c = *new std::unordered_map<uint64_t, std::pair<MeshPtr, MeshPtr>>();  // source id -> (source, shown)
     return c;
 }
 
@@ -279,7 +279,7 @@ void EquipmentView::update_fireflies_(const CharacterState& character) {
         auto p = std::make_unique<CpuParticles3D>("SetFireflies");
         Surface quad = primitives::quad(1.0f, 1.0f);
         quad.material = CharacterSelectStageFx::_glow_dot(SET_FIREFLY_COLOR);
-        static MeshPtr shared_quad;  // one quad for every body
+        static MeshPtr& shared_quad = *new MeshPtr();  // one quad for every body
         if (!shared_quad) shared_quad = Mesh::from_surface(std::move(quad));
         p->mesh = shared_quad;
         p->cast_shadow = false;

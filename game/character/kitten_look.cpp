@@ -20,7 +20,7 @@ namespace virla {
 namespace {
 
 std::map<std::string, std::shared_ptr<ShaderMaterial>>& fur_cache() {
-    static std::map<std::string, std::shared_ptr<ShaderMaterial>> c;
+    static auto& c = *new std::map<std::string, std::shared_ptr<ShaderMaterial>>();
     return c;
 }
 
@@ -30,7 +30,7 @@ struct SexMesh {
 };
 
 std::unordered_map<std::string, SexMesh>& sex_cache() {
-    static std::unordered_map<std::string, SexMesh> c;
+    static auto& c = *new std::unordered_map<std::string, SexMesh>();
     return c;
 }
 

@@ -21,7 +21,7 @@ struct Marked {
 };
 
 std::unordered_map<const Node*, Marked>& marks() {
-    static std::unordered_map<const Node*, Marked> m;
+    static auto& m = *new std::unordered_map<const Node*, Marked>();
     return m;
 }
 
@@ -131,7 +131,7 @@ std::string MeshTools::scene_file_of(const Node* node) {
 }
 
 int64_t MeshTools::instance_number(const Node* node) {
-    static std::unordered_map<const Node*, Numbered> numbers;
+    static auto& numbers = *new std::unordered_map<const Node*, Numbered>();
     static int64_t next = 0;
     if (!node) return 0;
     auto it = numbers.find(node);

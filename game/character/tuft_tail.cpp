@@ -28,7 +28,7 @@ struct CachedTuft {
 };
 
 std::unordered_map<std::string, CachedTuft>& tuft_cache() {
-    static std::unordered_map<std::string, CachedTuft> c;
+    static auto& c = *new std::unordered_map<std::string, CachedTuft>();
     return c;
 }
 
@@ -38,7 +38,7 @@ struct CachedTail {
 };
 
 std::unordered_map<const Skin*, CachedTail>& tail_cache() {
-    static std::unordered_map<const Skin*, CachedTail> c;
+    static auto& c = *new std::unordered_map<const Skin*, CachedTail>();
     return c;
 }
 

@@ -6,11 +6,11 @@
 namespace virla {
 
 const TexturePtr& CharacterSelectStageFx::dot_texture() {
-    static TexturePtr t = Texture::generate(64, 64, [](float u, float v) {
+    static TexturePtr& t = *new TexturePtr(Texture::generate(64, 64, [](float u, float v) {
         const float d = std::sqrt((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f)) / 0.5f;
         const float a = std::clamp(1.0f - d, 0.0f, 1.0f);
         return Color(1.0f, 1.0f, 1.0f, a * a * (3.0f - 2.0f * a));
-    });
+    }));
     return t;
 }
 
