@@ -17,9 +17,10 @@ const std::map<std::string, Color> DrawnIcons::SYMBOL_COLORS = {
 
 namespace {
 
+// Lives to the very end of the program: textures must not die after the renderer's statics.
 std::map<std::string, TexturePtr>& cache() {
-    static std::map<std::string, TexturePtr> c;
-    return c;
+    static auto* c = new std::map<std::string, TexturePtr>();
+    return *c;
 }
 
 struct Segment {

@@ -140,9 +140,10 @@ namespace {
 
 using SlotKey = std::tuple<float, float, float, float, int, bool>;
 
+// Lives to the very end of the program: textures must not die after the renderer's statics.
 std::map<SlotKey, StyleBoxPtr>& slot_cache() {
-    static std::map<SlotKey, StyleBoxPtr> cache;
-    return cache;
+    static auto* cache = new std::map<SlotKey, StyleBoxPtr>();
+    return *cache;
 }
 
 }  // namespace
