@@ -21,6 +21,8 @@ LanguagePicker* LanguagePicker::open(Node* parent, bool first_time, std::functio
 }
 
 LanguagePicker::LanguagePicker(bool closable) : Control("LanguagePicker"), closable_(closable) {
+    // Above whatever window it is opened from, framed panels included.
+    set_top_level(true);
     set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
     set_mouse_filter(MouseFilter::STOP);
     set_theme(UiTheme::theme());

@@ -88,10 +88,19 @@ TEST_F(RenderWindows, OptionsWindowOnItsControlsPage) {
     render("options_window_keys.png");
 }
 
-TEST_F(RenderWindows, LanguagePicker) {
-    auto* layer = scene->add_child(std::make_unique<CanvasLayer>("Menu", 9));
-    LanguagePicker::open(layer, false);
+TEST_F(RenderWindows, LanguagePickerOverTheGameMenu) {
+    auto* menu = scene->add_child(std::make_unique<GameMenu>());
+    frame();
+    menu->open();
+    click(menu->button("Idioma"));
+    auto* picker = dynamic_cast<LanguagePicker*>(menu->root()->find_child("LanguagePicker"));
+    ASSERT_NE(picker, nullptr);
     render("language_picker.png");
+    // The highlighted language's gold button is drawn over the menu's panel.
+    Button* lit = picker->language_button(LanguagePicker::highlighted());
+    Color c = pixel(lit->global_rect().position + glm::vec2(30.0f, 8.0f));
+    EXPECT_NEAR(c.r, UiTheme::GOLD.r, 0.05f);
+    EXPECT_NEAR(c.b, UiTheme::GOLD.b, 0.05f);
 }
 
 }  // namespace
