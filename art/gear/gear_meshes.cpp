@@ -182,7 +182,7 @@ Model staff(const std::string& kind) {
     for (int i = 0; i <= 8; ++i) {
         float t = i / 8.0f;
         float wob = kind == "willow_staff" ? 0.012f * std::sin(t * 14.0f) : 0.0f;
-        shaft.push_back({{wob, -0.45f + 1.2f * t, 0}, 0.022f - 0.004f * t});
+        shaft.push_back({{wob, -0.36f + 1.11f * t, 0}, 0.022f - 0.004f * t});
     }
     m.add(wood, tube(shaft), 10, 24);
     const float top = 0.78f;

@@ -96,11 +96,16 @@ void add_head(Surface* s, bool feminine) {
     // Eyes: lenses on the head's surface, painted with pupil, iris and two highlights.
     for (float side : {1.0f, -1.0f}) {
         const std::string eye = std::string(side_name(side)) + "Eye";
-        glm::vec3 centre = at(eye.c_str());
-        glm::vec3 q = centre - c;
-        glm::vec3 n = glm::normalize(glm::vec3(q.x / (rad.x * rad.x), q.y / (rad.y * rad.y), 0.21f / (rad.z * rad.z)));
+        // On the head's surface in front of the eye bone, facing along the surface normal.
+        const glm::vec3 bone_at = at(eye.c_str());
+        glm::vec2 xy((bone_at.x - c.x) / (rad.x * 1.02f), (bone_at.y - c.y) / rad.y);
+        float zn = std::sqrt(std::max(0.0f, 1.0f - glm::dot(xy, xy)));
+        glm::vec3 surf = c + glm::vec3(bone_at.x - c.x, bone_at.y - c.y, zn * rad.z);
+        glm::vec3 q = surf - c;
+        glm::vec3 n = glm::normalize(glm::vec3(q.x / (rad.x * rad.x), q.y / (rad.y * rad.y), q.z / (rad.z * rad.z)));
         glm::quat turn = shortest_arc(glm::vec3(0, 0, 1), n);
-        glm::vec3 er(feminine ? 0.06f : 0.058f, feminine ? 0.071f : 0.068f, 0.022f);
+        glm::vec3 er(feminine ? 0.066f : 0.064f, feminine ? 0.078f : 0.075f, 0.024f);
+        const glm::vec3 centre = surf - n * 0.006f;
         PatchStyle st = rigid(FurRegion::EYE, 20, 10, bi(eye));
         st.uv = [centre, turn, er](float, float, const glm::vec3& p) {
             glm::vec3 l = glm::inverse(turn) * (p - centre);

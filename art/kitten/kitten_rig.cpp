@@ -33,7 +33,7 @@ glm::vec3 left_position(const std::string& name) {
         {"UpperChest", {0, 0.51f, 0}},
         {"Neck", {0, 0.60f, 0}},
         {"Head", {0, 0.65f, 0}},
-        {"Eye", {0.095f, 0.885f, 0.19f}},
+        {"Eye", {0.098f, 0.875f, 0.2f}},
         {"Jaw", {0, 0.78f, 0.12f}},
         {"Shoulder", {0.05f, 0.565f, 0}},
         {"UpperArm", {0.125f, 0.565f, 0}},

@@ -2,6 +2,8 @@
 // (kitten_lineup.png in the build folder).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "art/art.h"
@@ -92,10 +94,30 @@ void hold(Kitten& k, const Grip& g, const std::string& model_path) {
     holder->add_child(ArtRegistry::instantiate(model_path));
 }
 
-void wear(Kitten& k, const char* bone, const std::string& piece, const glm::vec3& at = glm::vec3(0.0f), bool mirror = false) {
+// A part mesh painted the way the game's armour does it: palette by u cell, times the shade.
+MeshPtr painted_piece(const std::string& piece, const std::vector<Color>& palette) {
+    Surface s = ArtRegistry::mesh(std::string(GearMeshes::PIECE_DIR) + piece + ".mesh")->mesh->surface(0);
+    for (size_t v = 0; v < s.positions.size(); ++v) {
+        int cell = std::clamp(static_cast<int>(s.uvs[v].x * 8.0f), 0, 4);
+        Color c = palette[cell] * s.colors[v].r;
+        c.a = 1.0f;
+        s.colors[v] = c;
+    }
+    s.bones.clear();
+    s.weights.clear();
+    return Mesh::from_surface(std::move(s));
+}
+
+const std::vector<Color> STEEL = {Color(0.78f, 0.82f, 0.9f, 1), Color(1.0f, 0.78f, 0.3f, 1), Color(0.4f, 0.8f, 1.0f, 1),
+                                  Color(0.2f, 0.13f, 0.09f, 1), Color(0.3f, 0.45f, 0.8f, 1)};
+const std::vector<Color> CLOTHES = {Color(0.35f, 0.55f, 0.3f, 1), Color(0.95f, 0.85f, 0.5f, 1), Color(0.9f, 0.6f, 0.3f, 1),
+                                    Color(0.2f, 0.13f, 0.09f, 1), Color(0.4f, 0.3f, 0.7f, 1)};
+
+void wear(Kitten& k, const char* bone, const std::string& piece, const glm::vec3& at = glm::vec3(0.0f), bool mirror = false,
+          const std::vector<Color>& palette = STEEL) {
     auto* att = k.skeleton->make_child<BoneAttachment3D>(bone);
     auto* mi = att->make_child<MeshInstance3D>("Piece");
-    mi->mesh = ArtRegistry::mesh(std::string(GearMeshes::PIECE_DIR) + piece + ".mesh")->mesh;
+    mi->mesh = painted_piece(piece, palette);
     // Part meshes sit in the skeleton's axes at the standing pose: undo the bone's rest turn.
     const int b = k.skeleton->find_bone(bone);
     glm::mat4 rest = k.skeleton->bone_global_rest(b);
@@ -147,7 +169,7 @@ TEST_F(KittenLineup, KittensMidAnimationWithTheirGear) {
     sun->shadow_enabled = true;
     sun->energy = 0.9f;
     auto* cam = w->make_child<Camera3D>();
-    cam->set_transform(looking_at({0.0f, 2.6f, 6.2f}, {0.0f, 0.55f, 0.0f}));
+    cam->set_transform(looking_at({0.0f, 1.9f, 4.6f}, {0.0f, 0.5f, 0.0f}));
     cam->lens.fov_degrees = 42.0f;
     cam->current = true;
     auto* ground = w->make_child<MeshInstance3D>("Ground");
@@ -166,15 +188,19 @@ TEST_F(KittenLineup, KittensMidAnimationWithTheirGear) {
     wear(sword, "Head", "helm", {0, 0.06f, 0});
     wear(sword, "UpperChest", "breastplate");
     wear(sword, "LeftUpperArm", "pauldron", glm::vec3(0.0035f, -0.0125f, 0.0f));
-    Kitten archer = add_kitten(w, front(2), -0.5f, main_lib("bow_draw"), "rolvex_take", 0.85f);
+    Kitten archer = add_kitten(w, front(2), 0.7f, main_lib("bow_draw"), "rolvex_take", 0.85f);
     hold(archer, BOW_HOLD, weapon("Bow_Recurve"));
-    wear(archer, "Head", "hood", {0, 0.04f, -0.02f});
+    wear(archer, "Head", "hood", {0, 0.04f, -0.02f}, false, CLOTHES);
+    wear(archer, "UpperChest", "jerkin", glm::vec3(0.0f), false, {Color(0.5f, 0.32f, 0.2f, 1), Color(0.9f, 0.75f, 0.4f, 1),
+                                                                Color(0.9f, 0.6f, 0.3f, 1), Color(0.2f, 0.13f, 0.09f, 1),
+                                                                Color(0.3f, 0.5f, 0.3f, 1)});
     archer.body->material_override = fur(Color(0.85f, 0.45f, 0.15f, 1), Color(1.0f, 0.86f, 0.68f, 1), Color(0.6f, 0.28f, 0.08f, 1),
                                          1.0f, 0.0f, Color(0.6f, 0.28f, 0.08f, 1), Color(0.35f, 0.8f, 0.35f, 1));
     Kitten mage = add_kitten(w, front(3), 0.0f, main_lib("staff_cast_1h"), "rolvex_take", 0.5f);
     hold(mage, STAFF_HOLD, std::string(GearMeshes::STAFF_DIR) + "wizard_staff");
-    wear(mage, "Head", "cap", {0, 0.08f, 0});
-    wear(mage, "Hips", "robe_skirt");
+    wear(mage, "Head", "circlet", {0, 0.1f, 0});
+    wear(mage, "Hips", "robe_skirt", glm::vec3(0.0f), false, CLOTHES);
+    wear(mage, "UpperChest", "robe_top", glm::vec3(0.0f), false, CLOTHES);
     mage.body->material_override = fur(Color(0.86f, 0.85f, 0.82f, 1), Color(1.0f, 1.0f, 0.98f, 1), Color(0.65f, 0.62f, 0.6f, 1),
                                        0.0f, 0.7f, Color(1.0f, 0.66f, 0.3f, 1), Color(0.45f, 0.78f, 1.0f, 1));
     Kitten axer = add_kitten(w, front(4), 0.0f, main_lib("axe_attack_1"), "rolvex_take", 0.25f);
@@ -189,8 +215,12 @@ TEST_F(KittenLineup, KittensMidAnimationWithTheirGear) {
     Kitten walker = add_kitten(w, back(1), 0.9f, main_lib("fem_walk"), "rolvex_take", 0.2f, true);
     walker.body->material_override = fur(Color(0.08f, 0.08f, 0.09f, 1), Color(0.3f, 0.3f, 0.32f, 1), Color(0.05f, 0.05f, 0.05f, 1),
                                          0.0f, 0.9f, Color(0.95f, 0.95f, 0.95f, 1), Color(0.65f, 0.4f, 0.95f, 1));
-    wear(walker, "LeftFoot", "boot");
-    wear(walker, "RightFoot", "boot", glm::vec3(0.0f), true);
+    wear(walker, "LeftFoot", "boot", glm::vec3(0.0f), false, CLOTHES);
+    wear(walker, "RightFoot", "boot", glm::vec3(0.0f), true, CLOTHES);
+    wear(walker, "Hips", "belt", {0, 0.05f, 0}, false, CLOTHES);
+    wear(axer, "Head", "horn", {0.09f, 0.16f, 0});
+    wear(axer, "LeftLowerArm", "bracer", glm::vec3(0.015f, -0.069f, 0.003f));
+    wear(axer, "LeftHand", "gauntlet");
     Kitten runner = add_kitten(w, back(2), 1.2f, main_lib("run"), "rolvex_take", 0.1f);
     hold(runner, SWORD_HOLD, weapon("Sword_Crystal"));
     add_kitten(w, back(3), 1.57f, pack("warrior"), "Roll", 0.3f);
