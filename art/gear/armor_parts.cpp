@@ -129,10 +129,10 @@ MeshAsset build(const std::string& n) {
             p.add(C::CLOTH, tube(fin, true, true, {0, 0, 1}), 10, 26);
             p.add(C::TRIM, cap_of(c, HEAD_R * 1.03f, 0.82f, 1.0f, 0.44f, 0.56f), 6, 8);
         } else {
-            p.add(C::CLOTH, cap_of(c, HEAD_R * glm::vec3(1.14f, 1.16f, 1.18f), 0.18f, 1.0f, 0.13f, 0.87f), 26, 14, 0.75f, 1.0f);
+            p.add(C::CLOTH, cap_of(c, HEAD_R * glm::vec3(1.14f, 1.16f, 1.18f), 0.18f, 1.0f, -0.37f, 0.37f), 26, 14, 0.75f, 1.0f);
             std::vector<TubePoint> edge;
             for (int i = 0; i <= 16; ++i) {
-                float a = 0.13f + 0.74f * i / 16.0f;
+                float a = -0.37f + 0.74f * i / 16.0f;
                 float th = a * 2.0f * PI + PI;
                 float phi = (0.18f + 0.82f * std::sin(PI * i / 16.0f)) * PI;
                 glm::vec3 q = c + glm::vec3(std::sin(th) * std::sin(phi), -std::cos(phi), std::cos(th) * std::sin(phi)) *

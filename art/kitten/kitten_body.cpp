@@ -86,7 +86,7 @@ void add_head(Surface* s, bool feminine) {
         r.x *= 1.0f + 0.1f * std::exp(-((u.y + 0.25f) / 0.32f) * ((u.y + 0.25f) / 0.32f));
         return c + u * r;
     };
-    add_patch(s, fn, rigid(FurRegion::HEAD, 28, 18, bi("Head")));
+    add_patch(s, fn, rigid(FurRegion::HEAD, 24, 16, bi("Head")));
     // Muzzle: two cheek puffs and a chin, light fur; a small pink nose.
     for (float side : {1.0f, -1.0f})
         add_patch(s, ellipsoid({0.043f * side, 0.8f, 0.205f}, {0.058f, 0.045f, 0.042f}, BACK_SEAM),
