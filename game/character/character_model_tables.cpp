@@ -42,7 +42,7 @@ std::string ClipLibraryTable::path(const std::string& key) const {
     const auto& k = keys();
     if (std::find(k.begin(), k.end(), key) == k.end()) return "";
     if (key == "warrior" || key == "ranger" || key == "rogue") return SECOND_PACK + key + ".gltf";
-    if (key == "ual") return PREPARED + key;
+    if (key == "ual") return PREPARED + key + ".clips";
     return MAIN_PACK + key + ".fbx";
 }
 
