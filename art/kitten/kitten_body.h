@@ -23,7 +23,10 @@ public:
     static constexpr const char* FUR_SHADER = "res://assets/game/shaders/kitten_fur";
     static constexpr const char* TUFT_DIR = "res://assets/game/characters/tufts/";
 
-    // The body mesh: the feminine one adds lashes. Meta "kitten_tail" on both.
+    // The body mesh: the feminine one adds lashes. Meta "kitten_tail" on both:
+    // {"bones": [{"name", "parent", "rest"}], "binds": [{"name", "pose"}], "bind_base", "length"},
+    // transforms as 16 numbers, column by column. The scene's skin already holds the tail binds
+    // after the first "bind_base" ones, so grafting it again changes nothing.
     static MeshAsset body(bool feminine);
     // The body's own painted standard material (surface 0).
     static MaterialPtr material();
