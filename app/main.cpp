@@ -17,6 +17,7 @@
 #include "game/services/lang.h"
 #include "game/services/settings.h"
 #include "game/services/sfx.h"
+#include "game/services/toon_shading.h"
 #include "game/services/touch_input.h"
 #include "game/services/world_clock.h"
 
@@ -93,14 +94,19 @@ int main(int argc, char** argv) {
     CloudSaves::instance = &cloud;
     game_state->set_cloud(&cloud);
 
-    // Render profile (after the settings) and toon shading (before the first scene)
-    // start here once they exist.
+    // Toon shading: before the first scene, since it converts what enters after it.
+    ToonShading toon;
+    ToonShading::instance = &toon;
+    toon.start();
+
+    // The render profile (after the settings) starts with the window and its renderer.
 
     // Touch gestures: need nothing.
     tree.root()->add_child(std::make_unique<TouchInput>());
 
     // The window and the first scene come next; until then the start-up ends here.
     Sfx::instance = nullptr;
+    ToonShading::instance = nullptr;
     AudioMixer::set_main(nullptr);
     return 0;
 }
