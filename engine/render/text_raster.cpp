@@ -10,6 +10,8 @@
 #include <map>
 #include <vector>
 
+#include "engine/io/utf8.h"
+
 namespace virla {
 
 namespace {
@@ -44,34 +46,6 @@ FT_Face face_for(const std::string& path) {
     return face;
 }
 
-std::vector<uint32_t> decode_utf8(const std::string& s) {
-    std::vector<uint32_t> out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        uint32_t cp = 0;
-        int extra = 0;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 6) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if ((c >> 4) == 14) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if ((c >> 3) == 30) {
-            cp = c & 0x07;
-            extra = 3;
-        } else {
-            ++i;
-            continue;
-        }
-        ++i;
-        for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-        out.push_back(cp);
-    }
-    return out;
-}
-
 // Coverage mask of one layer (fill or stroke), placed on a shared canvas.
 struct Mask {
     int w = 0, h = 0;
@@ -104,7 +78,7 @@ TexturePtr TextRaster::render(const std::string& text, int size_px, int outline_
         return nullptr;
     }
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::max(1, size_px)));
-    std::vector<uint32_t> cps = decode_utf8(text);
+    std::vector<uint32_t> cps = utf8_decode(text);
     int pad = std::max(0, outline_px) + 1;
     int ascent = static_cast<int>(face->size->metrics.ascender >> 6);
     int descent = static_cast<int>(-(face->size->metrics.descender >> 6));

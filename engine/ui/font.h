@@ -1,6 +1,7 @@
 #pragma once
 // Fonts of the interface through FreeType: glyphs at any pixel size packed into one
 // shared atlas, kerning, measured advances, and outlines drawn with FreeType's stroker.
+#include "engine/io/utf8.h"
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -112,11 +113,6 @@ public:
     static std::string path(Style style);
 };
 
-// UTF-8 helpers shared by the text controls.
-std::vector<std::uint32_t> utf8_decode(std::string_view text);
-std::string utf8_encode(std::uint32_t cp);
-// Byte offset of the code point `index` (clamped to the end).
-std::size_t utf8_offset(std::string_view text, std::size_t index);
-std::size_t utf8_length(std::string_view text);
+
 
 }  // namespace virla
