@@ -2,6 +2,8 @@
 // appearance grafts from, tufts and the rig scene.
 #include <gtest/gtest.h>
 
+#include "engine/io/files.h"
+
 #include <set>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -19,6 +21,7 @@ namespace {
 class KittenArt : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        Resources::set_root(VIRLA_SOURCE_DIR);  // shader files load from the source tree
         ArtRegistry::clear();
         install();
     }
