@@ -1,11 +1,14 @@
 #include "art/art_registry.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <unordered_map>
 
 #include "core/util/log.h"
 #include "engine/io/files.h"
+#include "engine/scene/weak_ref.h"
 
 namespace virla::art {
 
@@ -26,8 +29,17 @@ struct Entry {
     std::shared_ptr<Shader> shader_value;
 };
 
+// The scene file a root made by `instantiate` came from. Keyed by address; the weak
+// reference tells a living root from a dead one whose address was reused.
+struct Origin {
+    WeakRef<Node> node;
+    std::string path;
+};
+
 struct State {
     std::map<std::string, Entry> entries;
+    std::unordered_map<const Node*, Origin> origins;
+    size_t origins_sweep_at = 64;
     std::unordered_map<uint64_t, Json> metas;
     std::set<std::string> warned;
     bool provider_added = false;
@@ -62,6 +74,16 @@ Entry& add(const std::string& path, AssetKind kind) {
     e = Entry{};
     e.kind = kind;
     return e;
+}
+
+void remember_origin(Node* root, const std::string& path) {
+    State& s = state();
+    if (s.origins.size() >= s.origins_sweep_at) {
+        // Drop the roots that died so the table stays as large as the living ones.
+        for (auto it = s.origins.begin(); it != s.origins.end();) it = it->second.node.valid() ? std::next(it) : s.origins.erase(it);
+        s.origins_sweep_at = std::max<size_t>(64, 2 * s.origins.size());
+    }
+    s.origins[root] = Origin{root, path};
 }
 
 const Json& empty_object() {
@@ -125,7 +147,20 @@ std::unique_ptr<Node3D> ArtRegistry::instantiate(const std::string& path) {
         e->built = true;
         note_unloadable(key(path));
     }
-    return e->scene();
+    std::unique_ptr<Node3D> root = e->scene();
+    if (root) remember_origin(root.get(), std::string(RESOURCE_PREFIX) + key(path));
+    return root;
+}
+
+std::string ArtRegistry::scene_file_of(const Node* node) {
+    auto& origins = state().origins;
+    for (const Node* n = node; n; n = n->parent()) {
+        auto it = origins.find(n);
+        if (it == origins.end()) continue;
+        if (it->second.node.get() == n) return it->second.path;
+        origins.erase(it);  // a dead root's address, reused
+    }
+    return "";
 }
 
 ClipLibraryPtr ArtRegistry::clips(const std::string& path) {

@@ -50,8 +50,12 @@ public:
     // The cached asset (built on first use); null / empty when nothing is registered there
     // or the factory is of another kind.
     static const MeshAsset* mesh(const std::string& path);
-    // A fresh copy of the scene (meshes and materials shared between copies).
+    // A fresh copy of the scene (meshes and materials shared between copies); its root
+    // remembers the file it came from (see scene_file_of).
     static std::unique_ptr<Node3D> instantiate(const std::string& path);
+    // The scene file ("res://" form) of the nearest node among `node` and its ancestors
+    // that `instantiate` returned as a root; "" for none.
+    static std::string scene_file_of(const Node* node);
     static ClipLibraryPtr clips(const std::string& path);
     static TexturePtr texture(const std::string& path);
     // A real .glsl file at the path wins; else the registered one.

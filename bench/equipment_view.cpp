@@ -13,7 +13,6 @@
 #include "game/character/character_model.h"
 #include "game/character/equipment_view.h"
 #include "game/character/kitten_look.h"
-#include "game/character/mesh_tools.h"
 #include "game/services/data_registry.h"
 
 namespace virla {
@@ -36,9 +35,7 @@ EquipmentView* make_body(Node* parent, const glm::vec3& at) {
     auto* root = parent->make_child<Node3D>("Kitten");
     root->set_position(at);
     auto model = std::make_unique<CharacterModel>("Model");
-    auto rig = art::ArtRegistry::instantiate(art::KittenBody::SCENE);
-    MeshTools::mark_scene_file(rig.get(), art::KittenBody::SCENE);
-    model->add_child(std::move(rig));
+    model->add_child(art::ArtRegistry::instantiate(art::KittenBody::SCENE));
     auto* m = root->add_child(std::move(model));
     auto* view = root->make_child<EquipmentView>("EquipmentView");
     auto* eq = root->make_child<EquipmentController>("EquipmentController");

@@ -39,10 +39,12 @@ struct Model {
         st.rows = rows;
         add_patch(&part(c), fn, st);
     }
-    MeshPtr mesh() const {
+    // Uniform `scale` about the origin (the grip); normals keep their directions.
+    MeshPtr mesh(float scale = 1.0f) const {
         auto m = std::make_shared<Mesh>();
         for (size_t i = 0; i < parts.size(); ++i) {
             Surface s = parts[i].second;
+            for (auto& p : s.positions) p *= scale;
             auto mat = toon_material(parts[i].first, metallic, roughness);
             auto g = glow.find(static_cast<int>(i));
             if (g != glow.end()) {
@@ -281,10 +283,10 @@ Model item(const std::string& name) {
 }
 
 // Shared meshes per model: scenes are fresh nodes over the same mesh.
-std::unique_ptr<Node3D> cached_scene(const std::string& name, const std::function<Model()>& make) {
+std::unique_ptr<Node3D> cached_scene(const std::string& name, const std::function<Model()>& make, float scale = 1.0f) {
     static auto& cache = *new std::map<std::string, MeshPtr>();
     auto it = cache.find(name);
-    if (it == cache.end()) it = cache.emplace(name, make().mesh()).first;
+    if (it == cache.end()) it = cache.emplace(name, make().mesh(scale)).first;
     auto root = std::make_unique<Node3D>(name);
     auto* mi = root->make_child<MeshInstance3D>("Mesh");
     mi->mesh = it->second;
@@ -327,7 +329,7 @@ std::unique_ptr<Node3D> GearMeshes::weapon_scene(const std::string& name) {
     for (const auto* list : {&weapon_names(), &staff_names()})
         for (const auto& n : *list) known = known || n == name;
     if (!known) return nullptr;
-    return cached_scene(name, make);
+    return cached_scene(name, make, WEAPON_AUTHORED_SCALE);
 }
 
 std::unique_ptr<Node3D> GearMeshes::item_scene(const std::string& name) {

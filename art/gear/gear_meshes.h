@@ -2,6 +2,9 @@
 // Gear stand-ins: weapon, shield and item scenes (one mesh of flat-coloured surfaces,
 // modelled along +Y with the grip at the origin), the armour part meshes (palette channel
 // in the texture u cell, shade in the vertex colour's red) and the cape reference mesh.
+// Weapon and shield scenes are authored WEAPON_AUTHORED_SCALE times their in-hand size:
+// whatever holds one scales it by 1 / WEAPON_AUTHORED_SCALE (the equipment view's 0.2).
+// Item scenes lie on the ground at real size.
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +20,8 @@ public:
     static constexpr const char* ITEM_DIR = "res://assets/game/items/";
     static constexpr const char* PIECE_DIR = "res://assets/game/armor/pieces/";
     static constexpr const char* CAPE_REFERENCE = "res://assets/game/armor/cape_long_gatito";
+    // How many times its in-hand size a weapon or shield scene is modelled.
+    static constexpr float WEAPON_AUTHORED_SCALE = 5.0f;
 
     // Palette channels of part meshes, one per u cell of 8.
     enum Channel { PLATE = 0, TRIM = 1, GLOW = 2, DARK = 3, CLOTH = 4 };

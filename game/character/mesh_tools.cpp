@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "art/art_registry.h"
 #include "engine/scene/weak_ref.h"
 
 namespace virla {
@@ -127,7 +128,7 @@ std::string MeshTools::scene_file_of(const Node* node) {
         if (it->second.node.get() == n) return it->second.path;
         m.erase(it);  // a dead object's address, reused
     }
-    return "";
+    return art::ArtRegistry::scene_file_of(node);
 }
 
 int64_t MeshTools::instance_number(const Node* node) {

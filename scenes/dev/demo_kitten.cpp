@@ -98,7 +98,8 @@ public:
         player->play(key + "/" + s.clip, 0.15);
         attachment->set_bone_name(s.bone);
         for (const auto& c : holder->children()) c->queue_free();
-        holder->set_transform(glm::translate(glm::mat4(1.0f), s.offset) * glm::mat4_cast(euler_deg(s.deg.x, s.deg.y, s.deg.z)));
+        holder->set_transform(glm::translate(glm::mat4(1.0f), s.offset) * glm::mat4_cast(euler_deg(s.deg.x, s.deg.y, s.deg.z)) *
+                              glm::scale(glm::mat4(1.0f), glm::vec3(1.0f / GearMeshes::WEAPON_AUTHORED_SCALE)));
         if (!s.weapon.empty()) holder->add_child(ArtRegistry::instantiate(weapon_path(s.weapon)));
         shown = 0.0;
     }

@@ -90,7 +90,8 @@ Kitten add_kitten(Node* parent, const glm::vec3& at, float yaw, const std::strin
 void hold(Kitten& k, const Grip& g, const std::string& model_path) {
     auto* att = k.skeleton->make_child<BoneAttachment3D>(g.bone);
     auto* holder = att->make_child<Node3D>("Holder");
-    holder->set_transform(grip_matrix(g));
+    // Weapon scenes are modelled larger than they are held, as the equipment view shows them.
+    holder->set_transform(grip_matrix(g) * glm::scale(glm::mat4(1.0f), glm::vec3(1.0f / GearMeshes::WEAPON_AUTHORED_SCALE)));
     holder->add_child(ArtRegistry::instantiate(model_path));
 }
 

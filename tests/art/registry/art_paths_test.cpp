@@ -75,23 +75,70 @@ TEST_F(ArtPaths, EveryGearPathOfTheDataResolvesToAStandIn) {
 }
 
 TEST_F(ArtPaths, WeaponsStandAlongYWithTheGripAtTheOrigin) {
-    for (const auto& n : GearMeshes::weapon_names()) {
+    std::vector<std::string> names = GearMeshes::weapon_names();
+    for (const auto& n : GearMeshes::staff_names()) names.push_back(n);
+    for (const auto& n : names) {
         auto scene = GearMeshes::weapon_scene(n);
         ASSERT_NE(scene, nullptr) << n;
-        const Aabb box = dynamic_cast<MeshInstance3D*>(scene->find_child("Mesh"))->mesh->aabb();
+        const Aabb authored = dynamic_cast<MeshInstance3D*>(scene->find_child("Mesh"))->mesh->aabb();
+        // Sizes as held: the scene scaled down by its authored scale (the equipment view's 0.2).
+        const float k = 1.0f / GearMeshes::WEAPON_AUTHORED_SCALE;
+        const Aabb box{authored.position * k, authored.size * k};
         if (n.rfind("Shield", 0) == 0) {
             EXPECT_GT(box.size.y, 0.3f) << n;
+            EXPECT_LT(box.size.y, 0.7f) << n;
             EXPECT_LT(box.size.z, 0.15f) << n;  // a face toward +z
         } else {
             EXPECT_GT(box.size.y, 1.5f * std::max(box.size.x, box.size.z)) << n;
             EXPECT_LT(box.position.y, 0.0f) << n;
             EXPECT_GT(box.end().y, 0.3f) << n;
+            EXPECT_LT(box.size.y, 1.6f) << n;  // oversized for a kitten, still held in one paw
         }
     }
+    // Ground items lie at their real size.
+    auto potion = GearMeshes::item_scene("potion_red");
+    ASSERT_NE(potion, nullptr);
+    EXPECT_LT(dynamic_cast<MeshInstance3D*>(potion->find_child("Mesh"))->mesh->aabb().size.y, 0.5f);
     // Same mesh for every copy of a model.
     auto a = GearMeshes::weapon_scene("Sword"), b = GearMeshes::weapon_scene("Sword");
     EXPECT_EQ(dynamic_cast<MeshInstance3D*>(a->find_child("Mesh"))->mesh,
               dynamic_cast<MeshInstance3D*>(b->find_child("Mesh"))->mesh);
+}
+
+TEST_F(ArtPaths, InstantiatedRootsRememberTheirSceneFile) {
+    const std::string sword = std::string(GearMeshes::WEAPON_DIR) + "Sword.glb";
+    auto a = ArtRegistry::instantiate(sword);
+    auto b = ArtRegistry::instantiate(ArtRegistry::key(sword));  // the prefix-less form names the same file
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(ArtRegistry::scene_file_of(a.get()), sword);
+    EXPECT_EQ(ArtRegistry::scene_file_of(b.get()), sword);
+    // Any node below the root, however deep, and the root once hung under another node.
+    Node* mesh = a->find_child("Mesh");
+    auto* deep = mesh->add_child(std::make_unique<Node3D>("Deep"));
+    EXPECT_EQ(ArtRegistry::scene_file_of(deep), sword);
+    Node3D holder("Holder");
+    auto* shield = holder.add_child(ArtRegistry::instantiate(std::string(GearMeshes::WEAPON_DIR) + "Shield_Round.glb"));
+    EXPECT_EQ(ArtRegistry::scene_file_of(shield->find_child("Mesh")), std::string(GearMeshes::WEAPON_DIR) + "Shield_Round.glb");
+    // The nearest instantiated root wins; nodes made by hand have none.
+    Node* moved = shield->add_child(std::move(a));
+    EXPECT_EQ(ArtRegistry::scene_file_of(moved->find_child("Mesh")), sword);
+    EXPECT_EQ(ArtRegistry::scene_file_of(&holder), "");
+    EXPECT_EQ(ArtRegistry::scene_file_of(GearMeshes::weapon_scene("Sword").get()), "");
+    EXPECT_EQ(ArtRegistry::scene_file_of(nullptr), "");
+}
+
+TEST_F(ArtPaths, ADeadRootsAddressIsNotTakenForItsFile) {
+    const std::string sword = std::string(GearMeshes::WEAPON_DIR) + "Sword.glb";
+    // Many roots come and go (every refresh makes new weapon models): a node later born
+    // at a freed root's address reads as made by hand.
+    for (int round = 0; round < 300; ++round) {
+        ArtRegistry::instantiate(sword).reset();
+        auto plain = std::make_unique<Node3D>("Plain");
+        ASSERT_EQ(ArtRegistry::scene_file_of(plain.get()), "") << round;
+    }
+    auto kept = ArtRegistry::instantiate(sword);
+    EXPECT_EQ(ArtRegistry::scene_file_of(kept.get()), sword);
 }
 
 TEST_F(ArtPaths, PartMeshesPaintByUCellAndShadeInRed) {

@@ -16,7 +16,6 @@
 #include "game/character/character_model.h"
 #include "game/character/equipment_view.h"
 #include "game/character/kitten_look.h"
-#include "game/character/mesh_tools.h"
 #include "game/services/data_registry.h"
 
 namespace virla::test {
@@ -51,9 +50,7 @@ inline Body make_body(Node* parent, const glm::vec3& at = glm::vec3(0.0f), const
     auto root = std::make_unique<Node3D>(name);
     root->set_position(at);
     auto model = std::make_unique<CharacterModel>("Model");
-    std::unique_ptr<Node3D> rig = art::ArtRegistry::instantiate(art::KittenBody::SCENE);
-    MeshTools::mark_scene_file(rig.get(), art::KittenBody::SCENE);
-    model->add_child(std::move(rig));
+    model->add_child(art::ArtRegistry::instantiate(art::KittenBody::SCENE));
     b.model = root->add_child(std::move(model));
     b.view = root->make_child<EquipmentView>("EquipmentView");
     b.equipment = root->make_child<EquipmentController>("EquipmentController");
