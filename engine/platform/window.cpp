@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/input/input.h"
+#include "engine/ui/control.h"
 
 namespace virla {
 
@@ -66,10 +67,35 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* er
 
 Window::~Window() {
     if (g_main == this) g_main = nullptr;
+    for (SDL_Cursor* c : cursors_)
+        if (c) SDL_FreeCursor(c);
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+void Window::set_cursor(CursorShape shape) {
+    static_assert(static_cast<int>(CursorShape::VSIZE) + 1 == CURSOR_SHAPES, "one system cursor per shape");
+    int i = static_cast<int>(shape);
+    if (i < 0 || i >= CURSOR_SHAPES || i == cursor_) return;
+    static constexpr SDL_SystemCursor SYSTEM[CURSOR_SHAPES] = {
+        SDL_SYSTEM_CURSOR_ARROW,    // ARROW
+        SDL_SYSTEM_CURSOR_IBEAM,    // IBEAM
+        SDL_SYSTEM_CURSOR_HAND,     // POINTING_HAND
+        SDL_SYSTEM_CURSOR_SIZEALL,  // MOVE
+        SDL_SYSTEM_CURSOR_HAND,     // DRAG
+        SDL_SYSTEM_CURSOR_HAND,     // CAN_DROP
+        SDL_SYSTEM_CURSOR_NO,       // FORBIDDEN
+        SDL_SYSTEM_CURSOR_SIZEWE,   // HSIZE
+        SDL_SYSTEM_CURSOR_SIZENS,   // VSIZE
+    };
+    if (!cursors_[i]) cursors_[i] = SDL_CreateSystemCursor(SYSTEM[i]);
+    SDL_Cursor* c = cursors_[i] ? cursors_[i] : SDL_GetDefaultCursor();
+    if (c) SDL_SetCursor(c);
+    cursor_ = i;
+}
+
+CursorShape Window::cursor() const { return static_cast<CursorShape>(cursor_); }
 
 void Window::poll_events() { poll_events(Input::instance()); }
 

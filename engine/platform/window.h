@@ -14,10 +14,12 @@
 #include "engine/scene/signal.h"
 
 struct SDL_Window;
+struct SDL_Cursor;
 
 namespace virla {
 
 class Input;
+enum class CursorShape;  // engine/ui/control.h
 
 struct WindowConfig {
     std::string title = "Virla";
@@ -63,6 +65,10 @@ public:
     void set_ui_scale(float s) { ui_scale_ = s > 0.0f ? s : 1.0f; }
     float ui_scale() const { return ui_scale_; }
     void set_title(const std::string& title);
+    // Shows the system's mouse cursor for an interface shape (Gui::cursor_shape()).
+    // Cursors the system lacks fall back to the arrow.
+    void set_cursor(CursorShape shape);
+    CursorShape cursor() const;
 
     glm::ivec2 size() const;
     glm::ivec2 drawable_size() const;
@@ -84,6 +90,9 @@ private:
     void* context_ = nullptr;
     EventTranslator translator_;
     std::vector<InputEvent> scratch_;
+    static constexpr int CURSOR_SHAPES = 9;
+    SDL_Cursor* cursors_[CURSOR_SHAPES] = {};
+    int cursor_ = 0;
     int gl_version_ = 0;
     int max_fps_ = 0;
     float ui_scale_ = 1.0f;

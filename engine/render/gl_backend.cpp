@@ -8,6 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/render/gl_shaders.h"
+#include "engine/render/skinning.h"
 
 namespace virla {
 
@@ -49,6 +50,8 @@ enum BuiltinUniform {
     U_ALPHA_SCISSOR,
     U_AMBIENT,
     U_BONES,
+    U_BONE_COUNT,
+    U_BONE_ROWS,
     U_CAMERA_POS,
     U_CURVE,
     U_DIFFUSE_TOON,
@@ -76,7 +79,7 @@ enum BuiltinUniform {
     U_SHADOW_ON,
     U_SHADOW_OPACITY,
     U_SHADOW_TEXEL,
-    U_SPEC_MODE,
+    U_SPECULAR_MODE,
     U_SKY_FOG,
     U_SUN,
     U_SUN_COLOR,
@@ -94,6 +97,8 @@ const char* const BUILTIN_NAMES[U_COUNT] = {
     "u_alpha_scissor",
     "u_ambient",
     "u_bones",
+    "u_bone_count",
+    "u_bone_rows",
     "u_camera_pos",
     "u_curve",
     "u_diffuse_toon",
@@ -121,7 +126,7 @@ const char* const BUILTIN_NAMES[U_COUNT] = {
     "u_shadow_on",
     "u_shadow_opacity",
     "u_shadow_texel",
-    "u_spec_mode",
+    "u_specular_mode",
     "u_sky_fog",
     "u_sun",
     "u_sun_color",
@@ -229,6 +234,15 @@ struct GlBackend::Impl {
     GLuint shadow_fbo = 0, shadow_tex = 0;
     int shadow_size = 0;
     GLuint white_tex = 0;
+    // Skinning: bones the uniform palette holds on this driver, and the palette
+    // textures of this frame's skinned draws (one each, reused from frame to frame).
+    int bone_uniforms = 0;
+    int max_texture_rows = 0;
+    std::vector<GLuint> palette_tex;
+    std::vector<int> palette_rows;
+    size_t palette_used = 0;
+    std::vector<float> palette_scratch;
+    bool palette_cut_logged = false;
     uint64_t frame_no = 0;
     BlendState state;
     bool state_known = false;
@@ -249,6 +263,7 @@ struct GlBackend::Impl {
         if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
         if (shadow_tex) glDeleteTextures(1, &shadow_tex);
         if (white_tex) glDeleteTextures(1, &white_tex);
+        if (!palette_tex.empty()) glDeleteTextures(static_cast<GLsizei>(palette_tex.size()), palette_tex.data());
     }
 
     static void free_mesh(GpuMesh& m) {
@@ -286,6 +301,15 @@ struct GlBackend::Impl {
         glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
         glVertexAttrib4f(4, 0.0f, 0.0f, 0.0f, 0.0f);
         glVertexAttrib4f(5, 1.0f, 0.0f, 0.0f, 0.0f);
+        // The uniform palette takes four vectors a bone; the rest of the vertex stage's
+        // uniforms (matrices, camera, a custom stage's own) stay within the reserve.
+        constexpr int RESERVED_VECTORS = 64;
+        GLint components = 0;
+        glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &components);
+        bone_uniforms = std::clamp((components / 4 - RESERVED_VECTORS) / 4, 0, gl_shaders::MAX_BONES);
+        GLint rows = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &rows);
+        max_texture_rows = std::max(rows, 1);
         ready = true;
         return "";
     }
@@ -426,8 +450,13 @@ struct GlBackend::Impl {
         glBindVertexArray(0);
     }
 
+    // Palettes longer than the uniform budget are read from a texture.
+    bool palette_in_texture(const DrawBatch& b) const {
+        return b.bones && static_cast<int>(b.bones->size()) > bone_uniforms;
+    }
+
     Program& program_for(const DrawBatch& b, bool shadow_pass) {
-        uint64_t key = b.program_key | (shadow_pass ? (1ull << 63) : 0);
+        uint64_t key = b.program_key | (shadow_pass ? (1ull << 63) : 0) | (palette_in_texture(b) ? (1ull << 62) : 0);
         auto it = programs.find(key);
         if (it != programs.end()) return it->second;
         Program& p = programs[key];
@@ -459,7 +488,13 @@ struct GlBackend::Impl {
                 if (m->shader->flags().unshaded) defines += "#define UNSHADED\n";
             }
         }
-        if (b.bones) defines += "#define SKINNED\n";
+        if (b.bones) {
+            defines += "#define SKINNED\n";
+            if (palette_in_texture(b))
+                defines += "#define SKIN_PALETTE_TEXTURE\n";
+            else
+                defines += "#define MAX_BONES " + std::to_string(std::max(bone_uniforms, 1)) + "\n";
+        }
         defines += "#define BILLBOARD " + std::to_string(billboard) + "\n";
         std::string log;
         if (shadow_pass) {
@@ -481,6 +516,7 @@ struct GlBackend::Impl {
         glUseProgram(p.id);
         if (GLint l = p.loc(U_SHADOW_MAP); l >= 0) glUniform1i(l, 0);
         if (GLint l = p.loc(U_ALBEDO_TEX); l >= 0) glUniform1i(l, 1);
+        if (GLint l = p.loc(U_BONE_ROWS); l >= 0) glUniform1i(l, gl_shaders::PALETTE_UNIT);
         return p;
     }
 
@@ -639,7 +675,7 @@ struct GlBackend::Impl {
             glUniform1f(p.loc(U_ROUGHNESS), sm->roughness);
             glUniform1f(p.loc(U_METALLIC), sm->metallic);
             glUniform1i(p.loc(U_DIFFUSE_TOON), sm->diffuse_mode == StandardMaterial::Diffuse::TOON ? 1 : 0);
-            glUniform1i(p.loc(U_SPEC_MODE), static_cast<int>(sm->specular_mode));
+            glUniform1i(p.loc(U_SPECULAR_MODE), static_cast<int>(sm->specular_mode));
             glUniform3f(p.loc(U_RIM), sm->rim_enabled ? 1.0f : 0.0f, sm->rim, sm->rim_tint);
             glUniform1f(p.loc(U_ALPHA_SCISSOR), sm->alpha_scissor_threshold);
             glUniform1i(p.loc(U_FOG_ON), sm->no_fog ? 0 : 1);
@@ -650,7 +686,7 @@ struct GlBackend::Impl {
             glUniform1i(p.loc(U_FOG_ON), f.no_fog ? 0 : 1);
             glUniform1i(p.loc(U_ADDITIVE), f.additive ? 1 : 0);
             glUniform1i(p.loc(U_DIFFUSE_TOON), 1);
-            glUniform1i(p.loc(U_SPEC_MODE), 2);
+            glUniform1i(p.loc(U_SPECULAR_MODE), 2);
             glUniform3f(p.loc(U_RIM), 0.0f, 0.0f, 0.0f);
             for (const auto& d : sh->shader->defaults()) {
                 if (sh->params().count(d.first)) continue;
@@ -694,11 +730,7 @@ struct GlBackend::Impl {
                 material_uniforms(p, b.material, b.uniforms);
                 current_material = b.material;
             }
-            if (b.bones) {
-                GLint l = p.loc(U_BONES);
-                int n = std::min(static_cast<int>(b.bones->size()), gl_shaders::MAX_BONES);
-                if (l >= 0 && n > 0) glUniformMatrix4fv(l, n, GL_FALSE, glm::value_ptr((*b.bones)[0]));
-            }
+            if (b.bones) upload_palette(p, *b.bones, palette_in_texture(b));
             GpuMesh& gm = mesh_for(b.mesh);
             if (b.surface >= static_cast<int>(gm.surfaces.size())) continue;
             GpuSurface& gs = gm.surfaces[b.surface];
@@ -720,12 +752,51 @@ struct GlBackend::Impl {
         glBindVertexArray(0);
     }
 
+    void upload_palette(const Program& p, const std::vector<glm::mat4>& bones, bool in_texture) {
+        int n = static_cast<int>(bones.size());
+        if (!in_texture) {
+            glUniform1i(p.loc(U_BONE_COUNT), n);
+            if (GLint l = p.loc(U_BONES); l >= 0 && n > 0) glUniformMatrix4fv(l, n, GL_FALSE, glm::value_ptr(bones[0]));
+            return;
+        }
+        if (n > max_texture_rows) {
+            if (!palette_cut_logged)
+                render_log::write("[render] una paleta de " + std::to_string(n) + " huesos supera las " +
+                                  std::to_string(max_texture_rows) + " filas de textura: los demás quedan en reposo");
+            palette_cut_logged = true;
+            n = max_texture_rows;
+        }
+        glUniform1i(p.loc(U_BONE_COUNT), n);
+        skinning::pack_palette_rows(bones, &palette_scratch);
+        if (palette_used == palette_tex.size()) {
+            GLuint t = 0;
+            glGenTextures(1, &t);
+            glBindTexture(GL_TEXTURE_2D, t);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            palette_tex.push_back(t);
+            palette_rows.push_back(0);
+        }
+        size_t slot = palette_used++;
+        glActiveTexture(GL_TEXTURE0 + gl_shaders::PALETTE_UNIT);
+        glBindTexture(GL_TEXTURE_2D, palette_tex[slot]);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        if (palette_rows[slot] != n) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 3, n, 0, GL_RGBA, GL_FLOAT, palette_scratch.data());
+            palette_rows[slot] = n;
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 3, n, GL_RGBA, GL_FLOAT, palette_scratch.data());
+        }
+        glActiveTexture(GL_TEXTURE0);
+    }
+
     void draw_sky(const FrameData& f) {
         const Environment& e = f.environment;
         glUseProgram(sky.id);
         current_program = sky.id;
         apply_state(BlendState{false, false, false, true, false});
-        glDepthFunc(GL_LEQUAL);
         glm::mat4 view_rot = f.view;
         glm::mat4 inv = glm::inverse(f.projection * f.view);
         (void)view_rot;
@@ -746,7 +817,6 @@ struct GlBackend::Impl {
         glBindVertexArray(sky_vao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindVertexArray(0);
-        glDepthFunc(GL_LESS);
     }
 };
 
@@ -755,12 +825,24 @@ GlBackend::~GlBackend() = default;
 
 int GlBackend::program_count() const { return static_cast<int>(impl_->programs.size()); }
 
+uint32_t GlBackend::gl_texture_of(const Texture& texture) {
+    Impl& d = *impl_;
+    if (texture.render_target_id()) {
+        auto it = d.targets.find(texture.render_target_id());
+        return it == d.targets.end() ? 0u : it->second.color;
+    }
+    if (texture.width() <= 0 || texture.height() <= 0) return 0;
+    if (!d.init().empty()) return 0;
+    return d.texture_for(&texture);
+}
+
 std::string GlBackend::draw(const FrameData& f, const RenderTargetDesc& target) {
     Impl& d = *impl_;
     if (std::string err = d.init(); !err.empty()) return err;
     ++d.frame_no;
     d.state_known = false;
     d.current_program = 0;
+    d.palette_used = 0;
     for (uint64_t id : Mesh::take_released()) {
         auto it = d.meshes.find(id);
         if (it != d.meshes.end()) {
@@ -812,6 +894,8 @@ std::string GlBackend::draw(const FrameData& f, const RenderTargetDesc& target) 
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     d.state_known = false;
+    // Equal depth passes: overlays and next passes cover the surface they were drawn over.
+    glDepthFunc(GL_LEQUAL);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, f.sun.shadow ? d.shadow_tex : 0);
     d.draw_batches(f.opaque, f, false);
@@ -819,6 +903,7 @@ std::string GlBackend::draw(const FrameData& f, const RenderTargetDesc& target) 
     d.current_program = 0;
     d.draw_batches(f.transparent, f, false);
     glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLenum err = glGetError();

@@ -22,8 +22,27 @@ uniform mat4 u_proj;
 uniform vec3 u_camera_pos;
 uniform float u_time;
 #ifdef SKINNED
+// Bones past the palette count as identity, as on the CPU.
+uniform int u_bone_count;
+#ifdef SKIN_PALETTE_TEXTURE
+// One row of three texels per bone: the matrix's first three rows.
+uniform highp sampler2D u_bone_rows;
+mat4 skin_bone(int i) {
+    if (i >= u_bone_count) return mat4(1.0);
+    vec4 r0 = texelFetch(u_bone_rows, ivec2(0, i), 0);
+    vec4 r1 = texelFetch(u_bone_rows, ivec2(1, i), 0);
+    vec4 r2 = texelFetch(u_bone_rows, ivec2(2, i), 0);
+    return mat4(vec4(r0.x, r1.x, r2.x, 0.0), vec4(r0.y, r1.y, r2.y, 0.0), vec4(r0.z, r1.z, r2.z, 0.0),
+                vec4(r0.w, r1.w, r2.w, 1.0));
+}
+#else
 uniform mat4 u_bones[MAX_BONES];
+mat4 skin_bone(int i) { return i < u_bone_count ? u_bones[i] : mat4(1.0); }
 #endif
+#endif
+// Every program places a vertex exactly where the others do, so passes over the same
+// surface meet it at equal depth.
+invariant gl_Position;
 out vec3 v_world_pos;
 out vec3 v_normal;
 out vec2 v_uv;
@@ -37,8 +56,10 @@ void main() {
     vec3 pos = a_position;
     vec3 nrm = a_normal;
 #ifdef SKINNED
-    mat4 skin = u_bones[int(a_bones.x)] * a_weights.x + u_bones[int(a_bones.y)] * a_weights.y +
-                u_bones[int(a_bones.z)] * a_weights.z + u_bones[int(a_bones.w)] * a_weights.w;
+    mat4 skin = mat4(1.0);
+    if (a_weights.x + a_weights.y + a_weights.z + a_weights.w != 0.0)
+        skin = skin_bone(int(a_bones.x)) * a_weights.x + skin_bone(int(a_bones.y)) * a_weights.y +
+               skin_bone(int(a_bones.z)) * a_weights.z + skin_bone(int(a_bones.w)) * a_weights.w;
     pos = (skin * vec4(pos, 1.0)).xyz;
     nrm = mat3(skin) * nrm;
 #endif
@@ -96,7 +117,7 @@ uniform vec3 u_emission;
 uniform float u_roughness;
 uniform float u_metallic;
 uniform int u_diffuse_toon;
-uniform int u_spec_mode;
+uniform int u_specular_mode;
 uniform vec3 u_rim;
 uniform float u_alpha_scissor;
 uniform int u_fog_on;
@@ -153,16 +174,16 @@ vec3 light_term(vec3 n, vec3 v, vec3 l, vec3 color, float shade, SurfaceOut s) {
     float ndl = dot(n, l);
     float diff = u_diffuse_toon == 1 ? toon_band(ndl, s.roughness) : max(ndl, 0.0);
     vec3 result = s.albedo * (1.0 - s.metallic) * color * diff * shade;
-    if (u_spec_mode != 2 && ndl > 0.0) {
+    if (u_specular_mode != 2 && ndl > 0.0) {
         vec3 h = normalize(l + v);
         float shin = mix(220.0, 12.0, clamp(s.roughness, 0.0, 1.0));
-        float spec = pow(max(dot(n, h), 0.0), shin);
-        vec3 spec_col = mix(vec3(0.04), s.albedo, s.metallic);
-        if (u_spec_mode == 1) {
-            spec = smoothstep(0.45, 0.55, spec);
-            spec_col = mix(vec3(0.85), s.albedo, 0.4);
+        float specular = pow(max(dot(n, h), 0.0), shin);
+        vec3 specular_col = mix(vec3(0.04), s.albedo, s.metallic);
+        if (u_specular_mode == 1) {
+            specular = smoothstep(0.45, 0.55, specular);
+            specular_col = mix(vec3(0.85), s.albedo, 0.4);
         }
-        result += spec_col * color * spec * shade;
+        result += specular_col * color * specular * shade;
     }
     return result;
 }
@@ -254,7 +275,6 @@ const char* version_line() { return es_mode ? "#version 300 es\n" : "#version 33
 
 std::string vertex(const std::string& defines, const std::string& user_common, const std::string& user_vertex) {
     std::string s = version_line();
-    s += "#define MAX_BONES " + std::to_string(MAX_BONES) + "\n";
     s += "precision highp float;\n";
     s += defines;
     s += VERTEX_HEAD;

@@ -4,10 +4,15 @@
 
 namespace virla::gl_shaders {
 
-constexpr int MAX_BONES = 56;
+// Bones the uniform palette (u_bones) holds at most; the driver's uniform budget may allow
+// fewer. Longer palettes are read from a palette texture (SKIN_PALETTE_TEXTURE).
+constexpr int MAX_BONES = 128;
 constexpr int MAX_OMNI = 8;
+// The texture unit of the palette texture (the vertex stage's only sampler).
+constexpr int PALETTE_UNIT = 15;
 
 // `defines` are "#define X" lines; `user_common`, `user_vertex`, `user_fragment` come from a shader file.
+// A SKINNED program without SKIN_PALETTE_TEXTURE also needs "#define MAX_BONES n" in `defines`.
 std::string vertex(const std::string& defines, const std::string& user_common, const std::string& user_vertex);
 std::string fragment(const std::string& defines, const std::string& user_common, const std::string& user_fragment);
 std::string sky_vertex();

@@ -5,9 +5,11 @@
 namespace virla {
 
 namespace {
+// Never destroyed, so that one freed during static teardown (a class-wide cache) still
+// has somewhere to write.
 std::vector<uint64_t>& released() {
-    static std::vector<uint64_t> r;
-    return r;
+    static auto* r = new std::vector<uint64_t>();
+    return *r;
 }
 constexpr float PI = 3.14159265358979f;
 }  // namespace

@@ -30,6 +30,10 @@ public:
         return false;
     }
     virtual int program_count() const { return 0; }
+    // The backend's GL texture name for `texture`, for a 2D drawer on the same GL context:
+    // an off-screen view's colour target (0 until the view was drawn once) or the image's
+    // uploaded copy. 0 on a backend without GL.
+    virtual uint32_t gl_texture_of(const Texture& /*texture*/) { return 0; }
 };
 
 class NullBackend : public RenderBackend {

@@ -55,11 +55,16 @@ void skin_vertices(const Surface& s, const std::vector<glm::mat4>& palette, std:
 
 std::vector<float> pack_palette_rows(const std::vector<glm::mat4>& palette) {
     std::vector<float> out;
-    out.reserve(palette.size() * 12);
+    pack_palette_rows(palette, &out);
+    return out;
+}
+
+void pack_palette_rows(const std::vector<glm::mat4>& palette, std::vector<float>* out) {
+    out->resize(palette.size() * 12);
+    float* o = out->data();
     for (const glm::mat4& m : palette)
         for (int row = 0; row < 3; ++row)
-            for (int col = 0; col < 4; ++col) out.push_back(m[col][row]);
-    return out;
+            for (int col = 0; col < 4; ++col) *o++ = m[col][row];
 }
 
 Surface skinned_copy(const Surface& surface, const std::vector<glm::mat4>& palette) {

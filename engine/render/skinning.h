@@ -10,7 +10,9 @@
 
 namespace virla::skinning {
 
-// Palette entries the GL shaders hold (u_bones); longer palettes are cut there.
+// Palette entries the GL shaders' uniform array (u_bones) holds at most; the GL backend
+// reads longer palettes (and any that overflow the driver's uniform budget) from a
+// palette texture instead.
 int gpu_palette_limit();
 
 // One matrix per bind: mesh_inverse * bone_global[bind_bone[i]] * bind_pose[i]
@@ -31,6 +33,8 @@ void skin_vertices(const Surface& surface, const std::vector<glm::mat4>& palette
 // The palette as texture rows for assets/shaders/skinning.glsl (SKIN_PALETTE_TEXTURE):
 // one row of three RGBA texels per bone, the matrix's first three rows.
 std::vector<float> pack_palette_rows(const std::vector<glm::mat4>& palette);
+// The same into `out` (its storage reused).
+void pack_palette_rows(const std::vector<glm::mat4>& palette, std::vector<float>* out);
 
 // A copy of the surface with its vertices deformed and the skin arrays dropped.
 Surface skinned_copy(const Surface& surface, const std::vector<glm::mat4>& palette);

@@ -6,9 +6,11 @@
 namespace virla {
 
 namespace {
+// Never destroyed, so that one freed during static teardown (a class-wide cache) still
+// has somewhere to write.
 std::vector<uint64_t>& released() {
-    static std::vector<uint64_t> r;
-    return r;
+    static auto* r = new std::vector<uint64_t>();
+    return *r;
 }
 uint8_t to_byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 }  // namespace

@@ -12,12 +12,6 @@ uniform float sparkle = 0.0;
 uniform float rim_power = 3.0;
 uniform float sweep = 0.0;
 
-#vertex
-void vertex_main(inout vec3 position, inout vec3 normal) {
-    // A thin shell over the surface, so the overlay wins the depth test against the body it covers.
-    position += normal * 0.006;
-}
-
 #fragment
 float hash3(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
 

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/camera_math.h"
 #include "engine/render/mesh.h"
 #include "engine/render/nodes.h"
+#include "engine/render/texture.h"
 
 namespace virla {
 namespace {
@@ -169,6 +171,24 @@ TEST(Mesh, FreedMeshesAreReportedToBackends) {
     auto released = Mesh::take_released();
     EXPECT_NE(std::find(released.begin(), released.end(), id), released.end());
     EXPECT_TRUE(Mesh::take_released().empty());
+}
+
+// Class-wide caches are plain statics: one built before the release lists were first used is
+// freed after them at exit. Runs in a fresh process that exits normally.
+TEST(Mesh, MeshesAndTexturesFreedDuringStaticTeardownExitCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static MeshPtr cached_mesh = Mesh::from_surface(primitives::box());
+            static TexturePtr cached_texture = Texture::create(2, 2);
+            // Now the lists exist, each full to its capacity.
+            Mesh::take_released();
+            Texture::take_released();
+            Mesh::from_surface(primitives::quad()).reset();
+            Texture::create(1, 1).reset();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MeshInstance, MaterialOverridesWinInOrder) {

@@ -1,5 +1,6 @@
 // Renders small scenes through the GL backend under the offscreen video driver and probes pixels.
 #include <gtest/gtest.h>
+#include <epoxy/gl.h>
 
 #include <cmath>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "engine/render/gl_shaders.h"
 #include "engine/render/png.h"
 #include "engine/render/renderer.h"
+#include "engine/render/skinning.h"
 
 // Mesa's software driver keeps a few allocations of its own until exit.
 extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\nleak:libLLVM\n"; }
@@ -237,6 +239,83 @@ protected:
         for (const auto& e : errors) ADD_FAILURE() << e;
     }
 
+    // A grid of small boxes, one per bind, each coloured by its bind and moved by its own bone
+    // (three quarters) and a bone half the palette away (one quarter). Draws it skinned on the
+    // GPU, then the CPU's skinned copy as a plain mesh, and compares the two pictures.
+    void compare_gpu_and_cpu_skinning(int binds, int palette_size, const std::string& png) {
+        camera_ = root_->make_child<Camera3D>();
+        camera_->set_transform(looking_at({0.0f, 0.0f, 3.6f}, {0.0f, 0.0f, 0.0f}));
+        camera_->lens.fov_degrees = 60.0f;
+        camera_->current = true;
+        auto* env = root_->make_child<WorldEnvironment>();
+        env->environment->background = Environment::Background::COLOR;
+        env->environment->background_color = Color(0.0f, 0.0f, 0.0f, 1.0f);
+        auto flat = StandardMaterial::make(Color(1.0f));
+        flat->unshaded = true;
+        flat->vertex_color_use_as_albedo = true;
+
+        constexpr int COLUMNS = 20;
+        const int rows = (binds + COLUMNS - 1) / COLUMNS;
+        auto cell = [&](int i) {
+            return glm::vec3(-1.9f + 0.2f * (i % COLUMNS), 0.2f * (rows - 1) * 0.5f - 0.2f * (i / COLUMNS), 0.0f);
+        };
+        Surface body;
+        for (int i = 0; i < binds; ++i) {
+            Surface b = primitives::box(glm::vec3(0.12f));
+            Color c(0.25f + 0.75f * (i % 4) / 3.0f, 0.25f + 0.75f * (i % 5) / 4.0f, 0.25f + 0.75f * (i % 7) / 6.0f, 1.0f);
+            for (size_t v = 0; v < b.positions.size(); ++v) {
+                b.bones.push_back(glm::u16vec4(i, (i + binds / 2) % binds, 0, 0));
+                b.weights.push_back(glm::vec4(0.75f, 0.25f, 0.0f, 0.0f));
+                b.colors.push_back(c);
+            }
+            body.append(b, glm::translate(glm::mat4(1.0f), cell(i)));
+        }
+        // Each bone turns its box about the box's centre and shifts it a little.
+        std::vector<glm::mat4> palette(static_cast<size_t>(palette_size));
+        for (int j = 0; j < palette_size; ++j) {
+            glm::vec3 c = cell(j);
+            glm::mat4 m = glm::translate(glm::mat4(1.0f), c + glm::vec3(0.03f * (j % 3 - 1), 0.04f * (j % 2), 0.0f));
+            m = glm::rotate(m, glm::radians(25.0f + 9.0f * (j % 5)), glm::vec3(0.0f, 0.0f, 1.0f));
+            palette[static_cast<size_t>(j)] = glm::translate(m, -c);
+        }
+        Surface cpu = skinning::skinned_copy(body, palette);
+        Surface rest = body;
+        rest.bones.clear();
+        rest.weights.clear();
+
+        std::vector<std::string> errors;
+        render_log::set_sink([&](const std::string& line) { errors.push_back(line); });
+        auto* mi = add_mesh(root_.get(), std::move(body), flat, {0, 0, 0});
+        mi->skin_matrices = palette;
+        draw_and_read(png);
+        std::vector<uint8_t> gpu = px_;
+        mi->skin_matrices.clear();
+        mi->mesh = Mesh::from_surface(std::move(cpu));
+        mi->mesh->set_surface_material(0, flat);
+        draw_and_read("cpu_" + png);
+        std::vector<uint8_t> reference = px_;
+        mi->mesh = Mesh::from_surface(std::move(rest));
+        mi->mesh->set_surface_material(0, flat);
+        draw_and_read("rest_" + png);
+        std::vector<uint8_t> unposed = px_;
+        render_log::set_sink(nullptr);
+        for (const auto& e : errors) ADD_FAILURE() << e;
+
+        auto differing = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+            int n = 0;
+            for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+                if (std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 60) ++n;
+            return n;
+        };
+        int lit = 0;
+        for (size_t i = 0; i < reference.size(); i += 4) lit += reference[i] + reference[i + 1] + reference[i + 2] > 60;
+        ASSERT_GT(lit, 2000) << "the boxes cover a good part of the picture";
+        // The pose moves every box, so the test would see bones read from the wrong place.
+        EXPECT_GT(differing(reference, unposed), lit / 4);
+        // Only edge pixels may round differently.
+        EXPECT_LT(differing(gpu, reference), lit / 50) << binds << " binds, palette of " << palette_size;
+    }
+
     static std::shared_ptr<StandardMaterial> toon(Color c) {
         auto m = StandardMaterial::make(c);
         m->diffuse_mode = StandardMaterial::Diffuse::TOON;
@@ -305,6 +384,108 @@ TEST_F(GlRender, OffscreenViewWithOwnWorldAndTransparentBackground) {
     EXPECT_GT(centre.r, centre.b + 0.25f);
 }
 
+// Draws a GL texture over a w x h target as a 2D drawer would (uv 0..1 over the target, GL's
+// row order) and reads it back bottom row first.
+std::vector<uint8_t> draw_texture_2d(GLuint texture, int w, int h) {
+    const std::string vs = std::string(gl_shaders::version_line()) + R"(
+precision highp float;
+out vec2 v_uv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+})";
+    const std::string fs = std::string(gl_shaders::version_line()) + R"(
+precision highp float;
+in vec2 v_uv;
+out vec4 frag_color;
+uniform sampler2D u_tex;
+void main() { frag_color = texture(u_tex, v_uv); })";
+    auto stage = [](GLenum type, const std::string& src) {
+        GLuint sh = glCreateShader(type);
+        const char* p = src.c_str();
+        glShaderSource(sh, 1, &p, nullptr);
+        glCompileShader(sh);
+        return sh;
+    };
+    GLuint prog = glCreateProgram();
+    GLuint v = stage(GL_VERTEX_SHADER, vs), f = stage(GL_FRAGMENT_SHADER, fs);
+    glAttachShader(prog, v);
+    glAttachShader(prog, f);
+    glLinkProgram(prog);
+    GLuint color = 0, fbo = 0, vao = 0;
+    glGenTextures(1, &color);
+    glBindTexture(GL_TEXTURE_2D, color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glUseProgram(prog);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUniform1i(glGetUniformLocation(prog, "u_tex"), 0);
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &color);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    glDeleteProgram(prog);
+    return out;
+}
+
+// What the interface draws an off-screen view with: the backend's GL texture of the view's
+// texture (rows bottom up), and of a plain image (its uploaded copy).
+TEST_F(GlRender, ViewTexturesHandTheirGlTextureToTwoDimensionalDrawing) {
+    auto* view = root_->make_child<SubViewport>();
+    view->size = {40, 30};
+    auto* vcam = view->make_child<Camera3D>();
+    vcam->set_transform(looking_at({0.0f, 0.0f, 2.0f}, {0.0f, 0.0f, 0.0f}));
+    vcam->current = true;
+    auto flat = [](Color c) {
+        auto m = StandardMaterial::make(c);
+        m->unshaded = true;
+        return m;
+    };
+    // Red above, green below, filling the view.
+    add_mesh(view, primitives::quad(8.0f, 4.0f), flat(Color(1.0f, 0.0f, 0.0f, 1.0f)), {0, 2.0f, 0});
+    add_mesh(view, primitives::quad(8.0f, 4.0f), flat(Color(0.0f, 1.0f, 0.0f, 1.0f)), {0, -2.0f, 0});
+    RenderBackend& backend = renderer_->backend();
+    EXPECT_EQ(backend.gl_texture_of(*view->texture()), 0u) << "not drawn yet";
+    EXPECT_EQ(NullBackend().gl_texture_of(*view->texture()), 0u);
+    ASSERT_EQ(renderer_->draw(root_.get()), "");
+
+    GLuint tex = backend.gl_texture_of(*view->texture());
+    ASSERT_NE(tex, 0u);
+    std::vector<uint8_t> px = draw_texture_2d(tex, 20, 20);
+    auto at = [&](int x, int y) { return &px[(static_cast<size_t>(y) * 20 + x) * 4]; };
+    EXPECT_GT(at(10, 17)[0], 200) << "top of the view, red (GL rows run bottom up)";
+    EXPECT_LT(at(10, 17)[1], 50);
+    EXPECT_GT(at(10, 2)[1], 200) << "bottom, green";
+    EXPECT_LT(at(10, 2)[0], 50);
+
+    auto image = Texture::create(2, 2, Color(0.0f, 0.0f, 1.0f, 1.0f));
+    GLuint image_tex = backend.gl_texture_of(*image);
+    ASSERT_NE(image_tex, 0u);
+    EXPECT_EQ(backend.gl_texture_of(*image), image_tex) << "uploaded once";
+    px = draw_texture_2d(image_tex, 4, 4);
+    EXPECT_GT(px[2], 200);
+    EXPECT_LT(px[0], 50);
+}
+
 TEST_F(GlRender, ReducedScaleDrawsFewerPixelsAndShaderFilesTakeNamedAndGlobalValues) {
     renderer_->set_render_scale(0.5f);
     camera_ = root_->make_child<Camera3D>();
@@ -357,6 +538,86 @@ TEST_F(GlRender, SkinnedMeshFollowsItsBones) {
     EXPECT_GT(pixel_at({1.5f, 0.0f, 0.5f}).r, 0.9f);
 }
 
+// Palettes past the old 56-bone array, past the uniform array (the palette texture), and
+// one shorter than the binds (missing bones stay at rest, as on the CPU).
+TEST_F(GlRender, LongPalettesSkinLikeTheCpu) {
+    const struct {
+        int binds, palette;
+    } cases[] = {{90, 90}, {128, 128}, {300, 300}, {300, 280}, {96, 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.binds << " binds, palette " << c.palette);
+        start();
+        compare_gpu_and_cpu_skinning(c.binds, c.palette,
+                                     "skin_" + std::to_string(c.binds) + "_" + std::to_string(c.palette) + ".png");
+    }
+}
+
+// Overlays and next passes lie exactly on the surface they cover and still win the depth test,
+// skinned or not, opaque or blended.
+TEST_F(GlRender, OverlaysAndNextPassesCoverTheirOwnSurface) {
+    auto tint = Shader::from_source("test/tint", R"(#render transparent no_depth_write unshaded no_fog
+uniform vec4 color = vec4(1.0);
+#fragment
+void fragment_main(inout SurfaceOut s) {
+    s.albedo = color.rgb;
+    s.alpha = color.a;
+}
+)");
+    ASSERT_EQ(tint->error(), "");
+    enum class Cover { OVERLAY, NEXT_PASS_OPAQUE, NEXT_PASS_BLENDED };
+    for (Cover cover : {Cover::OVERLAY, Cover::NEXT_PASS_OPAQUE, Cover::NEXT_PASS_BLENDED}) {
+        for (bool skinned : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "cover " << static_cast<int>(cover) << " skinned " << skinned);
+            start();
+            // Far away through a narrow lens, where depth is coarse; lit and shadowed.
+            camera_ = root_->make_child<Camera3D>();
+            camera_->set_transform(looking_at({0.0f, 10.5f, 13.5f}, {0.0f, 0.0f, 0.0f}));
+            camera_->lens.fov_degrees = 9.0f;
+            camera_->current = true;
+            auto* env = root_->make_child<WorldEnvironment>();
+            env->environment->background = Environment::Background::COLOR;
+            env->environment->background_color = Color(0.0f, 0.0f, 0.0f, 1.0f);
+            auto* sun = root_->make_child<DirectionalLight3D>();
+            sun->set_transform(looking_at(glm::vec3(0.0f), glm::normalize(glm::vec3(0.5f, -1.0f, -0.6f))));
+            sun->shadow_enabled = true;
+            auto base = toon(Color(0.0f, 0.0f, 1.0f, 1.0f));
+            Surface s = primitives::sphere(0.8f, 1.6f, 24, 12);
+            if (skinned) {
+                s.bones.assign(s.positions.size(), glm::u16vec4(0, 0, 0, 0));
+                s.weights.assign(s.positions.size(), glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+            }
+            auto* mi = add_mesh(root_.get(), std::move(s), base, {0, 0, 0});
+            if (skinned) mi->skin_matrices = {glm::rotate(glm::mat4(1.0f), 0.7f, glm::vec3(0.3f, 1.0f, 0.2f))};
+            if (cover == Cover::OVERLAY) {
+                auto over = ShaderMaterial::make(tint);
+                over->set_param("color", Color(1.0f, 0.0f, 0.0f, 1.0f));
+                mi->material_overlay = over;
+            } else {
+                auto next = StandardMaterial::make(Color(1.0f, 0.0f, 0.0f, 1.0f));
+                next->unshaded = true;
+                if (cover == Cover::NEXT_PASS_BLENDED) {
+                    next->transparency = StandardMaterial::Transparency::ALPHA;
+                    next->albedo.a = 0.999f;
+                }
+                base->next_pass = next;
+            }
+            draw_and_read("cover.png");
+            // Every pixel of the sphere shows the cover, none the blue below it.
+            int sphere = 0, blue = 0;
+            for (int y = 0; y < size_.y; ++y) {
+                for (int x = 0; x < size_.x; ++x) {
+                    Rgba c = pixel(x, y);
+                    if (c.r + c.b < 0.5f) continue;
+                    ++sphere;
+                    blue += c.b > 0.1f;
+                }
+            }
+            EXPECT_GT(sphere, 2500);
+            EXPECT_EQ(blue, 0);
+        }
+    }
+}
+
 TEST_F(GlRender, ProjectShaderFilesCompile) { compile_project_shaders("project_shaders.png"); }
 
 // The same scene on an OpenGL ES 3.0 context with GLSL ES 3.00, as a browser would run it.
@@ -388,6 +649,12 @@ TEST_F(GlesRender, ToonSceneDrawsTheSameOnEs3) {
     draw_and_probe_toon_scene("toon_scene_es.png");
     render_log::set_sink(nullptr);
     for (const auto& e : errors) ADD_FAILURE() << e;
+}
+
+TEST_F(GlesRender, LongPalettesSkinLikeTheCpuOnEs3) {
+    compare_gpu_and_cpu_skinning(90, 90, "skin_es_90.png");
+    start();
+    compare_gpu_and_cpu_skinning(300, 300, "skin_es_300.png");
 }
 
 TEST_F(GlesRender, ProjectShaderFilesCompileAsGlslEs) { compile_project_shaders("project_shaders_es.png"); }

@@ -4,12 +4,6 @@ uniform vec4 color = vec4(0.5, 0.85, 1.0, 1.0);
 uniform vec4 rim_color = vec4(0.9, 0.97, 1.0, 1.0);
 uniform float amount = 0.5;
 
-#vertex
-void vertex_main(inout vec3 position, inout vec3 normal) {
-    // A thin shell over the surface, so the overlay wins the depth test against the body it covers.
-    position += normal * 0.004;
-}
-
 #fragment
 void fragment_main(inout SurfaceOut s) {
     vec3 n = normalize(v_normal);

@@ -3,12 +3,6 @@
 uniform vec4 color = vec4(0.4, 0.8, 1.0, 1.0);
 uniform float strength = 0.0;
 
-#vertex
-void vertex_main(inout vec3 position, inout vec3 normal) {
-    // A thin shell over the surface, so the overlay wins the depth test against the body it covers.
-    position += normal * 0.008;
-}
-
 #fragment
 void fragment_main(inout SurfaceOut s) {
     vec3 n = normalize(v_normal);

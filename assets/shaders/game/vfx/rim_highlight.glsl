@@ -4,12 +4,6 @@ uniform vec4 color = vec4(1.0, 0.85, 0.5, 1.0);
 uniform float fill = 0.1;
 uniform float power = 2.0;
 
-#vertex
-void vertex_main(inout vec3 position, inout vec3 normal) {
-    // A thin shell over the surface, so the overlay wins the depth test against the body it covers.
-    position += normal * 0.005;
-}
-
 #fragment
 void fragment_main(inout SurfaceOut s) {
     vec3 n = normalize(v_normal);
