@@ -4,9 +4,9 @@
 #include <fstream>
 #include <algorithm>
 #include <map>
-#include <unistd.h>
 
 #include "core/util/log.h"
+#include "support/temp_dir.h"
 #include "engine/io/files.h"
 #include "game/services/data_registry.h"
 
@@ -19,14 +19,9 @@ namespace {
 class DataFolder {
 public:
     DataFolder() {
-        static int n = 0;
-        path_ = fs::temp_directory_path() / ("virla_data_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
         for (const auto& e : fs::directory_iterator(fs::path(VIRLA_FIXTURES_DIR) / "data"))
             fs::copy_file(e.path(), path_ / e.path().filename());
     }
-    ~DataFolder() { fs::remove_all(path_); }
     void write(const std::string& file, const std::string& text) const {
         std::ofstream(path_ / file, std::ios::binary | std::ios::trunc) << text;
     }
@@ -46,7 +41,8 @@ public:
     std::string str() const { return path_.string(); }
 
 private:
-    fs::path path_;
+    test_support::TempDir dir_{"data"};
+    const fs::path& path_ = dir_.path();
 };
 
 // A registry that sees every asset as present, so only the rules under test speak.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include <filesystem>
 
 #include "core/util/log.h"
@@ -37,16 +39,11 @@ TEST(RenderProfile, FitsThePixelBudgetWithinItsClamp) {
 class RenderProfileWithSettings : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::path(VIRLA_BUILD_DIR) / "render_profile_test";
-        std::filesystem::create_directories(dir_);
-        settings_.path = (dir_ / "settings.cfg").string();
+        settings_.path = (dir_.path() / "settings.cfg").string();
         log::set_sink([this](log::Level, const std::string& line) { lines_.push_back(line); });
     }
-    void TearDown() override {
-        log::set_sink(nullptr);
-        std::filesystem::remove_all(dir_);
-    }
-    std::filesystem::path dir_;
+    void TearDown() override { log::set_sink(nullptr); }
+    test_support::TempDir dir_{"render_profile"};
     Settings settings_;
     Renderer renderer_;
     std::vector<std::string> lines_;
