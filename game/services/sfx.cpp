@@ -57,18 +57,18 @@ void Sfx::set_asset_access(Exists exists, Loader load) {
     load_ = std::move(load);
 }
 
-std::vector<std::string> Sfx::expand(const std::string& spec) {
-    const auto pct = spec.find('%');
-    if (pct == std::string::npos) return {spec};
+std::vector<std::string> Sfx::expand(const std::string& pattern) {
+    const auto pct = pattern.find('%');
+    if (pct == std::string::npos) return {pattern};
     // "%d" or "%0Nd": zero padding to N digits.
     size_t p = pct + 1;
     int width = 0;
-    if (p < spec.size() && spec[p] == '0') {
+    if (p < pattern.size() && pattern[p] == '0') {
         ++p;
-        while (p < spec.size() && spec[p] >= '0' && spec[p] <= '9') width = width * 10 + (spec[p++] - '0');
+        while (p < pattern.size() && pattern[p] >= '0' && pattern[p] <= '9') width = width * 10 + (pattern[p++] - '0');
     }
-    if (p >= spec.size() || spec[p] != 'd') return {spec};
-    const std::string head = spec.substr(0, pct), tail = spec.substr(p + 1);
+    if (p >= pattern.size() || pattern[p] != 'd') return {pattern};
+    const std::string head = pattern.substr(0, pct), tail = pattern.substr(p + 1);
     std::vector<std::string> out;
     for (int n = PATTERN_FIRST; n <= PATTERN_LAST; ++n) {
         std::string num = std::to_string(n);
@@ -87,8 +87,8 @@ void Sfx::start(EventBus* bus, const DataRegistry* data) {
         pool->random_pitch = RANDOM_PITCH;
         pool->random_volume_db = RANDOM_VOLUME_DB;
         std::vector<std::string>& files = files_[cue.name];
-        for (const std::string& spec : cue.files) {
-            for (const std::string& rel : expand(spec)) {
+        for (const std::string& pattern : cue.files) {
+            for (const std::string& rel : expand(pattern)) {
                 const std::string path = std::string(PACK_DIR) + rel;
                 if (!exists_(path)) continue;
                 std::string err;

@@ -29,7 +29,7 @@ public:
     // Random pitch between 1/x and x, and volume offset within ±dB, on every play.
     static constexpr float RANDOM_PITCH = 1.08f;
     static constexpr float RANDOM_VOLUME_DB = 1.5f;
-    // Numbers a "%" spec is filled with.
+    // Numbers a "%" pattern is filled with.
     static constexpr int PATTERN_FIRST = 0;
     static constexpr int PATTERN_LAST = 12;
 
