@@ -73,7 +73,7 @@ public:
     std::vector<std::string> files_of(const std::string& cue) const;
 
     // The paths a spec names: itself, or the pattern filled with 0..12.
-    static std::vector<std::string> expand(const std::string& spec);
+    static std::vector<std::string> expand(const std::string& pattern);
     // The cue of a skill: its tree's cue, "whirl" for an unknown skill or tree.
     std::string skill_cue(const std::string& skill_id) const;
 
