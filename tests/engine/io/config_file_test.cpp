@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,14 +21,9 @@ namespace {
 class TempDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int n = 0;
-        dir_ = fs::temp_directory_path() / ("virla_io_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
     }
     void TearDown() override {
         set_atomic_write_fault(nullptr);
-        fs::remove_all(dir_);
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     static std::string read(const std::string& p) {
@@ -37,7 +34,8 @@ protected:
     static void write(const std::string& p, const std::string& text) {
         std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
     }
-    fs::path dir_;
+    test_support::TempDir tmp_{"io"};
+    const fs::path& dir_ = tmp_.path();
 };
 
 using ConfigFileTest = TempDir;

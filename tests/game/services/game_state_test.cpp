@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -97,9 +99,6 @@ struct RecordingCloud : CloudSaves {
 class GameStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int n = 0;
-        home_ = fs::temp_directory_path() / ("virla_state_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        fs::remove_all(home_);
         ::setenv("XDG_DATA_HOME", (home_ / "user").c_str(), 1);
         log::set_sink([this](log::Level level, const std::string& line) { lines.emplace_back(level, line); });
         ASSERT_TRUE(registry.load_all(make_data_folder(home_ / "data").string()));
@@ -114,7 +113,6 @@ protected:
         DataRegistry::instance = nullptr;
         log::set_sink(nullptr);
         ::unsetenv("XDG_DATA_HOME");
-        fs::remove_all(home_);
     }
 
     // A character that has been played a little, live and playing in slot 0.
@@ -154,7 +152,8 @@ protected:
         return out;
     }
 
-    fs::path home_;
+    test_support::TempDir tmp_{"state"};
+    const fs::path& home_ = tmp_.path();
     std::vector<std::pair<log::Level, std::string>> lines;
     Registry registry;
     EventBus bus;

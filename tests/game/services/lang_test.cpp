@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,9 +26,6 @@ using Rows = std::vector<std::vector<std::string>>;
 class LangTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int n = 0;
-        dir_ = fs::temp_directory_path() / ("virla_lang_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "i18n");
         for (const char* var : {"XDG_DATA_HOME", "LC_ALL", "LC_MESSAGES", "LANG"})
             if (const char* v = std::getenv(var)) saved_env_.emplace_back(var, v);
@@ -39,7 +38,6 @@ protected:
         set_atomic_write_fault(nullptr);
         for (const char* var : {"XDG_DATA_HOME", "LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(var);
         for (const auto& [k, v] : saved_env_) setenv(k.c_str(), v.c_str(), 1);
-        fs::remove_all(dir_);
     }
 
     std::string tables() const { return (dir_ / "i18n").string(); }
@@ -73,7 +71,8 @@ protected:
         return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
 
-    fs::path dir_;
+    test_support::TempDir tmp_{"lang"};
+    const fs::path& dir_ = tmp_.path();
     std::vector<std::pair<std::string, std::string>> saved_env_;
     std::vector<std::string> lines_;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,10 +28,6 @@ namespace {
 class SaveSlotsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int n = 0;
-        home_ = fs::temp_directory_path() / ("virla_slots_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        fs::remove_all(home_);
-        fs::create_directories(home_);
         ::setenv("XDG_DATA_HOME", home_.c_str(), 1);
         log::set_sink([this](log::Level level, const std::string& line) { lines.emplace_back(level, line); });
     }
@@ -38,7 +36,6 @@ protected:
         SaveSlots::set_rename_fault(nullptr);
         log::set_sink(nullptr);
         ::unsetenv("XDG_DATA_HOME");
-        fs::remove_all(home_);
     }
 
     static void put(const std::string& path, const std::string& text) {
@@ -61,7 +58,8 @@ protected:
         return n;
     }
 
-    fs::path home_;
+    test_support::TempDir tmp_{"slots"};
+    const fs::path& home_ = tmp_.path();
     std::vector<std::pair<log::Level, std::string>> lines;
 };
 

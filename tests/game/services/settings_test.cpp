@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,10 +59,6 @@ struct FakeDisplay : SettingsDisplay {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int n = 0;
-        dir_ = fs::temp_directory_path() / ("virla_settings_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         if (const char* old = std::getenv("XDG_DATA_HOME")) old_xdg_ = old;
         setenv("XDG_DATA_HOME", dir_.c_str(), 1);
         LaunchArgs::set(std::vector<std::string>{});
@@ -98,7 +96,6 @@ protected:
             unsetenv("XDG_DATA_HOME");
         else
             setenv("XDG_DATA_HOME", old_xdg_.c_str(), 1);
-        fs::remove_all(dir_);
     }
 
     std::string cfg_path() const { return (dir_ / "virla" / "settings.cfg").string(); }
@@ -129,7 +126,8 @@ protected:
         return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
 
-    fs::path dir_;
+    test_support::TempDir tmp_{"settings"};
+    const fs::path& dir_ = tmp_.path();
     std::string old_xdg_;
     std::vector<std::string> lines_;
     InputMap map_;

@@ -2,6 +2,8 @@
 // A scene tree with an interface, a running scene, the program's input actions, and
 // settings and language services writing into a private data folder.
 #include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,11 +26,6 @@ namespace virla::test {
 class WindowsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int n = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("virla_windows_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
         Resources::set_root(VIRLA_SOURCE_DIR);
         log::set_sink([this](log::Level, const std::string& line) { lines.push_back(line); });
         UiTheme::cue_played = [this](const std::string& cue) { cues.push_back(cue); };
@@ -77,7 +74,6 @@ protected:
         log::set_sink(nullptr);
         InputMap::instance().clear();
         Input::instance().reset();
-        std::filesystem::remove_all(dir_);
     }
 
     void frame(double dt = 1.0 / 60.0) {
@@ -109,7 +105,8 @@ protected:
         return false;
     }
 
-    std::filesystem::path dir_;
+    test_support::TempDir tmp_{"windows"};
+    const std::filesystem::path& dir_ = tmp_.path();
     SceneTree tree;
     Gui gui{&tree};
     Node* scene = nullptr;
