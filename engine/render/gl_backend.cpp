@@ -637,7 +637,10 @@ struct GlBackend::Impl {
     BlendState state_of(const Material* m, bool shadow_pass) {
         BlendState s;
         if (shadow_pass) {
-            s.cull = false;
+            // Faces turned from the light lie behind the lit ones: only two-sided ones are needed.
+            s.cull = m->kind() == Material::Kind::STANDARD
+                         ? !static_cast<const StandardMaterial*>(m)->two_sided
+                         : !static_cast<const ShaderMaterial*>(m)->shader->flags().two_sided;
             return s;
         }
         if (m->kind() == Material::Kind::STANDARD) {

@@ -174,7 +174,8 @@ vec3 light_term(vec3 n, vec3 v, vec3 l, vec3 color, float shade, SurfaceOut s) {
     float ndl = dot(n, l);
     float diff = u_diffuse_toon == 1 ? toon_band(ndl, s.roughness) : max(ndl, 0.0);
     vec3 result = s.albedo * (1.0 - s.metallic) * color * diff * shade;
-    if (u_specular_mode != 2 && ndl > 0.0) {
+    // Checked apart from the per-pixel test so that it stays one branch for a whole draw.
+    if (u_specular_mode != 2) {
         vec3 h = normalize(l + v);
         float shin = mix(220.0, 12.0, clamp(s.roughness, 0.0, 1.0));
         float specular = pow(max(dot(n, h), 0.0), shin);
@@ -183,7 +184,7 @@ vec3 light_term(vec3 n, vec3 v, vec3 l, vec3 color, float shade, SurfaceOut s) {
             specular = smoothstep(0.45, 0.55, specular);
             specular_col = mix(vec3(0.85), s.albedo, 0.4);
         }
-        result += specular_col * color * specular * shade;
+        result += specular_col * color * (ndl > 0.0 ? specular : 0.0) * shade;
     }
     return result;
 }

@@ -28,6 +28,13 @@ bool material_casts_shadow(const Material* m) {
     return s->shader && !s->shader->flags().transparent && s->shader->flags().cast_shadows;
 }
 
+// The shadow pass culls faces turned from the light unless the material shows both sides.
+bool material_two_sided(const Material* m) {
+    if (m->kind() == Material::Kind::STANDARD) return static_cast<const StandardMaterial*>(m)->two_sided;
+    auto* s = static_cast<const ShaderMaterial*>(m);
+    return s->shader && s->shader->flags().two_sided;
+}
+
 void extract_planes(const glm::mat4& m, glm::vec4* p) {
     glm::mat4 t = glm::transpose(m);
     p[0] = t[3] + t[0];
@@ -210,7 +217,9 @@ void Renderer::finish_lists() {
             bool can_merge = prev && prev->merge_ok && it.merge_ok && prev->batch.mesh == it.batch.mesh &&
                              prev->batch.surface == it.batch.surface &&
                              (shadow || prev->batch.material == it.batch.material) &&
-                             (!shadow || prev->batch.program_key == it.batch.program_key) &&
+                             (!shadow || (prev->batch.program_key == it.batch.program_key &&
+                                          material_two_sided(prev->batch.material) ==
+                                              material_two_sided(it.batch.material))) &&
                              prev->batch.layers == it.batch.layers;
             uint32_t first = static_cast<uint32_t>(frame_.instances.size());
             if (it.src) {
@@ -247,11 +256,56 @@ void Renderer::finish_lists() {
         // Mergeable draws side by side.
         return raw_[a].merge_ok && !raw_[b].merge_ok;
     };
-    // Opaque.
+    // Opaque: grouped by state, the groups near to far, so that what lies behind is rejected by
+    // the depth test before it is shaded. Each material's draws go by its nearest object, each
+    // mesh's within the material likewise, then single objects and instances near to far.
     order_.clear();
     for (uint32_t i = 0; i < raw_.size(); ++i)
         if (raw_[i].in_view && !raw_[i].batch.transparent) order_.push_back(i);
     std::stable_sort(order_.begin(), order_.end(), state_less);
+    auto same_material = [&](uint32_t a, uint32_t b) {
+        const DrawBatch& x = raw_[a].batch;
+        const DrawBatch& y = raw_[b].batch;
+        return x.material == y.material && x.sort_key == y.sort_key && x.program_key == y.program_key;
+    };
+    auto same_mesh = [&](uint32_t a, uint32_t b) {
+        return raw_[a].batch.mesh == raw_[b].batch.mesh && raw_[a].batch.surface == raw_[b].batch.surface;
+    };
+    for (size_t i = 0; i < order_.size();) {
+        size_t end = i;
+        float nearest = raw_[order_[i]].batch.depth;
+        while (end < order_.size() && same_material(order_[i], order_[end]))
+            nearest = std::min(nearest, raw_[order_[end++]].batch.depth);
+        for (size_t m = i; m < end;) {
+            size_t mesh_end = m;
+            float mesh_nearest = raw_[order_[m]].batch.depth;
+            while (mesh_end < end && same_mesh(order_[m], order_[mesh_end]))
+                mesh_nearest = std::min(mesh_nearest, raw_[order_[mesh_end++]].batch.depth);
+            for (size_t k = m; k < mesh_end; ++k) {
+                raw_[order_[k]].material_depth = nearest;
+                raw_[order_[k]].mesh_depth = mesh_nearest;
+            }
+            m = mesh_end;
+        }
+        i = end;
+    }
+    std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+        const RawItem& p = raw_[a];
+        const RawItem& q = raw_[b];
+        const DrawBatch& x = p.batch;
+        const DrawBatch& y = q.batch;
+        int px = x.material->render_priority, py = y.material->render_priority;
+        if (px != py) return px < py;
+        if (x.sort_key != y.sort_key) return x.sort_key < y.sort_key;
+        if (x.program_key != y.program_key) return x.program_key < y.program_key;
+        if (p.material_depth != q.material_depth) return p.material_depth < q.material_depth;
+        if (x.material->id() != y.material->id()) return x.material->id() < y.material->id();
+        if (p.mesh_depth != q.mesh_depth) return p.mesh_depth < q.mesh_depth;
+        if (x.mesh->id() != y.mesh->id()) return x.mesh->id() < y.mesh->id();
+        if (x.surface != y.surface) return x.surface < y.surface;
+        if (p.merge_ok != q.merge_ok) return p.merge_ok;
+        return x.depth < y.depth;
+    });
     emit(frame_.opaque, order_, false);
     // Transparent: priority, then far to near, passes in order.
     order_.clear();
@@ -277,6 +331,8 @@ void Renderer::finish_lists() {
             bool sx = (x.program_key & 0x3) == 2, sy = (y.program_key & 0x3) == 2;
             if (sx != sy) return sx < sy;
             if (sx && x.program_key != y.program_key) return x.program_key < y.program_key;
+            bool tx = material_two_sided(x.material), ty = material_two_sided(y.material);
+            if (tx != ty) return tx < ty;
             if (x.mesh->id() != y.mesh->id()) return x.mesh->id() < y.mesh->id();
             return x.surface < y.surface;
         });

@@ -91,6 +91,8 @@ private:
         bool merge_ok = true;
         bool shadow_caster = false;
         bool in_view = true;
+        float material_depth = 0.0f;  // nearest object of its material's draws
+        float mesh_depth = 0.0f;      // nearest object of its mesh's draws within the material
     };
     void collect(Node* node, bool parent_visible);
     void add_geometry(GeometryInstance3D* g, const Mesh* mesh, const std::vector<glm::mat4>* bones,

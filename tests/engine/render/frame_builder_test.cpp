@@ -81,6 +81,36 @@ TEST_F(FrameBuilder, StateSortingGroupsByProgramThenMaterial) {
     EXPECT_NE(f.opaque[1].program_key, f.opaque[2].program_key);
 }
 
+// Opaque draws of one program go near to far: by each material's nearest object, then by
+// each mesh's within the material, then object by object, still merged where they can be.
+TEST_F(FrameBuilder, OpaqueGroupsGoNearToFar) {
+    auto far_mat = StandardMaterial::make(Color(1, 0, 0, 1));  // made first: the lower id
+    auto near_mat = StandardMaterial::make(Color(0, 1, 0, 1));
+    auto far_mesh = box_mesh(far_mat), near_a = box_mesh(near_mat), near_b = box_mesh(near_mat);
+    add(far_mesh, {0, 0, -30});
+    add(far_mesh, {2, 0, -25});
+    add(near_b, {0, 0, 4});
+    add(near_a, {1, 0, 12});
+    add(near_a, {-1, 0, 10});
+    auto* skinned = add(near_b, {3, 0, -8});
+    skinned->skin_matrices.assign(1, glm::mat4(1.0f));
+    add(near_b, {-3, 0, 0});
+    const FrameData& f = draw();
+    ASSERT_EQ(f.opaque.size(), 4u);
+    EXPECT_EQ(f.opaque[0].mesh, near_a.get()) << "the nearest mesh of the nearest material";
+    EXPECT_EQ(f.opaque[0].instance_count, 2u);
+    EXPECT_EQ(f.opaque[1].mesh, near_b.get());
+    EXPECT_EQ(f.opaque[1].instance_count, 2u);
+    EXPECT_EQ(f.opaque[2].material, far_mat.get());
+    EXPECT_NE(f.opaque[3].bones, nullptr) << "skinned draws have their own program";
+    // Instances of a merged draw near to far too.
+    const glm::vec3 eye = camera->global_position();
+    for (const DrawBatch& b : f.opaque)
+        for (uint32_t i = 1; i < b.instance_count; ++i)
+            EXPECT_LE(glm::distance(glm::vec3(f.instances[b.first_instance + i - 1].transform[3]), eye),
+                      glm::distance(glm::vec3(f.instances[b.first_instance + i].transform[3]), eye));
+}
+
 TEST_F(FrameBuilder, PerObjectUniformsAndSkinsAreDrawnOnTheirOwn) {
     auto mat = StandardMaterial::make();
     auto mesh = box_mesh(mat);
