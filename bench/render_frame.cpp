@@ -3,14 +3,28 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/gl_backend.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/renderer.h"
+
+// Counts operator new calls, so the bench shows what a frame allocates.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+std::atomic<long> g_allocations{0};
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -148,15 +162,20 @@ void BM_RenderFrame(benchmark::State& state) {
         renderer.draw(root.get());
     }
     glFinish();
+    long allocations = 0;
     for (auto _ : state) {
         for (auto* p : emitters) p->advance(1.0 / 60.0);
+        long before = g_allocations.load(std::memory_order_relaxed);
         std::string e = renderer.draw(root.get());
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
         glFinish();
         if (!e.empty()) {
             state.SkipWithError(e.c_str());
             break;
         }
     }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     int particles = 0;
     for (auto* p : emitters) particles += p->system.alive_count();
     state.counters["draw_calls"] = renderer.stats().draw_calls;
@@ -172,10 +191,16 @@ void BM_BuildFrame(benchmark::State& state) {
     Renderer renderer;
     renderer.set_window_size({1280, 720});
     auto root = build_scene(nullptr);
+    renderer.draw(root.get());
+    long allocations = 0;
     for (auto _ : state) {
+        long before = g_allocations.load(std::memory_order_relaxed);
         renderer.draw(root.get());
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
         benchmark::DoNotOptimize(renderer.last_frame().instances.data());
     }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     state.counters["draw_calls"] = renderer.stats().draw_calls;
 }
 BENCHMARK(BM_BuildFrame)->Unit(benchmark::kMillisecond);

@@ -254,7 +254,8 @@ void Renderer::finish_lists() {
         if (x.mesh->id() != y.mesh->id()) return x.mesh->id() < y.mesh->id();
         if (x.surface != y.surface) return x.surface < y.surface;
         // Mergeable draws side by side.
-        return raw_[a].merge_ok && !raw_[b].merge_ok;
+        if (raw_[a].merge_ok != raw_[b].merge_ok) return raw_[a].merge_ok;
+        return a < b;
     };
     // Opaque: grouped by state, the groups near to far, so that what lies behind is rejected by
     // the depth test before it is shaded. Each material's draws go by its nearest object, each
@@ -262,7 +263,8 @@ void Renderer::finish_lists() {
     order_.clear();
     for (uint32_t i = 0; i < raw_.size(); ++i)
         if (raw_[i].in_view && !raw_[i].batch.transparent) order_.push_back(i);
-    std::stable_sort(order_.begin(), order_.end(), state_less);
+    // Sorts end on the index, as stable sorts would, without their scratch buffer.
+    std::sort(order_.begin(), order_.end(), state_less);
     auto same_material = [&](uint32_t a, uint32_t b) {
         const DrawBatch& x = raw_[a].batch;
         const DrawBatch& y = raw_[b].batch;
@@ -289,7 +291,7 @@ void Renderer::finish_lists() {
         }
         i = end;
     }
-    std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+    std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
         const RawItem& p = raw_[a];
         const RawItem& q = raw_[b];
         const DrawBatch& x = p.batch;
@@ -304,20 +306,22 @@ void Renderer::finish_lists() {
         if (x.mesh->id() != y.mesh->id()) return x.mesh->id() < y.mesh->id();
         if (x.surface != y.surface) return x.surface < y.surface;
         if (p.merge_ok != q.merge_ok) return p.merge_ok;
-        return x.depth < y.depth;
+        if (x.depth != y.depth) return x.depth < y.depth;
+        return a < b;
     });
     emit(frame_.opaque, order_, false);
     // Transparent: priority, then far to near, passes in order.
     order_.clear();
     for (uint32_t i = 0; i < raw_.size(); ++i)
         if (raw_[i].in_view && raw_[i].batch.transparent) order_.push_back(i);
-    std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+    std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
         const DrawBatch& x = raw_[a].batch;
         const DrawBatch& y = raw_[b].batch;
         if (x.material->render_priority != y.material->render_priority)
             return x.material->render_priority < y.material->render_priority;
         if (x.depth != y.depth) return x.depth > y.depth;
-        return x.sort_key < y.sort_key;
+        if (x.sort_key != y.sort_key) return x.sort_key < y.sort_key;
+        return a < b;
     });
     emit(frame_.transparent, order_, false);
     // Shadow casters: one program per mesh shape, merged across materials.
@@ -325,7 +329,7 @@ void Renderer::finish_lists() {
         order_.clear();
         for (uint32_t i = 0; i < raw_.size(); ++i)
             if (raw_[i].shadow_caster) order_.push_back(i);
-        std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+        std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
             const DrawBatch& x = raw_[a].batch;
             const DrawBatch& y = raw_[b].batch;
             bool sx = (x.program_key & 0x3) == 2, sy = (y.program_key & 0x3) == 2;
@@ -334,7 +338,8 @@ void Renderer::finish_lists() {
             bool tx = material_two_sided(x.material), ty = material_two_sided(y.material);
             if (tx != ty) return tx < ty;
             if (x.mesh->id() != y.mesh->id()) return x.mesh->id() < y.mesh->id();
-            return x.surface < y.surface;
+            if (x.surface != y.surface) return x.surface < y.surface;
+            return a < b;
         });
         for (uint32_t idx : order_) {
             // The depth pass only tells standard and shader programs apart.
