@@ -3,12 +3,17 @@
 #include <memory>
 #include <string>
 
+#include "engine/io/files.h"
 #include "engine/render/material.h"
 #include "engine/scene/scene_tree.h"
 #include "game/vfx/fx_bodies.h"
 #include "game/vfx/pooled_fx.h"
 
 namespace virla::test {
+
+// The effects' shared materials load their shader files once for the whole run, so the
+// resource root must point at the source tree before any test builds one.
+inline const bool kVfxRootSet = (Resources::set_root(VIRLA_SOURCE_DIR), true);
 
 struct FakeMob : Node3D, FxMob {
     FakeMob() : Node3D("Mob") {}
