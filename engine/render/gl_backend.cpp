@@ -7,6 +7,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/render/gl_program.h"
 #include "engine/render/gl_shaders.h"
 #include "engine/render/skinning.h"
 
@@ -148,51 +149,6 @@ struct Program {
     GLint loc(BuiltinUniform u) const { return builtin[u]; }
 };
 
-GLuint compile(GLenum type, const std::string& src, std::string* log) {
-    GLuint s = glCreateShader(type);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char buf[4096];
-        GLsizei n = 0;
-        glGetShaderInfoLog(s, sizeof(buf), &n, buf);
-        *log = std::string(buf, static_cast<size_t>(n));
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint link(const std::string& vs, const std::string& fs, std::string* log) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, log);
-    if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, log);
-    if (!f) {
-        glDeleteShader(v);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char buf[4096];
-        GLsizei n = 0;
-        glGetProgramInfoLog(p, sizeof(buf), &n, buf);
-        *log = std::string(buf, static_cast<size_t>(n));
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
 void read_uniforms(Program& prog) {
     GLint count = 0;
     glGetProgramiv(prog.id, GL_ACTIVE_UNIFORMS, &count);
@@ -284,7 +240,7 @@ struct GlBackend::Impl {
     std::string init() {
         if (ready) return "";
         std::string log;
-        sky.id = link(gl_shaders::sky_vertex(), gl_shaders::sky_fragment(), &log);
+        sky.id = gl_link_program(gl_shaders::sky_vertex(), gl_shaders::sky_fragment(), &log);
         if (!sky.id) return "cielo: " + log;
         read_uniforms(sky);
         glGenVertexArrays(1, &sky_vao);
@@ -500,9 +456,9 @@ struct GlBackend::Impl {
         if (shadow_pass) {
             // Depth only: the fragment stage keeps only what the shared head needs.
             std::string fs = std::string(gl_shaders::version_line()) + "precision highp float;\nout vec4 frag_color;\nvoid main() { frag_color = vec4(1.0); }\n";
-            p.id = link(gl_shaders::vertex(defines, common, vtx), fs, &log);
+            p.id = gl_link_program(gl_shaders::vertex(defines, common, vtx), fs, &log);
         } else {
-            p.id = link(gl_shaders::vertex(defines, common, vtx), gl_shaders::fragment(defines, common, frag), &log);
+            p.id = gl_link_program(gl_shaders::vertex(defines, common, vtx), gl_shaders::fragment(defines, common, frag), &log);
         }
         if (!p.id) {
             p.failed = true;

@@ -7,6 +7,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "engine/render/gl_program.h"
 #include "engine/render/gl_shaders.h"
 #include "engine/render/png.h"
 #include "engine/ui/gui.h"
@@ -14,6 +15,10 @@
 namespace virla {
 
 namespace {
+
+// The canvas vertex layout's attribute locations.
+constexpr std::initializer_list<std::pair<GLuint, const char*>> UI_ATTRIBUTES = {
+    {0, "a_pos"}, {1, "a_uv"}, {2, "a_color"}, {3, "a_size"}};
 
 const char* VERTEX_BODY = R"(
 in vec2 a_pos;
@@ -52,53 +57,6 @@ void main() {
     else frag_color = v_color * t;
 }
 )";
-
-GLuint compile(GLenum type, const std::string& src, std::string* error) {
-    GLuint s = glCreateShader(type);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        if (error) *error = log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint link(const std::string& vs, const std::string& fs, std::string* error) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
-    if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
-    if (!f) {
-        glDeleteShader(v);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glBindAttribLocation(p, 0, "a_pos");
-    glBindAttribLocation(p, 1, "a_uv");
-    glBindAttribLocation(p, 2, "a_color");
-    glBindAttribLocation(p, 3, "a_size");
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        if (error) *error = log;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
 
 }  // namespace
 
@@ -175,7 +133,7 @@ struct GlCanvasRenderer::Impl {
                          "\n" + m.shader()->fragment_source() + "\nvoid main() { frag_color = ui_fragment(); }\n";
         std::string err;
         Prog p;
-        p.id = link(vs, fs, &err);
+        p.id = gl_link_program(vs, fs, &err, UI_ATTRIBUTES);
         if (!p.id) render_log::write("[ui] shader '" + m.shader()->path() + "' no compila: " + err);
         return (materials[m.shader()->id()] = p).id ? &materials[m.shader()->id()] : nullptr;
     }
@@ -197,7 +155,7 @@ std::string GlCanvasRenderer::init() {
     std::string err;
     std::string vs = std::string(gl_shaders::version_line()) + "\n" + VERTEX_BODY;
     std::string fs = std::string(gl_shaders::version_line()) + "\n" + FRAGMENT_HEAD + BUILTIN_FRAGMENT;
-    s.program = link(vs, fs, &err);
+    s.program = gl_link_program(vs, fs, &err, UI_ATTRIBUTES);
     if (!s.program) return "el programa de la interfaz no compila: " + err;
     s.loc_screen = glGetUniformLocation(s.program, "u_screen");
     s.loc_texture = glGetUniformLocation(s.program, "u_texture");
