@@ -10,7 +10,7 @@
 #include "art/art_registry.h"
 #include "core/defs/item_def.h"
 #include "core/util/format.h"
-#include "game/character/armor_pieces.h"
+#include "game/character/armor_meshes.h"
 #include "game/character/mesh_tools.h"
 #include "game/vfx/fx_kit.h"
 #include "game/vfx/upgrade_glow.h"

@@ -9,7 +9,7 @@
 #include "core/defs/set_def.h"
 #include "core/rules/character_state.h"
 #include "engine/scene/scene_tree.h"
-#include "game/character/armor_pieces.h"
+#include "game/character/armor_meshes.h"
 #include "game/character/cape_model.h"
 #include "game/character/character_model.h"
 #include "game/character/kitten_look.h"

@@ -14,7 +14,7 @@
 #include "engine/render/nodes.h"
 #include "engine/scene/signal.h"
 #include "engine/scene/weak_ref.h"
-#include "game/character/armor_pieces.h"
+#include "game/character/armor_meshes.h"
 #include "game/vfx/fx_bodies.h"
 
 namespace virla {

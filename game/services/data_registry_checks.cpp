@@ -4,7 +4,7 @@
 #include "core/defs/humanoid_bones.h"
 #include "core/defs/vocab.h"
 #include "core/util/format.h"
-#include "game/character/armor_pieces.h"
+#include "game/character/armor_meshes.h"
 #include "game/services/data_registry.h"
 
 namespace virla {

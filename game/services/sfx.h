@@ -72,7 +72,7 @@ public:
     // The pool's file paths of a cue, in load order.
     std::vector<std::string> files_of(const std::string& cue) const;
 
-    // The paths a spec names: itself, or the pattern filled with 0..12.
+    // The paths a file pattern names: itself, or the pattern filled with 0..12.
     static std::vector<std::string> expand(const std::string& pattern);
     // The cue of a skill: its tree's cue, "whirl" for an unknown skill or tree.
     std::string skill_cue(const std::string& skill_id) const;

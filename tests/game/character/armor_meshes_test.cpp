@@ -1,4 +1,4 @@
-#include "game/character/armor_pieces.h"
+#include "game/character/armor_meshes.h"
 
 #include <gtest/gtest.h>
 
