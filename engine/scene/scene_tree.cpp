@@ -121,12 +121,15 @@ void SceneTree::frame(double delta) {
     run_frees_();
 }
 
-void SceneTree::process_pass_(double delta) {
+// One walk of the tree order: every node whose flag is on and whose mode lets it run
+// under the current pause state gets the call.
+template <class Call>
+void SceneTree::run_pass_(bool Node::*enabled, Call call) {
     if (order_dirty_flag_ && g_pass_depth == 0) rebuild_order_();
     PassGuard guard(g_pass_depth);
     for (std::size_t i = 0; i < order_.size(); ++i) {
         Node* n = order_[i];
-        if (!n || !n->process_on_) continue;
+        if (!n || !(n->*enabled)) continue;
         switch (n->effective_mode_) {
             case ProcessMode::ALWAYS: break;
             case ProcessMode::DISABLED: continue;
@@ -136,27 +139,16 @@ void SceneTree::process_pass_(double delta) {
             default:
                 if (paused_) continue;
         }
-        n->process(delta);
+        call(n);
     }
 }
 
+void SceneTree::process_pass_(double delta) {
+    run_pass_(&Node::process_on_, [delta](Node* n) { n->process(delta); });
+}
+
 void SceneTree::physics_pass_(double delta) {
-    if (order_dirty_flag_ && g_pass_depth == 0) rebuild_order_();
-    PassGuard guard(g_pass_depth);
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        Node* n = order_[i];
-        if (!n || !n->physics_on_) continue;
-        switch (n->effective_mode_) {
-            case ProcessMode::ALWAYS: break;
-            case ProcessMode::DISABLED: continue;
-            case ProcessMode::WHEN_PAUSED:
-                if (!paused_) continue;
-                break;
-            default:
-                if (paused_) continue;
-        }
-        n->physics_process(delta);
-    }
+    run_pass_(&Node::physics_on_, [delta](Node* n) { n->physics_process(delta); });
 }
 
 void SceneTree::dispatch_input(InputEvent& event) {

@@ -119,6 +119,8 @@ private:
     void rebuild_order_();
     void process_pass_(double delta);
     void physics_pass_(double delta);
+    template <class Call>
+    void run_pass_(bool Node::*enabled, Call call);
     void run_timers_and_tweens_(double delta);
     void run_deferred_();
     void run_frees_();
