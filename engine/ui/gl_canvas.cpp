@@ -7,6 +7,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "engine/platform/window.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/gl_shaders.h"
 #include "engine/render/png.h"
@@ -330,6 +331,26 @@ std::string render_gui_to_png(Gui& gui, GlCanvasRenderer& renderer, glm::ivec2 s
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     return write_png(path, size.x, size.y, rgba);
+}
+
+void run_gui_window(Window& window, SceneTree& tree, Gui& gui, GlCanvasRenderer& renderer, const Color& clear) {
+    FrameClock clock;
+    Canvas canvas;
+    while (!window.should_close() && !tree.quit_requested()) {
+        window.poll_events();
+        double dt = clock.tick();
+        glm::ivec2 size = window.drawable_size();
+        gui.set_screen_size(glm::vec2(size));
+        tree.frame(dt);
+        gui.update(dt);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, size.x, size.y);
+        glClearColor(clear.r, clear.g, clear.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        gui.draw(canvas);
+        renderer.render(canvas, size);
+        window.present();
+    }
 }
 
 }  // namespace virla

@@ -42,4 +42,10 @@ std::string render_gui_to_pixels(Gui& gui, GlCanvasRenderer& renderer, glm::ivec
 std::string render_gui_to_png(Gui& gui, GlCanvasRenderer& renderer, glm::ivec2 size, const Color& clear,
                               const std::string& path);
 
+class Window;
+class SceneTree;
+// Runs frames of a 2D-only window until it closes or the tree quits: events, the tree's
+// frame, the GUI's update and draw over `clear`, present.
+void run_gui_window(Window& window, SceneTree& tree, Gui& gui, GlCanvasRenderer& renderer, const Color& clear);
+
 }  // namespace virla

@@ -214,22 +214,6 @@ int main(int argc, char** argv) {
         if (!e.empty()) std::fprintf(stderr, "[ui] %s\n", e.c_str());
         return e.empty() ? 0 : 1;
     }
-    FrameClock clock;
-    Canvas canvas;
-    while (!window->should_close() && !tree.quit_requested()) {
-        window->poll_events();
-        double dt = clock.tick();
-        glm::ivec2 size = window->drawable_size();
-        gui.set_screen_size(glm::vec2(size));
-        tree.frame(dt);
-        gui.update(dt);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, size.x, size.y);
-        glClearColor(clear.r, clear.g, clear.b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        gui.draw(canvas);
-        renderer.render(canvas, size);
-        window->present();
-    }
+    run_gui_window(*window, tree, gui, renderer, clear);
     return 0;
 }
