@@ -2,7 +2,6 @@
 //   demo_ui                      opens the window (Esc closes the panel, Esc again quits)
 //   demo_ui capture=out.png      draws one frame to a PNG and ends (works under SDL_VIDEODRIVER=offscreen)
 //   demo_ui scale=1.25           interface scale
-#include <epoxy/gl.h>
 
 #include <cstdio>
 #include <cstdlib>

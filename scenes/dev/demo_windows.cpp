@@ -3,7 +3,6 @@
 //   demo_windows                     opens the window (Esc toggles the menu)
 //   demo_windows show=options        starts with the options window (show=picker: the language picker)
 //   demo_windows capture=out.png     draws one frame to a PNG and ends (works under SDL_VIDEODRIVER=offscreen)
-#include <epoxy/gl.h>
 
 #include <cstdio>
 
