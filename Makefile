@@ -4,7 +4,7 @@ BUILD   ?= build
 SANBUILD ?= build-asan
 GEN     := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: deps build play test test-release test-sanitize bench clean
+.PHONY: deps build play test test-release test-sanitize test-fuzz fuzz fuzz-long bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -16,7 +16,7 @@ build: deps
 play: build
 	./$(BUILD)/virla root=$(CURDIR)
 
-test: deps test-release test-sanitize
+test: deps test-release test-sanitize test-fuzz
 
 test-release:
 	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -29,8 +29,19 @@ test-sanitize:
 	cmake --build $(SANBUILD) -j $(JOBS)
 	cd $(SANBUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# Every fuzz target for FUZZ_SECONDS (20) at once, after the unit tests;
+# `make fuzz-long` runs them for 600 s (or FUZZ_SECONDS=N).
+FUZZ_SECONDS ?= 20
+test-fuzz:
+	bash scripts/fuzz.sh $(FUZZ_SECONDS)
+
+fuzz: deps test-fuzz
+
+fuzz-long: deps
+	bash scripts/fuzz.sh $(if $(filter command line,$(origin FUZZ_SECONDS)),$(FUZZ_SECONDS),600)
+
 bench: build
 	for b in $(BUILD)/bench/bench_*; do $$b; done
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD)
+	rm -rf $(BUILD) $(SANBUILD) build-fuzz

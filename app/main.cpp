@@ -4,22 +4,27 @@
 
 #include "art/art.h"
 #include "core/util/log.h"
+#include "engine/app/app_loop.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/mixer.h"
 #include "engine/io/files.h"
 #include "engine/platform/launch_args.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/window.h"
+#include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "game/net/cloud_saves.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
 #include "game/services/lang.h"
+#include "game/services/render_profile.h"
 #include "game/services/settings.h"
 #include "game/services/sfx.h"
 #include "game/services/toon_shading.h"
 #include "game/services/touch_input.h"
 #include "game/services/world_clock.h"
+#include "game/world/region_scene.h"
 
 using namespace virla;
 
@@ -61,7 +66,9 @@ int main(int argc, char** argv) {
         log::warning("[sfx] sin salida de sonido: " + why);
     MixerSettingsAudio settings_audio(mixer);
 
-    // Settings: before the sound cues (it makes the buses) and the render profile.
+    // Settings: before the sound cues (it makes the buses) and the render profile; the input
+    // map first, so the saved key bindings find their actions.
+    Settings::register_actions(InputMap::instance());
     Settings settings;
     Settings::instance = &settings;
     settings.set_audio(&settings_audio);
@@ -99,14 +106,42 @@ int main(int argc, char** argv) {
     ToonShading::instance = &toon;
     toon.start();
 
-    // The render profile (after the settings) starts with the window and its renderer.
-
     // Touch gestures: need nothing.
     tree.root()->add_child(std::make_unique<TouchInput>());
 
-    // The window and the first scene come next; until then the start-up ends here.
+    // The window and the loop that draws the world and the interface into it.
+    std::string why;
+    std::unique_ptr<Window> window = Window::open(WindowConfig{}, &why);
+    if (!window) {
+        log::error("[app] sin ventana: " + why);
+        Sfx::instance = nullptr;
+        ToonShading::instance = nullptr;
+        AudioMixer::set_main(nullptr);
+        return 1;
+    }
+    AppLoop loop(tree, *window);
+    if (std::string err = loop.init(); !err.empty()) log::warning("[app] " + err);
+    // The game saves before a close and ends the program itself (after asking, if the save failed).
+    loop.set_quit_on_close(false);
+    game_state->watch_window(tree.close_requested, tree.focus_changed);
+
+    // The render profile: after the settings, with the window and its renderer.
+    RenderProfile profile(&settings, &loop.renderer());
+    RenderProfile::instance = &profile;
+    profile.start(window->drawable_size());
+    profile.watch(*window);
+
+    // The first scene: the main menu (an empty stand-in until the menu is registered).
+    SceneRegistry& scenes = SceneRegistry::instance();
+    RegionScene::install(scenes);
+    if (!scenes.has(GameState::MENU)) scenes.add(GameState::MENU, [] { return std::make_unique<Node>("MainMenu"); });
+    if (std::string err = tree.change_scene(GameState::MENU); !err.empty()) log::error("[app] " + err);
+
+    const int code = loop.run();
+
+    RenderProfile::instance = nullptr;
     Sfx::instance = nullptr;
     ToonShading::instance = nullptr;
     AudioMixer::set_main(nullptr);
-    return 0;
+    return code;
 }

@@ -8,6 +8,8 @@
 
 #include "core/util/log.h"
 #include "engine/io/files.h"
+#include "engine/io/image_file.h"
+#include "engine/io/model_import.h"
 #include "engine/scene/weak_ref.h"
 
 namespace virla::art {
@@ -20,13 +22,16 @@ struct Entry {
     ArtRegistry::SceneFactory scene;
     ArtRegistry::ClipsFactory clips;
     ArtRegistry::TextureFactory texture;
+    ArtRegistry::MaterialFactory material;
     std::string glsl;
     // Cached results.
     bool built = false;
     MeshAsset mesh_asset;
     ClipLibraryPtr clip_library;
     TexturePtr texture_value;
+    MaterialPtr material_value;
     std::shared_ptr<Shader> shader_value;
+    std::shared_ptr<ImportedModel> model;  // a real model file's content, when one was read
 };
 
 // The scene file a root made by `instantiate` came from. Keyed by address; the weak
@@ -57,11 +62,52 @@ Entry* find(const std::string& path) {
     return it == e.end() ? nullptr : &it->second;
 }
 
+std::string lower_extension(const std::string& key) {
+    size_t dot = key.rfind('.');
+    if (dot == std::string::npos || key.find('/', dot) != std::string::npos) return "";
+    std::string e = key.substr(dot + 1);
+    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return e;
+}
+
+bool is_model_format(const std::string& ext) { return ext == "gltf" || ext == "glb" || ext == "fbx"; }
+
+// The real file at an art path, "" when there is none.
+std::string real_file(const std::string& key) {
+    std::string p = Resources::global_path(std::string(RESOURCE_PREFIX) + key);
+    return file_exists(p) ? p : "";
+}
+
+void warn_once(const std::string& key, const std::string& text) {
+    if (!state().warned.insert(key).second) return;
+    log::warning(text);
+}
+
 // A real file at a path whose format we cannot read: said once, the stand-in stays.
 void note_unloadable(const std::string& key) {
-    if (!file_exists(Resources::global_path(std::string(RESOURCE_PREFIX) + key))) return;
-    if (!state().warned.insert(key).second) return;
-    log::warning("[art] no hay cargador para " + key + ": se usa el modelo hecho en código");
+    if (real_file(key).empty()) return;
+    warn_once(key, "[art] no hay cargador para " + key + ": se usa el modelo hecho en código");
+}
+
+// The real model file at the entry's path, read once; null (stand-in used) when there is
+// none, its format is no model format, or it fails to load.
+const ImportedModel* real_model(Entry& e, const std::string& key) {
+    if (e.model) return e.model.get();
+    std::string file = real_file(key);
+    if (file.empty()) return nullptr;
+    if (!is_model_format(lower_extension(key))) {
+        note_unloadable(key);
+        return nullptr;
+    }
+    auto m = std::make_shared<ImportedModel>();
+    std::string err = import_model(file, m.get());
+    if (!err.empty()) {
+        warn_once(key, "[art] no se pudo leer " + key + " (" + err + "): se usa el modelo hecho en código");
+        return nullptr;
+    }
+    log::info("[art] " + key + " se lee del archivo real");
+    e.model = std::move(m);
+    return e.model.get();
 }
 
 Entry& add(const std::string& path, AssetKind kind) {
@@ -109,6 +155,9 @@ void ArtRegistry::add_clips(const std::string& path, ClipsFactory make) {
 void ArtRegistry::add_texture(const std::string& path, TextureFactory make) {
     add(path, AssetKind::TEXTURE).texture = std::move(make);
 }
+void ArtRegistry::add_material(const std::string& path, MaterialFactory make) {
+    add(path, AssetKind::MATERIAL).material = std::move(make);
+}
 void ArtRegistry::add_shader(const std::string& path, const std::string& glsl_name) {
     add(path, AssetKind::SHADER).glsl = glsl_name;
 }
@@ -133,9 +182,12 @@ const MeshAsset* ArtRegistry::mesh(const std::string& path) {
     if (!e || e->kind != AssetKind::MESH) return nullptr;
     if (!e->built) {
         e->built = true;
-        note_unloadable(key(path));
-        e->mesh_asset = e->mesh();
-        if (e->mesh_asset.mesh) set_mesh_meta(*e->mesh_asset.mesh, e->mesh_asset.meta);
+        if (const ImportedModel* m = real_model(*e, key(path))) {
+            e->mesh_asset = MeshAsset{m->mesh, Json::object()};
+        } else {
+            e->mesh_asset = e->mesh();
+            if (e->mesh_asset.mesh) set_mesh_meta(*e->mesh_asset.mesh, e->mesh_asset.meta);
+        }
     }
     return e->mesh_asset.mesh ? &e->mesh_asset : nullptr;
 }
@@ -145,9 +197,9 @@ std::unique_ptr<Node3D> ArtRegistry::instantiate(const std::string& path) {
     if (!e || e->kind != AssetKind::SCENE) return nullptr;
     if (!e->built) {
         e->built = true;
-        note_unloadable(key(path));
+        real_model(*e, key(path));
     }
-    std::unique_ptr<Node3D> root = e->scene();
+    std::unique_ptr<Node3D> root = e->model ? build_model_scene(*e->model) : e->scene();
     if (root) remember_origin(root.get(), std::string(RESOURCE_PREFIX) + key(path));
     return root;
 }
@@ -168,8 +220,8 @@ ClipLibraryPtr ArtRegistry::clips(const std::string& path) {
     if (!e || e->kind != AssetKind::CLIPS) return nullptr;
     if (!e->built) {
         e->built = true;
-        note_unloadable(key(path));
-        e->clip_library = e->clips();
+        const ImportedModel* m = real_model(*e, key(path));
+        e->clip_library = m ? m->clips : e->clips();
     }
     return e->clip_library;
 }
@@ -179,10 +231,28 @@ TexturePtr ArtRegistry::texture(const std::string& path) {
     if (!e || e->kind != AssetKind::TEXTURE) return nullptr;
     if (!e->built) {
         e->built = true;
-        note_unloadable(key(path));
-        e->texture_value = e->texture();
+        const std::string k = key(path);
+        std::string file = real_file(k);
+        if (!file.empty() && lower_extension(k) == "png") {
+            std::string err = load_image(file, &e->texture_value);
+            if (!err.empty()) warn_once(k, "[art] no se pudo leer " + k + " (" + err + "): se usa la textura hecha en código");
+        } else {
+            note_unloadable(k);
+        }
+        if (!e->texture_value) e->texture_value = e->texture();
     }
     return e->texture_value;
+}
+
+MaterialPtr ArtRegistry::material(const std::string& path) {
+    Entry* e = find(path);
+    if (!e || e->kind != AssetKind::MATERIAL) return nullptr;
+    if (!e->built) {
+        e->built = true;
+        note_unloadable(key(path));
+        e->material_value = e->material();
+    }
+    return e->material_value;
 }
 
 std::shared_ptr<Shader> ArtRegistry::shader(const std::string& path) {

@@ -1,8 +1,9 @@
 #pragma once
 // The art registry: asset paths the game and the data name, each mapped to a factory
 // that makes its stand-in in code. Results are built on first use and kept for the run.
-// A real file at the same path wins where we have a loader for its format (GLSL shaders);
-// for every other format the stand-in is used.
+// A real file under the root at the same path wins where we have a loader for its format:
+// glTF/GLB and FBX models (meshes, scenes and clips), PNG images and GLSL shaders; a file
+// of any other format, or one that fails to load, leaves the stand-in (with a warning).
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +18,7 @@
 
 namespace virla::art {
 
-enum class AssetKind { MESH, SCENE, CLIPS, TEXTURE, SHADER };
+enum class AssetKind { MESH, SCENE, CLIPS, TEXTURE, SHADER, MATERIAL };
 
 // A mesh with the meta entries the art pipeline writes on it ("kitten_tail",
 // "bind_names", "bones"); `meta` is a JSON object, empty when it has none.
@@ -32,12 +33,14 @@ public:
     using SceneFactory = std::function<std::unique_ptr<Node3D>()>;
     using ClipsFactory = std::function<ClipLibraryPtr()>;
     using TextureFactory = std::function<TexturePtr()>;
+    using MaterialFactory = std::function<MaterialPtr()>;
 
     // Paths are keyed without the "res://" prefix; either form is accepted everywhere.
     static void add_mesh(const std::string& path, MeshFactory make);
     static void add_scene(const std::string& path, SceneFactory make);
     static void add_clips(const std::string& path, ClipsFactory make);
     static void add_texture(const std::string& path, TextureFactory make);
+    static void add_material(const std::string& path, MaterialFactory make);
     // A shader path served by one of our GLSL files under assets/shaders (name without ".glsl").
     static void add_shader(const std::string& path, const std::string& glsl_name);
 
@@ -58,6 +61,8 @@ public:
     static std::string scene_file_of(const Node* node);
     static ClipLibraryPtr clips(const std::string& path);
     static TexturePtr texture(const std::string& path);
+    // The shared material (built on first use); callers that change it copy it first.
+    static MaterialPtr material(const std::string& path);
     // A real .glsl file at the path wins; else the registered one.
     static std::shared_ptr<Shader> shader(const std::string& path);
 

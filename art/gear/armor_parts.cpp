@@ -95,6 +95,40 @@ PatchFn sleeve(const glm::vec3& dir, float half, float radius) {
 const glm::vec3 HEAD_C = glm::vec3(0.0f, 0.86f, 0.02f);
 const glm::vec3 HEAD_R = glm::vec3(0.25f, 0.215f, 0.22f);
 
+// Helmets leave the face free: their lower edge runs above the brow at the front and
+// drops toward the nape at the sides and back.
+// How much a direction around the head (th, 0 at the back) faces forward: 1 over the eyes.
+float frontness(float th) { return smooth01(std::clamp(std::cos(th) / 0.7f, 0.0f, 1.0f)); }
+
+// A head shell: the ellipsoid above a lower edge at s_back behind and s_front in front.
+PatchFn shell(const glm::vec3& c, const glm::vec3& r, float s_back, float s_front) {
+    return [=](float a, float s) {
+        const float th = a * 2.0f * PI + PI;
+        const float s0 = s_back + (s_front - s_back) * frontness(th);
+        const float phi = (s0 + (1.0f - s0) * s) * PI;
+        return c + glm::vec3(std::sin(th) * std::sin(phi), -std::cos(phi), std::cos(th) * std::sin(phi)) * r;
+    };
+}
+
+// A rolled band along a shell's lower edge.
+PatchFn shell_edge(const glm::vec3& c, const glm::vec3& r, float s_back, float s_front, float thick) {
+    const PatchFn edge = shell(c, r * 1.015f, s_back, s_front);
+    std::vector<TubePoint> pts;
+    for (int i = 0; i <= 40; ++i) pts.push_back({edge(static_cast<float>(i) / 40, 0.0f), thick});
+    return tube(pts, false, false, {0, 1, 0});
+}
+
+// A slightly domed disc closing the end of a tube (axis: the way it faces out).
+PatchFn end_cap(const glm::vec3& centre, const glm::vec3& axis, float radius) {
+    const glm::vec3 n = glm::normalize(axis);
+    const glm::vec3 u = glm::normalize(std::abs(n.y) < 0.9f ? glm::cross(n, glm::vec3(0, 1, 0)) : glm::cross(n, glm::vec3(1, 0, 0)));
+    const glm::vec3 v = glm::cross(n, u);
+    return [=](float a, float s) {
+        const float th = a * 2.0f * PI;
+        return centre + (u * std::cos(th) + v * std::sin(th)) * radius * s + n * (1.0f - s * s) * radius * 0.18f;
+    };
+}
+
 MeshAsset build(const std::string& n) {
     using C = GearMeshes::Channel;
     Piece p;
@@ -104,42 +138,41 @@ MeshAsset build(const std::string& n) {
         const float back = (n == "crest" || n == "hood") ? -0.02f : 0.0f;
         const glm::vec3 c = HEAD_C - (head + glm::vec3(0, up, back));
         if (n == "cap") {
-            p.add(C::PLATE, cap_of(c, HEAD_R * 1.06f, 0.56f, 1.0f), 28, 10);
-            p.add(C::TRIM, ring(c + glm::vec3(0, 0.035f, 0.0f), 0.265f, 0.233f, 0.02f), 8, 40);
+            const glm::vec3 r = HEAD_R * 1.06f;
+            p.add(C::PLATE, shell(c, r, 0.52f, 0.71f), 28, 10);
+            p.add(C::TRIM, shell_edge(c, r, 0.52f, 0.71f, 0.02f), 8, 48);
             p.add(C::TRIM, ellipsoid(c + glm::vec3(0, 0.235f, -0.02f), glm::vec3(0.04f)), 12, 6);
         } else if (n == "helm") {
-            p.add(C::PLATE, cap_of(c, HEAD_R * glm::vec3(1.09f, 1.1f, 1.1f), 0.6f, 1.0f), 28, 10);
-            p.add(C::TRIM, ring(c + glm::vec3(0, 0.065f, 0.0f), 0.265f, 0.235f, 0.024f), 8, 40);
-            p.add(C::TRIM, tube({{c + glm::vec3(0, 0.05f, 0.23f), 0.022f, 0.6f}, {c + glm::vec3(0, 0.2f, 0.13f), 0.03f, 0.6f},
-                                 {c + glm::vec3(0, 0.22f, -0.1f), 0.028f, 0.6f}, {c + glm::vec3(0, 0.1f, -0.24f), 0.02f, 0.6f}},
+            const glm::vec3 r = HEAD_R * glm::vec3(1.09f, 1.1f, 1.1f);
+            p.add(C::PLATE, shell(c, r, 0.5f, 0.71f), 28, 10);
+            p.add(C::TRIM, shell_edge(c, r, 0.5f, 0.71f, 0.024f), 8, 48);
+            // A ridge from the brow over the top to the nape.
+            p.add(C::TRIM, tube({{c + glm::vec3(0, 0.14f, 0.2f), 0.022f, 0.6f}, {c + glm::vec3(0, 0.225f, 0.1f), 0.03f, 0.6f},
+                                 {c + glm::vec3(0, 0.23f, -0.1f), 0.028f, 0.6f}, {c + glm::vec3(0, 0.1f, -0.245f), 0.02f, 0.6f}},
                                 true, true, {0, 0, 1}),
                   8, 18);
-            p.add(C::GLOW, ellipsoid(c + glm::vec3(0, 0.07f, 0.245f), {0.026f, 0.026f, 0.015f}), 10, 5);
+            p.add(C::GLOW, ellipsoid(c + glm::vec3(0, 0.135f, 0.222f), {0.026f, 0.026f, 0.015f}), 10, 5);
         } else if (n == "circlet") {
-            p.add(C::TRIM, ring(c + glm::vec3(0, 0.07f, 0.0f), 0.248f, 0.212f, 0.013f), 8, 40);
-            p.add(C::GLOW, ellipsoid(c + glm::vec3(0, 0.075f, 0.215f), {0.025f, 0.03f, 0.014f}), 10, 5);
+            const glm::vec3 r = HEAD_R * glm::vec3(0.99f, 1.0f, 0.97f);
+            p.add(C::TRIM, shell_edge(c, r, 0.69f, 0.72f, 0.013f), 8, 48);
+            p.add(C::GLOW, ellipsoid(c + glm::vec3(0, 0.14f, 0.175f), {0.025f, 0.03f, 0.014f}), 10, 5);
         } else if (n == "crest") {
+            // A fin standing on the helm's ridge, from above the brow back over the crown.
             std::vector<TubePoint> fin;
             for (int i = 0; i <= 8; ++i) {
                 float t = i / 8.0f;
-                float ang = glm::radians(60.0f - 150.0f * t);
-                glm::vec3 surf = c + glm::vec3(0, std::sin(ang) * HEAD_R.y, std::cos(ang) * HEAD_R.z);
-                fin.push_back({surf + glm::vec3(0, 0.035f + 0.04f * std::sin(PI * t), 0), 0.045f * (0.4f + std::sin(PI * t)), 0.35f});
+                float ang = glm::radians(62.0f + 120.0f * t);
+                glm::vec3 surf = c + glm::vec3(0, std::sin(ang) * HEAD_R.y * 1.1f, std::cos(ang) * HEAD_R.z * 1.1f);
+                glm::vec3 out = glm::normalize(glm::vec3(0, std::sin(ang), std::cos(ang)));
+                fin.push_back({surf + out * (0.035f + 0.05f * std::sin(PI * t)), 0.045f * (0.4f + std::sin(PI * t)), 0.35f});
             }
             p.add(C::CLOTH, tube(fin, true, true, {0, 0, 1}), 10, 26);
-            p.add(C::TRIM, cap_of(c, HEAD_R * 1.03f, 0.82f, 1.0f, 0.44f, 0.56f), 6, 8);
+            p.add(C::TRIM, cap_of(c, HEAD_R * 1.12f, 0.82f, 1.0f, 0.44f, 0.56f), 6, 8);
         } else {
-            p.add(C::CLOTH, cap_of(c, HEAD_R * glm::vec3(1.14f, 1.16f, 1.18f), 0.18f, 1.0f, -0.37f, 0.37f), 26, 14, 0.75f, 1.0f);
-            std::vector<TubePoint> edge;
-            for (int i = 0; i <= 16; ++i) {
-                float a = -0.37f + 0.74f * i / 16.0f;
-                float th = a * 2.0f * PI + PI;
-                float phi = (0.18f + 0.82f * std::sin(PI * i / 16.0f)) * PI;
-                glm::vec3 q = c + glm::vec3(std::sin(th) * std::sin(phi), -std::cos(phi), std::cos(th) * std::sin(phi)) *
-                                      HEAD_R * glm::vec3(1.14f, 1.16f, 1.18f);
-                edge.push_back({q, 0.016f});
-            }
-            p.add(C::TRIM, tube(edge), 8, 30);
+            // A hood: low at the back and sides, open around the face, its rim above the brow.
+            const glm::vec3 r = HEAD_R * glm::vec3(1.14f, 1.16f, 1.18f);
+            p.add(C::CLOTH, shell(c, r, 0.18f, 0.72f), 26, 14, 0.75f, 1.0f);
+            p.add(C::TRIM, shell_edge(c, r, 0.18f, 0.72f, 0.016f), 8, 48);
         }
     } else if (n == "horn") {
         p.add(C::PLATE, tube({{{0, 0.17f, 0}, 0.036f}, {{0.02f, 0.27f, -0.01f}, 0.024f}, {{0.06f, 0.34f, -0.03f}, 0.004f}}), 10, 12,
@@ -172,6 +205,7 @@ MeshAsset build(const std::string& n) {
         glm::vec3 d = joint("LeftHand") - joint("LeftLowerArm");
         p.add(C::PLATE, sleeve(d, 0.04f, 0.055f), 18, 4);
         glm::vec3 u = glm::normalize(d);
+        for (float k : {-1.0f, 1.0f}) p.add(C::DARK, end_cap(u * (0.04f * k), u * k, 0.055f), 18, 3);
         for (float k : {-1.0f, 1.0f})
             p.add(C::TRIM, [f = sleeve(d, 0.008f, 0.059f), u, k](float a, float s) { return f(a, s) + u * (0.036f * k); }, 18, 1);
     } else if (n == "gauntlet" || n == "glove") {
@@ -179,6 +213,7 @@ MeshAsset build(const std::string& n) {
         const bool metal = n == "gauntlet";
         p.add(metal ? C::PLATE : C::CLOTH, ellipsoid(d * 0.026f, glm::vec3(metal ? 0.062f : 0.058f)), 18, 10);
         p.add(C::TRIM, [f = sleeve(d, 0.018f, metal ? 0.056f : 0.052f), d](float a, float s) { return f(a, s) - d * 0.022f; }, 16, 2);
+        p.add(C::DARK, end_cap(-d * 0.04f, -d, metal ? 0.056f : 0.052f), 16, 3);
         if (metal) p.add(C::DARK, ellipsoid(d * 0.06f + glm::vec3(-0.02f, 0, 0), {0.03f, 0.025f, 0.035f}), 10, 5);
     } else if (n == "boot" || n == "sabaton" || n == "sandal") {
         const glm::vec3 foot_c(0.0f, -0.03f, 0.035f), foot_r(0.06f, 0.047f, 0.088f);
@@ -190,6 +225,7 @@ MeshAsset build(const std::string& n) {
             p.add(C::PLATE, ellipsoid(foot_c, foot_r * 1.12f), 18, 10);
             p.add(C::PLATE, tube({{{0, -0.02f, -0.005f}, 0.063f}, {{0, metal ? 0.05f : 0.08f, 0.0f}, 0.06f}}, false, false), 16, 4);
             p.add(C::TRIM, ring({0, metal ? 0.05f : 0.08f, 0.0f}, 0.063f, 0.063f, 0.013f), 6, 24);
+            p.add(C::DARK, end_cap({0, metal ? 0.05f : 0.08f, 0.0f}, {0, 1, 0}, 0.062f), 16, 3);
             p.add(C::DARK, ellipsoid(foot_c + glm::vec3(0, -0.042f, 0), foot_r * glm::vec3(1.14f, 0.22f, 1.13f)), 16, 6);
             if (metal) p.add(C::TRIM, cap_of(foot_c + glm::vec3(0, 0, 0.01f), foot_r * 1.16f, 0.4f, 1.0f, 0.35f, 0.65f), 8, 6);
         }
@@ -199,6 +235,8 @@ MeshAsset build(const std::string& n) {
         p.add(g ? C::PLATE : C::CLOTH, tube({{{0, h, 0}, r}, {{0, -h, 0}, r * 0.95f}}, false, false), 18, 4);
         p.add(C::TRIM, ring({0, h, 0}, r + 0.004f, r + 0.004f, 0.011f), 6, 24);
         if (!g) p.add(C::TRIM, ring({0, -h, 0}, r, r, 0.01f), 6, 24);
+        p.add(C::DARK, end_cap({0, h, 0}, {0, 1, 0}, r), 18, 3);
+        p.add(C::DARK, end_cap({0, -h, 0}, {0, -1, 0}, r * 0.95f), 18, 3);
     } else if (n == "knee") {
         p.add(C::PLATE, cap_of({0, 0, 0.04f}, {0.05f, 0.05f, 0.035f}, 0.0f, 1.0f, 0.25f, 0.75f), 12, 8);
         p.add(C::TRIM, ellipsoid({0, 0, 0.075f}, glm::vec3(0.014f)), 8, 4);

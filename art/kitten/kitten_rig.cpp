@@ -80,8 +80,9 @@ bool is_hand_part(const std::string& name) {
     return false;
 }
 
-// The tail's heading per bone, degrees up from straight back.
-constexpr float TAIL_ANGLES[KittenRig::TAIL_BONES] = {-20.0f, 0.0f, 22.0f, 42.0f, 58.0f, 70.0f};
+// The tail's heading per bone, degrees up from straight back: at rest it falls behind the
+// legs and curls back at the tip, so that it leaves a long cape below its hem.
+constexpr float TAIL_ANGLES[KittenRig::TAIL_BONES] = {-95.0f, -88.0f, -70.0f, -40.0f, 0.0f, 40.0f};
 
 std::vector<KittenRig::Bone> build_bones() {
     std::vector<KittenRig::Bone> out;
@@ -102,7 +103,7 @@ std::vector<KittenRig::Bone> build_bones() {
         b.global_position = left_position(ear);
         out.push_back(b);
     }
-    glm::vec3 at(0.0f, 0.30f, -0.12f);
+    glm::vec3 at(0.0f, 0.25f, -0.12f);
     for (int i = 0; i < KittenRig::TAIL_BONES; ++i) {
         KittenRig::Bone b;
         b.name = KittenRig::tail_names()[i];

@@ -1,5 +1,7 @@
 #include "art/sound/sound_set.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -235,7 +237,50 @@ Buffer render(Kind kind, int variant, Rng& rng) {
     return b;
 }
 
+// Burning wood: a soft low roar with bright pops and a few deeper knocks. Made a little
+// longer than the loop; the overhang is folded back onto the start so it wraps without a seam.
+Buffer campfire_crackle(Rng& rng) {
+    const float loop = 4.0f, over = 0.4f;
+    const int n = static_cast<int>(loop * RATE), x = static_cast<int>(over * RATE);
+    Buffer bed = silence(loop + over), pops = silence(loop + over);
+    float y = 0.0f, y2 = 0.0f, flutter = 0.0f;
+    const float a = 1.0f - std::exp(-6.2831853f * 380.0f / RATE);
+    for (size_t i = 0; i < bed.size(); ++i) {
+        y += a * (rng.range(-1.0f, 1.0f) - y);
+        y2 += a * (y - y2);
+        if (i % 512 == 0) flutter = 0.8f * flutter + 0.2f * rng.range(0.6f, 1.4f);
+        bed[i] = y2 * 0.9f * flutter;
+    }
+    for (int k = 0; k < 46; ++k) {
+        const float at = rng.range(0.0f, loop);
+        add_burst(pops, rng, at, rng.range(2500.0f, 7000.0f), rng.range(0.25f, 1.0f), 0.0004f, rng.range(0.002f, 0.01f));
+        if (k % 6 == 0) add_drop(pops, at, rng.range(160.0f, 240.0f), 70.0f, 0.02f, 0.25f, 0.002f, 0.03f);
+    }
+    Buffer out(n);
+    for (int i = 0; i < n; ++i) {
+        float b = bed[i];
+        if (i < x) {
+            const float w = static_cast<float>(i) / x;
+            b = bed[i] * w + bed[n + i] * (1.0f - w);
+        }
+        out[i] = b + pops[i] + (i < x ? pops[n + i] : 0.0f);
+    }
+    double mean = 0.0;
+    for (float v : out) mean += v;
+    mean /= n;
+    float top = 0.0f;
+    for (auto& v : out) top = std::max(top, std::abs(v -= static_cast<float>(mean)));
+    if (top > 0.0f)
+        for (auto& v : out) v *= 0.6f / top;
+    return out;
+}
+
 }  // namespace
+
+AudioSamplePtr make_campfire_loop() {
+    Rng rng(hash_of(CAMPFIRE_LOOP));
+    return AudioSample::mono(campfire_crackle(rng), RATE);
+}
 
 const std::vector<std::string>& sound_stand_in_paths() {
     static const std::vector<std::string> paths = [] {
@@ -257,9 +302,14 @@ AudioSamplePtr make_stand_in_sound(const std::string& path) {
 }
 
 void install_sounds() {
-    static const std::set<std::string, std::less<>> known(sound_stand_in_paths().begin(), sound_stand_in_paths().end());
+    static const std::set<std::string, std::less<>> known = [] {
+        std::set<std::string, std::less<>> paths(sound_stand_in_paths().begin(), sound_stand_in_paths().end());
+        paths.insert(CAMPFIRE_LOOP);
+        return paths;
+    }();
     for (const auto& path : sound_stand_in_paths())
         AudioStreams::add_generated(path, [path] { return make_stand_in_sound(path); });
+    AudioStreams::add_generated(CAMPFIRE_LOOP, [] { return make_campfire_loop(); });
     Resources::add_provider([](const std::string& path) { return known.count(key_of(path)) > 0; });
 }
 

@@ -5,6 +5,7 @@
 #include "core/rules/character_state.h"
 #include "core/util/format.h"
 #include "core/util/log.h"
+#include "core/util/numbers.h"
 
 namespace virla {
 
@@ -89,7 +90,7 @@ void refund_for_paths(Json& d) {
             if (node.key().ends_with("_oath")) {
                 kept[node.key()] = node.value();
             } else if (node->is_number()) {
-                refund += whole(node->get<double>());
+                refund = sat_add(refund, whole(node->get<double>()));
             }
         }
         tree.value() = std::move(kept);
@@ -117,25 +118,15 @@ void cape_for_chest(Json& d) {
         if (chest_id->get_ref<const std::string&>() == c) cape = k;
     }
     if (cape.empty()) return;
-    std::set<int64_t> taken;
-    for (const Json& e : *bag) {
-        if (!e.is_object()) continue;
-        int64_t index = -1;
-        auto i = e.find("index");
-        if (i != e.end() && !DictReader::to_int64(*i, &index)) index = -1;
-        taken.insert(index);
-    }
-    for (int64_t cell = 0; cell < Inventory::SIZE; ++cell) {
-        if (taken.count(cell)) continue;
-        Json entry = Json::object();
-        entry["id"] = std::string(cape);
-        entry["index"] = cell;
-        auto rarity = chest->find("rarity");
-        entry["rarity"] = rarity != chest->end() ? *rarity : Json("common");
-        entry["count"] = 1;
-        bag->push_back(std::move(entry));
-        return;
-    }
+    const int64_t cell = Inventory::free_record_cell(*bag);
+    if (cell < 0) return;
+    Json entry = Json::object();
+    entry["id"] = std::string(cape);
+    entry["index"] = cell;
+    auto rarity = chest->find("rarity");
+    entry["rarity"] = rarity != chest->end() ? *rarity : Json("common");
+    entry["count"] = 1;
+    bag->push_back(std::move(entry));
 }
 
 void step(Json& d, int64_t from) {

@@ -1,5 +1,8 @@
 // The character's dictionary form: writing, reading and settling against the data.
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 #include "core/defs/item_def.h"
 #include "core/defs/progression_config.h"
@@ -30,6 +33,41 @@ void read_counts(const DictReader& r, const std::string& key, CharacterState::Co
     for (auto it = c.data->begin(); it != c.data->end(); ++it) out[it.key()] = c.integer(it.key(), 0);
 }
 
+bool finite(double v) { return std::isfinite(v); }
+
+// A number the position's 32-bit floats can hold.
+bool float_sized(const Json& v) {
+    if (!v.is_number()) return false;
+    const double d = v.get<double>();
+    return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max();
+}
+
+// Non-finite numbers are written as null: a position or slider left so by an older writer is
+// put back to a finite value here, with one note each.
+void repair_numbers(Json& m, std::vector<std::string>& notes) {
+    const std::string who = m.contains("name") && m["name"].is_string() ? m["name"].get<std::string>() : "?";
+    auto pos = m.find("position");
+    if (pos != m.end() && pos->is_array() && pos->size() == 3) {
+        bool numbers = true, fits = true;
+        for (const Json& v : *pos) {
+            numbers = numbers && (v.is_null() || v.is_number());
+            fits = fits && float_sized(v);
+        }
+        if (numbers && !fits) {
+            notes.push_back(strf("[save] %s tenía una posición no finita: vuelve a (0, 0, 0)", {who}));
+            *pos = Json::array({0.0, 0.0, 0.0});
+        }
+    }
+    auto shape = m.find("shape");
+    if (shape != m.end() && shape->is_object()) {
+        for (auto it = shape->begin(); it != shape->end(); ++it) {
+            if (!it->is_null()) continue;
+            notes.push_back(strf("[save] %s tenía el deslizador '%s' sin valor: queda en 0", {who, it.key()}));
+            *it = 0.0;
+        }
+    }
+}
+
 bool taught_by_talent(const TalentsDef* defs, const std::string& skill) {
     if (!defs) return false;
     for (const auto& [id, node] : defs->nodes) {
@@ -48,7 +86,7 @@ Json CharacterState::to_dict() const {
     d["appearance"] = appearance;
     for (std::string_view k : LOOK_KEYS) d[std::string(k)] = *look(k);
     Json s = Json::object();
-    for (const auto& [id, v] : shape) s[id] = v;
+    for (const auto& [id, v] : shape) s[id] = finite(v) ? v : 0.0;
     d["shape"] = std::move(s);
     d["level"] = level;
     d["xp"] = xp;
@@ -66,7 +104,10 @@ Json CharacterState::to_dict() const {
     Json bars = Json::object();
     for (const auto& [tree, entries] : skill_bar) bars[tree] = entries;
     d["skill_bar"] = std::move(bars);
-    d["position"] = Json::array({position.x, position.y, position.z});
+    if (finite(position.x) && finite(position.y) && finite(position.z))
+        d["position"] = Json::array({position.x, position.y, position.z});
+    else
+        d["position"] = Json::array({0.0, 0.0, 0.0});
     d["inventory"] = inventory.to_dict();
     d["stash"] = stash.to_dict();
     if (!kills.empty()) d["kills"] = counts_dict(kills);
@@ -77,13 +118,24 @@ Json CharacterState::to_dict() const {
 }
 
 CharacterPtr CharacterState::from_dict(const Json& d, const ProgressionConfig& cfg, const ItemMap& items,
-                                       ErrorList& errors, bool foreign) {
+                                       ErrorList& errors) {
+    return read_(d, cfg, items, errors, false);
+}
+
+CharacterPtr CharacterState::from_peer(const Json& d, const ProgressionConfig& cfg, const ItemMap& items,
+                                       ErrorList& errors) {
+    return read_(d, cfg, items, errors, true);
+}
+
+CharacterPtr CharacterState::read_(const Json& d, const ProgressionConfig& cfg, const ItemMap& items,
+                                   ErrorList& errors, bool foreign) {
     const size_t start = errors.size();
     Json m = migrate(d, errors);
     if (errors.size() > start) return nullptr;
 
     // Repairs against the current data, logged once the character is accepted.
     std::vector<std::string> notes;
+    if (m.is_object()) repair_numbers(m, notes);
     for (const char* key : {"inventory", "stash"}) {
         auto c = m.find(key);
         if (c != m.end() && c->is_object()) Inventory::repair(*c, items, cfg.upgrade_max, notes);
@@ -184,7 +236,6 @@ CharacterPtr CharacterState::from_dict(const Json& d, const ProgressionConfig& c
         r.error("'position' tiene que ser [x, y, z]");
     }
 
-    const ProgressionConfig* bounds = foreign ? &cfg : nullptr;
     for (const char* key : {"inventory", "stash"}) {
         const Json& v = r.get(key);
         Inventory& target = std::string_view(key) == "inventory" ? c->inventory : c->stash;
@@ -192,7 +243,8 @@ CharacterPtr CharacterState::from_dict(const Json& d, const ProgressionConfig& c
             r.error(strf("falta el objeto '%s'", {key}));
             continue;
         }
-        InventoryPtr inv = Inventory::from_dict(v, items, errors, cfg.upgrade_max, bounds);
+        InventoryPtr inv = foreign ? Inventory::from_peer(v, items, errors, cfg, cfg.upgrade_max)
+                                   : Inventory::from_dict(v, items, errors, cfg.upgrade_max);
         if (inv) target = std::move(*inv);
     }
 
@@ -202,6 +254,9 @@ CharacterPtr CharacterState::from_dict(const Json& d, const ProgressionConfig& c
     if (r.has("quests")) c->quests = QuestLog::from_reader(r.reader("quests"));
 
     if (errors.size() > start) return nullptr;
+    // Another player's character: its repairs are that player's, not a local save's.
+    std::optional<log::Relabel> theirs;
+    if (foreign) theirs.emplace("[save] ", strf("[online] %s: ", {utf8_escaped(c->name)}));
     for (const std::string& note : notes) log::warning(note);
     c->settle(cfg, items);
     return c;

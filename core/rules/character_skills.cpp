@@ -124,6 +124,8 @@ std::string CharacterState::assign_skill(int key, const SkillDef* skill, std::st
     int index = Techniques::bar_index(key);
     if (index < 0) return "key";
     size_t at = static_cast<size_t>(index);
+    // A bar is stored only under one of the four tree ids, the only keys the reader takes.
+    if (!tree.empty() && !in_vocab(Formulas::TREES, tree)) return "tree";
     if (!skill) {
         if (!tree.empty()) {
             std::vector<std::string> bar = bar_of(tree, skills);
@@ -135,6 +137,7 @@ std::string CharacterState::assign_skill(int key, const SkillDef* skill, std::st
     if (!contains(learned_skills, skill->id) && skill->key != 1 && skill->key != 2) return "unknown";
     std::string bar_tree = tree.empty() ? skill->tree : std::string(tree);
     if (bar_tree != skill->tree && !skill->is_support()) return "tree";
+    if (!in_vocab(Formulas::TREES, bar_tree)) return "tree";
     std::vector<std::string> bar = bar_of(bar_tree, skills);
     for (size_t j = 0; j < bar.size(); ++j) {
         if (j != at && bar[j] == skill->id) bar[j] = bar[at];

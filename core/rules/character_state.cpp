@@ -9,6 +9,7 @@
 #include "core/rules/forge.h"
 #include "core/util/format.h"
 #include "core/util/log.h"
+#include "core/util/numbers.h"
 
 namespace virla {
 
@@ -66,7 +67,8 @@ int64_t CharacterState::apply_death_penalty(const ProgressionConfig& cfg) {
 
 std::string CharacterState::buy(const ItemDefPtr& item, int64_t count) {
     if (!item) return std::string(Inventory::ERR_EMPTY);
-    if (item->price * count > gold) return std::string(ERR_GOLD);
+    if (count < 1) return std::string(Inventory::ERR_EMPTY);
+    if (!mul_fits(item->price, count) || item->price * count > gold) return std::string(ERR_GOLD);
     int64_t left = inventory.add(ItemInstance(item, "common", count, 0));
     int64_t fitted = count - left;
     if (fitted <= 0) return Inventory::ERR_FULL;
@@ -77,8 +79,9 @@ std::string CharacterState::buy(const ItemDefPtr& item, int64_t count) {
 int64_t CharacterState::sell(const ProgressionConfig& cfg, int64_t index) {
     ItemPtr stack = inventory.remove(index);
     if (!stack || !stack->def) return 0;
-    int64_t earned = Formulas::sell_price(cfg, stack->def->price, stack->rarity, stack->upgrade) * stack->count;
-    gold += earned;
+    const int64_t earned = sat_mul(Formulas::sell_price(cfg, stack->def->price, stack->rarity, stack->upgrade),
+                                   stack->count);
+    gold = sat_add(gold, earned);
     return earned;
 }
 
@@ -180,7 +183,7 @@ void CharacterState::apply_build(const ProgressionConfig& cfg, std::string_view 
     for (const auto& [attr, weight] : build_path->build) total += weight;
     if (total > 0.0) {
         for (const auto& [attr, weight] : build_path->build) {
-            spend_stat_points(cfg, attr, static_cast<int64_t>(std::floor(free * weight / total)));
+            spend_stat_points(cfg, attr, clamp_to_int64(std::floor(free * weight / total)));
         }
         spend_stat_points(cfg, build_path->build.front().first, free_stat_points(cfg));
     }

@@ -221,15 +221,20 @@ public:
     Json to_dict() const;
     // Reads a dictionary of any schema 1 .. 12 (migrating it first); null when this call
     // appended any message. Repairs against the current data are logged as "[save]"
-    // warnings. `foreign` marks another player's character: its items must also be
-    // items the game could have made (bounds of the item records).
+    // warnings.
     static CharacterPtr from_dict(const Json& d, const ProgressionConfig& cfg, const ItemMap& items,
-                                  ErrorList& errors, bool foreign = false);
+                                  ErrorList& errors);
+    // The one reader of another player's character (the hello record): as from_dict, with
+    // every item read by the peer reader, and its repairs logged as "[online] <name>: ...".
+    static CharacterPtr from_peer(const Json& d, const ProgressionConfig& cfg, const ItemMap& items,
+                                  ErrorList& errors);
     // The dictionary brought to schema 12 (a deep copy), or the input unchanged with a
     // message when its version cannot be migrated.
     static Json migrate(const Json& d, ErrorList& errors);
 
 private:
+    static CharacterPtr read_(const Json& d, const ProgressionConfig& cfg, const ItemMap& items, ErrorList& errors,
+                              bool foreign);
     mutable uint64_t bonus_key_ = static_cast<uint64_t>(-1);
     mutable std::unordered_map<std::string, double> bonus_;
     std::map<std::string, ItemDefPtr> technique_items_;  // skill id -> teaching item

@@ -5,6 +5,7 @@
 
 #include "core/defs/progression_config.h"
 #include "core/util/format.h"
+#include "core/util/numbers.h"
 
 namespace virla {
 
@@ -60,7 +61,7 @@ int64_t Formulas::xp_after_death(const ProgressionConfig& cfg, int64_t level, in
 
 Formulas::LevelXp Formulas::add_xp(const ProgressionConfig& cfg, int64_t level, int64_t xp, int64_t gain) {
     if (level >= cfg.max_level) return {cfg.max_level, 0};
-    xp += std::max<int64_t>(0, gain);
+    xp = sat_add(std::max<int64_t>(0, xp), std::max<int64_t>(0, gain));
     while (level < cfg.max_level) {
         const int64_t need = xp_next(cfg, level);
         if (xp < need) break;

@@ -302,8 +302,21 @@ Json Inventory::to_dict() const {
     return d;
 }
 
-InventoryPtr Inventory::from_dict(const Json& data, const ItemDefs& items, ErrorList& errors, int64_t max_upgrade,
-                                  const ProgressionConfig* bounds) {
+InventoryPtr Inventory::from_dict(const Json& data, const ItemDefs& items, ErrorList& errors, int64_t max_upgrade) {
+    return read_(data, items, errors, max_upgrade, nullptr);
+}
+
+InventoryPtr Inventory::from_peer(const Json& data, const ItemDefs& items, ErrorList& errors,
+                                  const ProgressionConfig& tuning, int64_t max_upgrade) {
+    return read_(data, items, errors, max_upgrade, &tuning);
+}
+
+InventoryPtr Inventory::read_(const Json& data, const ItemDefs& items, ErrorList& errors, int64_t max_upgrade,
+                              const ProgressionConfig* bounds) {
+    auto read_item = [&](const Json& rec, const std::string& ctx) {
+        return bounds ? ItemInstance::from_peer(rec, items, errors, ctx, *bounds, max_upgrade)
+                      : ItemInstance::from_dict(rec, items, errors, ctx, max_upgrade);
+    };
     const size_t before = errors.size();
     DictReader r(data, "inventory", errors);
     r.only_keys({"bag", "equipment"});
@@ -325,7 +338,7 @@ InventoryPtr Inventory::from_dict(const Json& data, const ItemDefs& items, Error
         }
         Json rec = e;
         rec.erase("index");
-        ItemPtr item = ItemInstance::from_dict(rec, items, errors, ctx, max_upgrade, bounds);
+        ItemPtr item = read_item(rec, ctx);
         if (item) inv->bag[cell(index)] = std::move(item);
     }
 
@@ -336,7 +349,7 @@ InventoryPtr Inventory::from_dict(const Json& data, const ItemDefs& items, Error
             errors.push_back(strf("%s: ranura inválida", {ctx}));
             continue;
         }
-        ItemPtr item = ItemInstance::from_dict(*it, items, errors, ctx, max_upgrade, bounds);
+        ItemPtr item = read_item(*it, ctx);
         if (!item) continue;
         if (!item->def->fits(slot)) {
             errors.push_back(strf("%s: '%s' va en la ranura '%s'", {ctx, item->id(), item->def->slot}));
@@ -347,6 +360,21 @@ InventoryPtr Inventory::from_dict(const Json& data, const ItemDefs& items, Error
 
     if (errors.size() != before) return nullptr;
     return inv;
+}
+
+int64_t Inventory::free_record_cell(const Json& bag) {
+    std::set<int64_t> taken;
+    for (const Json& e : bag) {
+        if (!e.is_object()) continue;
+        int64_t index = -1;
+        auto i = e.find("index");
+        if (i != e.end() && !DictReader::to_int64(*i, &index)) index = -1;
+        taken.insert(index);
+    }
+    for (int64_t cell = 0; cell < SIZE; ++cell) {
+        if (!taken.count(cell)) return cell;
+    }
+    return -1;
 }
 
 void Inventory::repair(Json& data, const ItemDefs& items, int64_t max_upgrade, std::vector<std::string>& notes) {
@@ -367,8 +395,26 @@ void Inventory::repair(Json& data, const ItemDefs& items, int64_t max_upgrade, s
     if (eq_it != data.end() && eq_it->is_object()) {
         std::vector<std::string> gone;
         for (auto it = eq_it->begin(); it != eq_it->end(); ++it) {
-            if (!ItemInstance::repair(*it, items, strf("inventory.equipment.%s", {it.key()}), max_upgrade, notes))
+            const std::string ctx = strf("inventory.equipment.%s", {it.key()});
+            if (!ItemInstance::repair(*it, items, ctx, max_upgrade, notes)) {
                 gone.push_back(it.key());
+                continue;
+            }
+            // Worn in a slot it no longer goes in: back to the bag.
+            const Json* id = it->is_object() && it->contains("id") ? &(*it)["id"] : nullptr;
+            auto def = id && id->is_string() ? items.get(id->get<std::string>()) : nullptr;
+            if (!def || !in_vocab(EQUIP_SLOTS, it.key()) || def->fits(it.key())) continue;
+            const int64_t free = bag_it != data.end() && bag_it->is_array() ? free_record_cell(*bag_it) : -1;
+            if (free < 0) {
+                notes.push_back(strf("[save] %s: '%s' ya no va en esa ranura y la bolsa está llena: se descarta",
+                                     {ctx, def->id}));
+            } else {
+                notes.push_back(strf("[save] %s: '%s' ya no va en esa ranura: vuelve a la bolsa", {ctx, def->id}));
+                Json moved = *it;
+                moved["index"] = free;
+                bag_it->push_back(std::move(moved));
+            }
+            gone.push_back(it.key());
         }
         for (const auto& slot : gone) eq_it->erase(slot);
     }

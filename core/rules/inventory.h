@@ -86,14 +86,22 @@ public:
     // Reads an inventory record with the context "inventory"; nullptr after any
     // message. max_upgrade and bounds pass on to ItemInstance::from_dict.
     static InventoryPtr from_dict(const Json& data, const ItemDefs& items, ErrorList& errors,
-                                  int64_t max_upgrade = -1, const ProgressionConfig* bounds = nullptr);
+                                  int64_t max_upgrade = -1);
+    // The same for another player's inventory: every item through ItemInstance::from_peer.
+    static InventoryPtr from_peer(const Json& data, const ItemDefs& items, ErrorList& errors,
+                                  const ProgressionConfig& tuning, int64_t max_upgrade = -1);
     // Save repair, before from_dict: drops bag and equipment records whose item no
     // longer exists and clamps counts and upgrades (ItemInstance::repair); notes
     // collect one "[save] ..." line per change for the caller to log.
     static void repair(Json& data, const ItemDefs& items, int64_t max_upgrade,
                        std::vector<std::string>& notes);
+    // Lowest cell 0..SIZE-1 that no object of a bag record list names as its "index"
+    // (an object without one counts as -1); -1 when all are taken.
+    static int64_t free_record_cell(const Json& bag);
 
 private:
+    static InventoryPtr read_(const Json& data, const ItemDefs& items, ErrorList& errors, int64_t max_upgrade,
+                              const ProgressionConfig* bounds);
     std::string check_requirements(const ItemInstance& item, int64_t level, const TreePoints& tree_points,
                                    bool check_tree_points, const ProgressionConfig* cfg) const;
     int64_t first_empty() const;

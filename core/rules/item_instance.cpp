@@ -23,6 +23,13 @@ double def_value(const ItemDef* def, std::string_view key) { return def ? def->v
 // Room left for rounding noise when a value is compared with a pool's range.
 constexpr double RANGE_SLACK = 1e-9;
 
+// Whether a value is a whole number of steps: rolled values are snapped to that grid.
+bool on_grid(double v, double step) {
+    if (!(step > 0.0)) return true;
+    const double k = v / step;
+    return std::fabs(k - std::round(k)) <= 1e-6;
+}
+
 }  // namespace
 
 ItemInstance::ItemInstance(std::shared_ptr<const ItemDef> d, std::string r, int64_t c, int64_t u)
@@ -99,7 +106,17 @@ Json ItemInstance::to_dict() const {
 }
 
 ItemPtr ItemInstance::from_dict(const Json& data, const ItemDefs& items, ErrorList& errors,
-                                const std::string& context, int64_t max_upgrade, const ProgressionConfig* bounds) {
+                                const std::string& context, int64_t max_upgrade) {
+    return read_(data, items, errors, context, max_upgrade, nullptr);
+}
+
+ItemPtr ItemInstance::from_peer(const Json& data, const ItemDefs& items, ErrorList& errors,
+                                const std::string& context, const ProgressionConfig& tuning, int64_t max_upgrade) {
+    return read_(data, items, errors, context, max_upgrade, &tuning);
+}
+
+ItemPtr ItemInstance::read_(const Json& data, const ItemDefs& items, ErrorList& errors, const std::string& context,
+                            int64_t max_upgrade, const ProgressionConfig* bounds) {
     const size_t before = errors.size();
     DictReader r(data, context, errors);
 
@@ -169,9 +186,21 @@ ItemPtr ItemInstance::from_dict(const Json& data, const ItemDefs& items, ErrorLi
                 } else if (!(entry.value >= Qualities::lowest(*rule) - RANGE_SLACK &&
                              entry.value <= Qualities::highest(*rule) + RANGE_SLACK)) {
                     q.error(strf("cualidad '%s' fuera de rango (vale %s)", {entry.key, entry.value}));
+                } else if (!on_grid(entry.value, rule->step)) {
+                    q.error(strf("cualidad '%s' fuera de los pasos de %s (vale %s)", {entry.key, rule->step,
+                                                                                      entry.value}));
                 }
             }
             qualities.push_back(std::move(entry));
+        }
+        if (check_pool && !list.empty()) {
+            // Rolls give at most the rarity's top count, and never more than the pool holds.
+            auto span = bounds->quality_counts.find(rarity);
+            const int64_t most = std::min<int64_t>(span == bounds->quality_counts.end() ? 0 : span->second.second,
+                                                   static_cast<int64_t>(pool.size()));
+            if (static_cast<int64_t>(list.size()) > most)
+                r.error(strf("un ítem '%s' trae como mucho %d cualidades (tiene %d)",
+                             {rarity, most, static_cast<int64_t>(list.size())}));
         }
     }
 
@@ -202,6 +231,16 @@ bool ItemInstance::repair(Json& data, const ItemDefs& items, const std::string& 
     }
     auto up_it = data.find("upgrade");
     int64_t upgrade = 0;
+    if (up_it != data.end() && !def->is_equippable() && DictReader::to_int64(*up_it, &upgrade) && upgrade > 0) {
+        notes.push_back(strf("[save] %s: '%s' ya no se forja: pierde el +%d", {context, id, upgrade}));
+        data.erase("upgrade");
+    }
+    auto q_it = data.find("qualities");
+    if (q_it != data.end() && q_it->is_array() && !q_it->empty() && !def->is_gear()) {
+        notes.push_back(strf("[save] %s: '%s' ya no es equipo: pierde sus cualidades", {context, id}));
+        data.erase("qualities");
+    }
+    up_it = data.find("upgrade");  // erasing moved the keys
     if (max_upgrade >= 0 && up_it != data.end() && DictReader::to_int64(*up_it, &upgrade) && upgrade > max_upgrade) {
         notes.push_back(strf("[save] %s: '%s' +%d bajado a +%d", {context, id, upgrade, max_upgrade}));
         if (max_upgrade > 0) {

@@ -66,16 +66,19 @@ public:
     // "qualities" when any.
     Json to_dict() const;
 
-    // Reads an item record against the definitions; every problem is appended to
-    // errors as "<context>: <message>" and the result is then nullptr.
-    // max_upgrade >= 0 caps the forge level. With `bounds` (the tuning) the record
-    // must also be an item the game could have made: forge level at most the
-    // tuning's upgrade maximum, and qualities only from the pool of the item's slot,
-    // each key once, each value within what the pool rolls. Pass it for records that
-    // come from other players (trade offers, shared drops, hello characters).
+    // Reads an item record of our own (a save) against the definitions; every problem is
+    // appended to errors as "<context>: <message>" and the result is then nullptr.
+    // max_upgrade >= 0 caps the forge level.
     static ItemPtr from_dict(const Json& data, const ItemDefs& items, ErrorList& errors,
-                             const std::string& context, int64_t max_upgrade = -1,
-                             const ProgressionConfig* bounds = nullptr);
+                             const std::string& context, int64_t max_upgrade = -1);
+    // The one reader of item records from other players (trade offers, shared drops,
+    // hello characters): as from_dict, and the record must also be an item the game
+    // could have made with this tuning: forge level at most its upgrade maximum,
+    // qualities only from the pool of the item's slot, no more than its rarity rolls,
+    // each key once, each value on the pool's step grid within what it rolls.
+    static ItemPtr from_peer(const Json& data, const ItemDefs& items, ErrorList& errors,
+                             const std::string& context, const ProgressionConfig& tuning,
+                             int64_t max_upgrade = -1);
 
     // Save repair, before from_dict: false when the record's id is no longer in the
     // data (drop it); otherwise clamps in place a count above the definition's
@@ -85,6 +88,10 @@ public:
     // are not objects or lack a text "id" are left for from_dict to report.
     static bool repair(Json& data, const ItemDefs& items, const std::string& context, int64_t max_upgrade,
                        std::vector<std::string>& notes);
+
+private:
+    static ItemPtr read_(const Json& data, const ItemDefs& items, ErrorList& errors, const std::string& context,
+                         int64_t max_upgrade, const ProgressionConfig* bounds);
 };
 
 }  // namespace virla

@@ -5,6 +5,7 @@
 
 #include "core/defs/item_def.h"
 #include "core/rules/loot.h"
+#include "core/util/numbers.h"
 
 namespace virla {
 
@@ -40,7 +41,7 @@ Qualities::Pool Qualities::pool_for(const ProgressionConfig& cfg, const ItemDef&
 double Qualities::value(const ProgressionConfig::Quality& entry, double roll) {
     if (!(entry.step > 0.0)) return entry.min;
     const double span = std::max(0.0, entry.max - entry.min);
-    const int64_t steps = static_cast<int64_t>(round_ratio(span / entry.step)) + 1;
+    const int64_t steps = sat_add(clamp_to_int64(round_ratio(span / entry.step)), 1);
     const double raw = entry.min + static_cast<double>(Loot::pick_index(roll, steps)) * entry.step;
     const double snapped = round_ratio(raw / entry.step) * entry.step;
     // Keep the decimal the step grid means (3 x 0.01 reads back as 0.03).

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/defs/item_def.h"
+#include "core/util/numbers.h"
 
 namespace virla {
 
@@ -100,7 +101,7 @@ InventoryPtr Trade::after(const Inventory& inventory, const std::vector<int64_t>
 }
 
 int64_t Trade::gold_after(int64_t have, int64_t give, int64_t take) {
-    if (give < 0 || take < 0 || give > have) return -1;
+    if (give < 0 || take < 0 || give > have || !add_fits(have - give, take)) return -1;
     return have - give + take;
 }
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/util/numbers.h"
+
 namespace virla {
 
 std::string float_text(double v) {
@@ -30,7 +32,7 @@ std::string value_text(const Json& v) {
         }
         return out + "]";
     }
-    return v.dump();
+    return dump_json(v);
 }
 
 std::string strf(std::string_view tmpl, std::initializer_list<FmtArg> args) {
@@ -64,6 +66,6 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
 
 double round_half_away(double v) { return std::round(v); }
 
-int64_t round_to_int(double v) { return static_cast<int64_t>(std::llround(v)); }
+int64_t round_to_int(double v) { return clamp_to_int64(std::round(v)); }
 
 }  // namespace virla

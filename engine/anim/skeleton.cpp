@@ -1,6 +1,7 @@
 #include "engine/anim/skeleton.h"
 
 #include "engine/anim/skin.h"
+#include "engine/render/skinning.h"
 
 namespace virla {
 
@@ -45,18 +46,28 @@ BoneAttachment3D::BoneAttachment3D(std::string bone, std::string name)
 
 void BoneAttachment3D::set_bone_name(const std::string& bone) {
     bone_name_ = bone;
+    cache_skeleton_ = nullptr;
     refresh();
+}
+
+int BoneAttachment3D::cached_bone_(const Skeleton3D& skeleton) const {
+    if (cache_skeleton_ != &skeleton || cache_version_ != skeleton.bones_version()) {
+        cache_skeleton_ = &skeleton;
+        cache_version_ = skeleton.bones_version();
+        cache_bone_ = skeleton.find_bone(bone_name_);
+    }
+    return cache_bone_;
 }
 
 int BoneAttachment3D::bone_index() const {
     auto* sk = dynamic_cast<Skeleton3D*>(parent());
-    return sk ? sk->find_bone(bone_name_) : -1;
+    return sk ? cached_bone_(*sk) : -1;
 }
 
 void BoneAttachment3D::refresh() {
     auto* sk = dynamic_cast<Skeleton3D*>(parent());
     if (!sk) return;
-    int b = sk->find_bone(bone_name_);
+    int b = cached_bone_(*sk);
     if (b >= 0) set_transform(sk->bone_global_pose(b));
 }
 
@@ -177,19 +188,21 @@ void Skeleton3D::compute_globals_(const std::vector<BonePose>& local, std::vecto
     out->resize(local.size());
     for (int i : order_) {
         int p = bones_[i].parent;
-        glm::mat4 m = local[i].matrix();
-        (*out)[i] = p < 0 ? m : (*out)[p] * m;
+        if (p < 0)
+            (*out)[i] = local[i].matrix();
+        else
+            skinning::multiply((*out)[p], local[i].matrix(), &(*out)[i]);
     }
 }
 
 glm::mat4 Skeleton3D::bone_global_pose(int bone) {
     if (updating_) return work_.global(bone);
-    if (dirty_ || final_global_.size() != bones_.size()) update(0.0);
+    if (dirty_ || final_global_.size() != bones_.size()) run_update_(0.0, false);
     return final_global_[bone];
 }
 
 const BonePose& Skeleton3D::bone_final_pose(int bone) {
-    if (!updating_ && (dirty_ || final_global_.size() != bones_.size())) update(0.0);
+    if (!updating_ && (dirty_ || final_global_.size() != bones_.size())) run_update_(0.0, false);
     return work_.local_[bone];
 }
 
@@ -200,7 +213,9 @@ std::vector<SkeletonModifier3D*> Skeleton3D::modifiers() const {
     return out;
 }
 
-void Skeleton3D::update(double delta) {
+void Skeleton3D::update(double delta) { run_update_(delta, true); }
+
+void Skeleton3D::run_update_(double delta, bool fill_palettes) {
     if (updating_) return;
     updating_ = true;
     work_.local_ = pose_;
@@ -225,10 +240,13 @@ void Skeleton3D::update(double delta) {
     dirty_ = false;
     for (const auto& c : children()) {
         if (auto* a = dynamic_cast<BoneAttachment3D*>(c.get())) {
-            int b = find_bone(a->bone_name());
+            int b = a->cached_bone_(*this);
             if (b >= 0) a->set_transform(final_global_[b]);
         } else if (auto* s = dynamic_cast<SkinnedMesh3D*>(c.get())) {
-            s->update_palette(*this, final_global_);
+            if (fill_palettes)
+                s->update_palette(*this, final_global_);
+            else
+                s->mark_palette_stale();
         }
     }
     updating_ = false;
@@ -244,7 +262,7 @@ void Skeleton3D::process(double delta) {
         update_queued_ = false;
         double d = pending_delta_;
         pending_delta_ = 0.0;
-        update(d);
+        run_update_(d, false);
     });
 }
 

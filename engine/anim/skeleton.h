@@ -93,10 +93,19 @@ public:
     void refresh();
 
 protected:
-    void enter_tree() override { refresh(); }
+    void enter_tree() override {
+        cache_skeleton_ = nullptr;
+        refresh();
+    }
 
 private:
+    friend class Skeleton3D;
+    // The bone index, looked up again only when the name or the skeleton's bones change.
+    int cached_bone_(const Skeleton3D& skeleton) const;
     std::string bone_name_;
+    mutable const Skeleton3D* cache_skeleton_ = nullptr;
+    mutable uint64_t cache_version_ = 0;
+    mutable int cache_bone_ = -1;
 };
 
 class Skeleton3D : public Node3D {
@@ -143,8 +152,12 @@ public:
 
     // Runs the modifiers, computes the final globals, places the attachments and
     // fills the skinned meshes. In a tree the per-frame pass calls it once per
-    // frame after every node's update; outside a tree call it yourself.
+    // frame after every node's update; outside a tree call it yourself. The
+    // per-frame pass and pose queries leave the skinned meshes' palettes to be
+    // filled when drawn.
     void update(double delta);
+    // The skeleton-space globals of the last update, without updating.
+    const std::vector<glm::mat4>& final_globals() const { return final_global_; }
     bool pose_dirty() const { return dirty_; }
 
     // Bumped when bones are added or re-parented (bindings of clips and skins cache on it).
@@ -165,6 +178,7 @@ private:
         glm::mat4 rest{1.0f};
         BonePose rest_pose;
     };
+    void run_update_(double delta, bool fill_palettes);
     void rebuild_order_() const;
     void compute_globals_(const std::vector<BonePose>& local, std::vector<glm::mat4>* out) const;
     friend class PoseBuffer;

@@ -38,7 +38,14 @@ void SkinnedMesh3D::set_skin(SkinPtr skin) {
     bound_skin_ = nullptr;
 }
 
+void SkinnedMesh3D::prepare_skin() {
+    if (!palette_stale_) return;
+    if (auto* sk = dynamic_cast<Skeleton3D*>(parent())) update_palette(*sk, sk->final_globals());
+    palette_stale_ = false;
+}
+
 void SkinnedMesh3D::update_palette(Skeleton3D& skeleton, const std::vector<glm::mat4>& bone_globals) {
+    palette_stale_ = false;
     const Skin* skin = skin_.get();
     if (!skin) {
         if (!rest_skin_ || rest_skin_->bind_count() != skeleton.bone_count()) {

@@ -45,9 +45,10 @@ private:
 
 using SkinPtr = std::shared_ptr<Skin>;
 
-// A mesh instance deformed by the skeleton that is its parent. Each skeleton
+// A mesh instance deformed by the skeleton that is its parent. A skeleton
 // update writes `skin_matrices` (one per bind) that the renderer's skinning
-// reads; without a skin the skeleton's rest skin is used.
+// reads: a call of `Skeleton3D::update` at once, the per-frame pass only when
+// the renderer draws the mesh; without a skin the skeleton's rest skin is used.
 class SkinnedMesh3D : public MeshInstance3D {
 public:
     explicit SkinnedMesh3D(std::string name = "SkinnedMesh3D") : MeshInstance3D(std::move(name)) {}
@@ -57,8 +58,13 @@ public:
 
     // Fills `skin_matrices` from the skeleton's final globals.
     void update_palette(Skeleton3D& skeleton, const std::vector<glm::mat4>& bone_globals);
+    // The skeleton's pose changed: the palette is filled when next asked for.
+    void mark_palette_stale() { palette_stale_ = true; }
+    bool palette_stale() const { return palette_stale_; }
+    void prepare_skin() override;
 
 private:
+    bool palette_stale_ = false;
     SkinPtr skin_;
     SkinPtr rest_skin_;
     const Skin* bound_skin_ = nullptr;

@@ -42,9 +42,19 @@ void Input::flush(const std::function<void(InputEvent&)>& dispatch) {
         flushing_.swap(queue_);
         for (std::size_t i = 0; i < flushing_.size(); ++i) {
             extra_.clear();
-            emulated_for_(flushing_[i], extra_);
-            apply(flushing_[i]);
-            if (dispatch) dispatch(flushing_[i]);
+            InputEvent& e = flushing_[i];
+            emulated_for_(e, extra_);
+            // A key press reaches the actions only when nothing took it on the way
+            // (a focused text field types it instead).
+            const bool key_press = e.type == InputEventType::KEY && e.pressed && !e.echo && dispatch;
+            if (key_press) {
+                apply_key_(e, true, false);
+                dispatch(e);
+                if (!e.consumed) apply_key_(e, false, true);
+            } else {
+                apply(e);
+                if (dispatch) dispatch(e);
+            }
             for (auto& e : extra_) {
                 apply(e);
                 if (dispatch) dispatch(e);
@@ -110,27 +120,31 @@ void Input::set_action_(const std::string& action, std::int64_t source, bool pre
     }
 }
 
+void Input::apply_key_(const InputEvent& e, bool device, bool actions) {
+    if (e.echo) return;
+    if (device) {
+        if (e.physical > 0 && e.physical < key::COUNT) keys_.set(static_cast<std::size_t>(e.physical), e.pressed);
+        mods_.shift = e.mods.shift || keys_.test(key::LSHIFT) || keys_.test(key::RSHIFT);
+        mods_.ctrl = e.mods.ctrl || keys_.test(key::LCTRL) || keys_.test(key::RCTRL);
+        mods_.alt = e.mods.alt || keys_.test(key::LALT) || keys_.test(key::RALT);
+        mods_.meta = e.mods.meta || keys_.test(key::LMETA) || keys_.test(key::RMETA);
+        if (e.is_key() && is_modifier_key(e.physical) && !e.pressed) {
+            // The event's own flags may still name the key being let go.
+            mods_.shift = keys_.test(key::LSHIFT) || keys_.test(key::RSHIFT);
+            mods_.ctrl = keys_.test(key::LCTRL) || keys_.test(key::RCTRL);
+            mods_.alt = keys_.test(key::LALT) || keys_.test(key::RALT);
+            mods_.meta = keys_.test(key::LMETA) || keys_.test(key::RMETA);
+        }
+    }
+    if (!actions) return;
+    const std::int64_t source = SOURCE_KEY | (e.physical != 0 ? e.physical : (e.keycode & 0xffffffLL) | (1LL << 31));
+    for (std::size_t i = 0; i < map_->action_count(); ++i)
+        if (map_->event_is_action_at(e, i, !e.pressed)) set_action_(map_->action_at(i), source, e.pressed, 1.0f);
+}
+
 void Input::apply(const InputEvent& e) {
     switch (e.type) {
-        case InputEventType::KEY: {
-            if (e.echo) return;
-            if (e.physical > 0 && e.physical < key::COUNT) keys_.set(static_cast<std::size_t>(e.physical), e.pressed);
-            mods_.shift = e.mods.shift || keys_.test(key::LSHIFT) || keys_.test(key::RSHIFT);
-            mods_.ctrl = e.mods.ctrl || keys_.test(key::LCTRL) || keys_.test(key::RCTRL);
-            mods_.alt = e.mods.alt || keys_.test(key::LALT) || keys_.test(key::RALT);
-            mods_.meta = e.mods.meta || keys_.test(key::LMETA) || keys_.test(key::RMETA);
-            if (e.is_key() && is_modifier_key(e.physical) && !e.pressed) {
-                // The event's own flags may still name the key being let go.
-                mods_.shift = keys_.test(key::LSHIFT) || keys_.test(key::RSHIFT);
-                mods_.ctrl = keys_.test(key::LCTRL) || keys_.test(key::RCTRL);
-                mods_.alt = keys_.test(key::LALT) || keys_.test(key::RALT);
-                mods_.meta = keys_.test(key::LMETA) || keys_.test(key::RMETA);
-            }
-            const std::int64_t source = SOURCE_KEY | (e.physical != 0 ? e.physical : (e.keycode & 0xffffffLL) | (1LL << 31));
-            for (std::size_t i = 0; i < map_->action_count(); ++i)
-                if (map_->event_is_action_at(e, i, !e.pressed)) set_action_(map_->action_at(i), source, e.pressed, 1.0f);
-            return;
-        }
+        case InputEventType::KEY: apply_key_(e, true, true); return;
         case InputEventType::MOUSE_BUTTON: {
             if (e.pressed)
                 mouse_mask_ |= mouse_mask(e.button);

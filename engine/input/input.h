@@ -83,6 +83,8 @@ private:
         std::uint64_t released_frame = 0;
         std::vector<std::int64_t> sources;  // the inputs holding it down
     };
+    // A key's held state and modifiers (`device`) and the actions bound to it.
+    void apply_key_(const InputEvent& event, bool device, bool actions);
     void set_action_(const std::string& action, std::int64_t source, bool pressed, float strength);
     void emulated_for_(const InputEvent& event, std::vector<InputEvent>& out) const;
     const ActionState* state_(std::string_view action) const;

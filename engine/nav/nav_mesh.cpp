@@ -8,9 +8,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include <glm/common.hpp>
+
+#include "engine/io/atomic_file.h"
+#include "engine/io/stable_hash.h"
 
 namespace virla {
 
@@ -50,6 +57,7 @@ int NavMesh::polygon_count() const {
 }
 
 std::string NavMesh::finish_(unsigned char* data, int size) {
+    data_.assign(data, data + size);
     std::unique_ptr<dtNavMesh, MeshDeleter> mesh(dtAllocNavMesh());
     if (!mesh) {
         dtFree(data);
@@ -345,6 +353,99 @@ std::optional<glm::vec3> NavMesh::move_along_surface(const glm::vec3& from, cons
         if (dtStatusSucceed(query_->getPolyHeight(visited[nvisited - 1], out, &h))) out[1] = h;
     }
     return vec(out);
+}
+
+namespace {
+
+// Bytes of a mesh: magic, version, bounds (6 floats), then the navigation data. A cache
+// file puts the input key and the hash of those bytes before them.
+constexpr char CACHE_MAGIC[4] = {'V', 'N', 'A', 'V'};
+constexpr std::uint32_t CACHE_VERSION = 1;  // raise when the build changes what it makes
+constexpr std::size_t HEADER_BYTES = 4 + 4 + 6 * sizeof(float);
+
+template <class T>
+void put(std::vector<std::uint8_t>& out, const T& v) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+    out.insert(out.end(), p, p + sizeof(T));
+}
+
+template <class T>
+T get(const std::uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+std::uint64_t cache_key(const std::vector<glm::vec3>& vertices, const std::vector<std::uint32_t>& indices,
+                        const NavMeshSettings& s) {
+    std::uint64_t h = stable_hash(std::uint64_t{CACHE_VERSION});
+    h = stable_hash_bytes(vertices.data(), vertices.size() * sizeof(glm::vec3), h);
+    h = stable_hash_bytes("|", 1, h);
+    h = stable_hash_bytes(indices.data(), indices.size() * sizeof(std::uint32_t), h);
+    h = stable_hash_bytes("|", 1, h);
+    return stable_hash_bytes(&s, sizeof s, h);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> NavMesh::to_bytes() const {
+    std::vector<std::uint8_t> out;
+    if (!mesh_) return out;
+    out.insert(out.end(), CACHE_MAGIC, CACHE_MAGIC + 4);
+    put(out, CACHE_VERSION);
+    for (int i = 0; i < 3; ++i) put(out, bmin_[i]);
+    for (int i = 0; i < 3; ++i) put(out, bmax_[i]);
+    out.insert(out.end(), data_.begin(), data_.end());
+    return out;
+}
+
+std::string NavMesh::from_bytes(const std::vector<std::uint8_t>& bytes, const NavMeshSettings& settings) {
+    mesh_.reset();
+    query_.reset();
+    data_.clear();
+    settings_ = settings;
+    if (bytes.size() <= HEADER_BYTES || std::memcmp(bytes.data(), CACHE_MAGIC, 4) != 0 ||
+        get<std::uint32_t>(bytes.data() + 4) != CACHE_VERSION)
+        return "not navigation data of this version";
+    const std::uint8_t* p = bytes.data() + 8;
+    for (int i = 0; i < 3; ++i) bmin_[i] = get<float>(p + 4 * i);
+    for (int i = 0; i < 3; ++i) bmax_[i] = get<float>(p + 12 + 4 * i);
+    const std::size_t size = bytes.size() - HEADER_BYTES;
+    // Detour checks the data's own header (magic and version) when it takes it.
+    auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(size), DT_ALLOC_PERM));
+    if (!data) return "no memory for the navigation mesh";
+    std::memcpy(data, bytes.data() + HEADER_BYTES, size);
+    return finish_(data, static_cast<int>(size));
+}
+
+std::string NavMesh::build_from_triangles_cached(const std::vector<glm::vec3>& vertices,
+                                                 const std::vector<std::uint32_t>& indices, const NavMeshSettings& settings,
+                                                 const std::string& cache_file, bool* from_cache) {
+    if (from_cache) *from_cache = false;
+    const std::uint64_t key = cache_key(vertices, indices, settings);
+    if (std::ifstream in{cache_file, std::ios::binary}) {
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A file of other input, or damaged (its body's hash differs), is built anew.
+        if (bytes.size() > 16 && get<std::uint64_t>(bytes.data()) == key &&
+            get<std::uint64_t>(bytes.data() + 8) == stable_hash_bytes(bytes.data() + 16, bytes.size() - 16)) {
+            bytes.erase(bytes.begin(), bytes.begin() + 16);
+            if (from_bytes(bytes, settings).empty()) {
+                if (from_cache) *from_cache = true;
+                return "";
+            }
+        }
+    }
+    std::string err = build_from_triangles(vertices, indices, settings);
+    if (!err.empty()) return err;
+    std::vector<std::uint8_t> out;
+    const std::vector<std::uint8_t> body = to_bytes();
+    put(out, key);
+    put(out, stable_hash_bytes(body.data(), body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(cache_file).parent_path(), ec);
+    write_file_atomic(cache_file, std::string(out.begin(), out.end()));
+    return "";
 }
 
 }  // namespace virla

@@ -45,6 +45,18 @@ public:
     std::string build_from_polygons(const std::vector<glm::vec3>& vertices, const std::vector<std::vector<int>>& polygons,
                                     const NavMeshSettings& settings = {});
 
+    // The same build done once: when `cache_file` holds a mesh made from this very input
+    // and settings it is loaded from there, else it is built and written there (a failed
+    // write only costs the next start a build). `from_cache` tells which happened.
+    std::string build_from_triangles_cached(const std::vector<glm::vec3>& vertices, const std::vector<std::uint32_t>& indices,
+                                            const NavMeshSettings& settings, const std::string& cache_file,
+                                            bool* from_cache = nullptr);
+
+    // The built mesh as bytes for this machine (bounds and navigation data; empty when
+    // not valid), and back. Loading checks the bytes and leaves no mesh when they are bad.
+    std::vector<std::uint8_t> to_bytes() const;
+    std::string from_bytes(const std::vector<std::uint8_t>& bytes, const NavMeshSettings& settings = {});
+
     bool valid() const { return mesh_ != nullptr; }
     int polygon_count() const;
     const NavMeshSettings& settings() const { return settings_; }
@@ -72,6 +84,7 @@ private:
     std::unique_ptr<dtNavMesh, MeshDeleter> mesh_;
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query_;
     NavMeshSettings settings_;
+    std::vector<std::uint8_t> data_;  // what the mesh was made from, for to_bytes
     glm::vec3 bmin_{0.0f};
     glm::vec3 bmax_{0.0f};
 };

@@ -120,6 +120,12 @@ std::string NavRegion3D::build_from_triangles(const std::vector<glm::vec3>& vert
     return mesh_.build_from_triangles(to_world_(vertices), indices, settings);
 }
 
+std::string NavRegion3D::build_from_triangles_cached(const std::vector<glm::vec3>& vertices,
+                                                     const std::vector<std::uint32_t>& indices, const NavMeshSettings& settings,
+                                                     const std::string& cache_file, bool* from_cache) {
+    return mesh_.build_from_triangles_cached(to_world_(vertices), indices, settings, cache_file, from_cache);
+}
+
 std::string NavRegion3D::build_from_polygons(const std::vector<glm::vec3>& vertices, const std::vector<std::vector<int>>& polygons) {
     NavMeshSettings s;
     if (const NavMap* map = tree() ? NavMap::of(tree()) : nullptr) {

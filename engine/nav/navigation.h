@@ -51,6 +51,11 @@ public:
 
     std::string build_from_triangles(const std::vector<glm::vec3>& vertices, const std::vector<std::uint32_t>& indices,
                                      const NavMeshSettings& settings = {});
+    // Built once and then loaded from `cache_file` while the input (placed where the node
+    // stands) and the settings stay the same (NavMesh::build_from_triangles_cached).
+    std::string build_from_triangles_cached(const std::vector<glm::vec3>& vertices, const std::vector<std::uint32_t>& indices,
+                                            const NavMeshSettings& settings, const std::string& cache_file,
+                                            bool* from_cache = nullptr);
     // With the cell size and height of the tree's map when inside one.
     std::string build_from_polygons(const std::vector<glm::vec3>& vertices, const std::vector<std::vector<int>>& polygons);
     std::string build_from_polygons(const std::vector<glm::vec3>& vertices, const std::vector<std::vector<int>>& polygons,

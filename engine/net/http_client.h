@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/net/net_poll.h"
+
 namespace virla {
 
 enum class HttpResult : int {
@@ -62,20 +64,20 @@ struct HttpResponse {
 
 using HttpId = std::uint64_t;
 
-class HttpClient {
+class HttpClient : public PolledClient {
 public:
     using Callback = std::function<void(const HttpResponse&)>;
 
     HttpClient();
     // Ends every running transfer; their callbacks do not run.
-    ~HttpClient();
+    ~HttpClient() override;
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
     // Starts a request; its id, or 0 with the reason in *error when it cannot be sent.
     HttpId request(const HttpRequest& request, Callback done, std::string* error = nullptr);
     // Advances the transfers and runs the callbacks of those that ended.
-    void poll();
+    void poll() override;
     // Ends a request; its callback never runs. False for an unknown id.
     bool cancel(HttpId id);
     // Requests started and not yet handed back.

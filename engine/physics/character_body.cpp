@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+
 #include "engine/physics/bullet_glue.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/scene_tree.h"
@@ -35,6 +40,26 @@ void extent(const btCollisionObject& o, const glm::vec3& up, float& bottom, glm:
         bottom = std::min(bottom, glm::dot(c, up));
     }
     middle = to_glm((lo + hi) * 0.5f);
+}
+
+// The gap from a convex shape down to the upward face of a box, when the shape's
+// lowest point lies above the inside of that face: then nothing of the box is nearer.
+bool above_box_face(const btConvexShape* shape, const btTransform& at, const btCollisionShape* other,
+                    const btTransform& box_at, const btVector3& up, float& gap, btVector3& normal) {
+    if (other->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    const btVector3 half = static_cast<const btBoxShape*>(other)->getHalfExtentsWithMargin();
+    const btMatrix3x3& basis = box_at.getBasis();
+    const btVector3 local_up = basis.transpose() * up;
+    const int k = local_up.absolute().maxAxis();
+    if (std::abs(local_up[k]) < 1.0f - 1e-4f) return false;
+    const float sign = local_up[k] > 0.0f ? 1.0f : -1.0f;
+    normal = basis.getColumn(k) * sign;
+    const btVector3 lowest = at(shape->localGetSupportingVertex(at.getBasis().transpose() * -normal));
+    const btVector3 local = box_at.invXform(lowest);
+    for (int j = 0; j < 3; ++j)
+        if (j != k && !(std::abs(local[j]) < half[j])) return false;
+    gap = local[k] * sign - half[k];
+    return gap > 0.0f;
 }
 
 }  // namespace
@@ -163,7 +188,118 @@ bool CharacterBody3D::try_step_(glm::vec3& pos, const glm::vec3& rest, const glm
     return true;
 }
 
+// The smallest gap between the body at `pos` and what its mask sees within `pad`,
+// measured piece by piece, with the normal on the other piece. False when it cannot
+// tell: a piece that is not convex, or too many neighbours.
+bool CharacterBody3D::nearest_(const glm::vec3& pos, float pad_length, float& best, glm::vec3& normal_out) {
+    auto& I = impl_();
+    best = 1e30f;
+    if (I.children.empty()) return false;
+    for (const auto& c : I.children)
+        if (!c.shape->isConvex()) return false;
+    btTransform body = I.object.getWorldTransform();
+    body.setOrigin(to_bt(pos));
+    const glm::vec3 up = normalized_or(up_direction, glm::vec3(0, 1, 0));
+
+    struct Near : btBroadphaseAabbCallback {
+        const Filter* filter = nullptr;
+        const btCollisionObject* list[8];
+        int count = 0;
+        bool overflow = false;
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (!filter->pass(o)) return true;
+            if (count == 8) {
+                overflow = true;
+                return false;
+            }
+            list[count++] = o;
+            return true;
+        }
+    };
+    Filter filter;
+    filter.mask = collision_mask();
+    filter.self = this;
+    btVector3 lo, hi;
+    I.object.getCollisionShape()->getAabb(body, lo, hi);
+    const btVector3 pad(pad_length, pad_length, pad_length);
+    Near near;
+    near.filter = &filter;
+    world_->bt().getBroadphase()->aabbTest(lo - pad, hi + pad, near);
+    if (near.overflow) return false;
+
+    btVector3 normal(0, 0, 0);
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver epa;
+    auto measure = [&](const btCollisionShape* other, const btTransform& at) {
+        if (!other->isConvex()) return false;
+        btVector3 olo, ohi;
+        other->getAabb(at, olo, ohi);
+        for (const auto& c : I.children) {
+            const btTransform mine = body * c.local;
+            btVector3 mlo, mhi;
+            c.shape->getAabb(mine, mlo, mhi);
+            if (!TestAabbAgainstAabb2(mlo - pad, mhi + pad, olo, ohi)) continue;
+            float gap;
+            btVector3 face;
+            if (above_box_face(static_cast<const btConvexShape*>(c.shape.get()), mine, other, at, to_bt(up), gap, face)) {
+                if (gap < best) {
+                    best = gap;
+                    normal = face;
+                }
+                continue;
+            }
+            btGjkPairDetector gjk(static_cast<const btConvexShape*>(c.shape.get()),
+                                  static_cast<const btConvexShape*>(other), &simplex, &epa);
+            btGjkPairDetector::ClosestPointInput in;
+            in.m_transformA = mine;
+            in.m_transformB = at;
+            btPointCollector out;
+            gjk.getClosestPoints(in, out, nullptr);
+            if (!out.m_hasResult) return false;
+            if (out.m_distance < best) {
+                best = out.m_distance;
+                normal = out.m_normalOnBInWorld;
+            }
+        }
+        return true;
+    };
+    for (int i = 0; i < near.count; ++i) {
+        const btCollisionObject* o = near.list[i];
+        const btCollisionShape* shape = o->getCollisionShape();
+        if (shape->isCompound()) {
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            for (int k = 0; k < compound->getNumChildShapes(); ++k)
+                if (!measure(compound->getChildShape(k), o->getWorldTransform() * compound->getChildTransform(k)))
+                    return false;
+        } else if (!measure(shape, o->getWorldTransform())) {
+            return false;
+        }
+    }
+    normal_out = normalized_or(to_glm(normal), glm::vec3(0.0f));
+    return true;
+}
+
+// The snap of a body resting on (nearly) flat ground, from the closest gap instead of
+// a sweep. Every piece within `limit` is measured and none is closer than the one
+// below, so moving down by that gap touches it first: the sweep's answer.
+// False (nothing changed) when that does not hold.
+bool CharacterBody3D::snap_by_contact_(glm::vec3& pos, const glm::vec3& up) {
+    const float limit = std::min(2.0f * safe_margin, floor_snap_length + 2.0f * safe_margin);
+    float best;
+    glm::vec3 n;
+    if (!nearest_(pos, 2.0f * limit, best, n)) return false;
+    if (best < 0.0f || best > limit) return false;
+    const float c = glm::dot(n, up);
+    if (c < 1.0f - 1e-4f || classify_(n) != Surface::FLOOR) return false;
+    pos += -up * (best / c) + up * safe_margin;
+    on_floor_ = true;
+    floor_normal_ = n;
+    return true;
+}
+
 bool CharacterBody3D::snap_(glm::vec3& pos, const glm::vec3& up) {
+    if (snap_by_contact_(pos, up)) return true;
     const float reach = floor_snap_length + 2.0f * safe_margin;
     Sweep s;
     if (!sweep_(pos, -up * reach, s)) return false;
@@ -218,16 +354,28 @@ bool CharacterBody3D::touching_floor_(const glm::vec3& pos) {
     return true;
 }
 
-void CharacterBody3D::place_(const glm::vec3& pos) {
-    set_global_position(pos);
-    force_update_transform();
-}
-
 bool CharacterBody3D::move_and_slide() {
     return move_and_slide(tree() ? tree()->physics_step() : 1.0 / SceneTree::PHYSICS_TICKS_PER_SECOND);
 }
 
+void CharacterBody3D::set_sleeping(bool on) {
+    if (sleeping_ == on) return;
+    sleeping_ = on;
+    if (on) {
+        physics_before_sleep_ = is_physics_processing();
+        set_physics_process(false);
+    } else {
+        set_physics_process(physics_before_sleep_);
+    }
+}
+
+bool CharacterBody3D::slides() const {
+    if (puppet || sleeping_) return false;
+    return !is_inside_tree() || can_process();
+}
+
 bool CharacterBody3D::move_and_slide(double delta) {
+    if (!slides()) return false;
     const float dt = static_cast<float>(delta);
     const glm::vec3 up = normalized_or(up_direction, glm::vec3(0, 1, 0));
     const bool was_on_floor = on_floor_;
@@ -241,7 +389,7 @@ bool CharacterBody3D::move_and_slide(double delta) {
     glm::vec3 pos = start;
     if (!world_ || !impl_().in_world) {
         pos += velocity * dt;
-        place_(pos);
+        place_synced_(pos);
         real_velocity_ = velocity;
         return false;
     }
@@ -307,7 +455,7 @@ bool CharacterBody3D::move_and_slide(double delta) {
     }
 
     if (!on_floor_ && was_on_floor && floor_snap_length > 0.0f && glm::dot(velocity, up) <= 0.0f) snap_(pos, up);
-    place_(pos);
+    place_synced_(pos);
     real_velocity_ = dt > 0.0f ? (pos - start) / dt : glm::vec3(0.0f);
     return !collisions_.empty();
 }
@@ -318,7 +466,7 @@ std::optional<KinematicCollision> CharacterBody3D::move_and_collide(const glm::v
     glm::vec3 pos = global_position();
     Sweep hit;
     if (!sweep_(pos, motion, hit)) {
-        place_(pos + motion);
+        place_synced_(pos + motion);
         return std::nullopt;
     }
     KinematicCollision col;
@@ -327,7 +475,7 @@ std::optional<KinematicCollision> CharacterBody3D::move_and_collide(const glm::v
     col.collider = hit.collider;
     col.travel = motion * hit.fraction;
     col.remainder = motion - col.travel;
-    place_(pos + col.travel + hit.normal * safe_margin);
+    place_synced_(pos + col.travel + hit.normal * safe_margin);
     return col;
 }
 

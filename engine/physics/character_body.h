@@ -28,10 +28,21 @@ public:
     float floor_snap_length = 0.1f;  // how far down it keeps to the floor it walked on
     float max_step_height = 0.3f;    // steps up to this height are climbed while on the floor
     float safe_margin = 0.005f;      // gap kept from what it touches
+    // A copy placed from outside (another machine's state): it never slides by itself.
+    bool puppet = false;
+
+    // Asleep: physics processing off and no slide moves until woken (which gives back
+    // the physics processing it had).
+    void set_sleeping(bool on);
+    bool is_sleeping() const { return sleeping_; }
+    // Whether move_and_slide moves it now: not a puppet, not asleep, and allowed to
+    // process under its tree's pause state.
+    bool slides() const;
 
     // Moves by `velocity` over one physics step of its tree (1/60 s outside one),
     // sliding along what it hits. Velocity loses the parts that pushed into floors,
-    // ceilings and walls. True when it touched anything.
+    // ceilings and walls. True when it touched anything. A body that does not slide()
+    // stays put and keeps its velocity and contact state.
     bool move_and_slide();
     bool move_and_slide(double delta);
     // Moves straight by `motion` and stops at the first contact.
@@ -65,9 +76,12 @@ private:
     bool walkable_below_(const glm::vec3& contact, const glm::vec3& center);
     bool try_step_(glm::vec3& pos, const glm::vec3& rest, const glm::vec3& up, const glm::vec3& wall);
     bool snap_(glm::vec3& pos, const glm::vec3& up);
+    bool snap_by_contact_(glm::vec3& pos, const glm::vec3& up);
+    bool nearest_(const glm::vec3& pos, float pad, float& best, glm::vec3& normal);
     bool touching_floor_(const glm::vec3& pos);
-    void place_(const glm::vec3& pos);
 
+    bool sleeping_ = false;
+    bool physics_before_sleep_ = false;
     bool on_floor_ = false;
     bool on_wall_ = false;
     bool on_ceiling_ = false;

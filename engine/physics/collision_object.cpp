@@ -79,7 +79,7 @@ std::vector<CollisionShape3D*> CollisionObject3D::shape_nodes() const {
 bool CollisionObject3D::has_active_shapes() const { return impl_ptr_->in_world; }
 
 void CollisionObject3D::enter_tree() {
-    world_ = PhysicsWorld::of(tree());
+    world_ = PhysicsWorld::of(static_cast<Node*>(this));
     shapes_dirty_ = true;
     if (world_) world_->register_(this);
 }
@@ -114,6 +114,25 @@ bool CollisionObject3D::sync_() {
     I.object.setWorldTransform(to_bt(r));
     if (I.in_world && world_) world_->bt().updateSingleAabb(&I.object);
     return true;
+}
+
+void CollisionObject3D::place_synced_(const glm::vec3& pos) {
+    auto& I = *impl_ptr_;
+    bool fresh = !shapes_dirty_ && synced_version_ == transform_version();
+    for (const auto& c : I.children)
+        if (c.node->position() != c.position || c.node->quaternion() != c.rotation || c.node->scale() != c.scale)
+            fresh = false;
+    set_global_position(pos);
+    if (!fresh) {
+        sync_();
+        return;
+    }
+    // Same parent and local basis: the rotation and scale are those of the last sync.
+    synced_version_ = transform_version();
+    btTransform t = I.object.getWorldTransform();
+    t.setOrigin(to_bt(glm::vec3(global_transform()[3])));
+    I.object.setWorldTransform(t);
+    if (I.in_world && world_) world_->bt().updateSingleAabb(&I.object);
 }
 
 void CollisionObject3D::rebuild_shapes_() {

@@ -79,6 +79,9 @@ public:
     void world_gone_() { world_ = nullptr; }
     // Brings shapes and transform up to date; true when anything changed.
     bool sync_();
+    // Sets the global position and syncs; when nothing else changed since the last
+    // sync only the origin goes to the collision world.
+    void place_synced_(const glm::vec3& global_position);
 
 protected:
     CollisionObject3D(std::string name, Kind kind);

@@ -7,6 +7,7 @@
 
 #include "engine/physics/bullet_glue.h"
 #include "engine/physics/collision_object.h"
+#include "engine/render/nodes.h"
 #include "engine/scene/scene_tree.h"
 
 namespace virla {
@@ -24,8 +25,9 @@ struct PhysicsWorldImpl {
 
 namespace {
 
-std::unordered_map<const SceneTree*, std::unique_ptr<PhysicsWorld>>& worlds() {
-    static std::unordered_map<const SceneTree*, std::unique_ptr<PhysicsWorld>> map;
+// Worlds by owner: a tree, or a view with a world of its own.
+std::unordered_map<const void*, std::unique_ptr<PhysicsWorld>>& worlds() {
+    static std::unordered_map<const void*, std::unique_ptr<PhysicsWorld>> map;
     return map;
 }
 
@@ -36,7 +38,15 @@ public:
 
 protected:
     void physics_process(double) override {
-        if (auto* w = PhysicsWorld::find(tree())) w->step_areas();
+        // The tree's world and those of its views.
+        // The tree's world and those of its views (an area's notice may end a view's world).
+        std::vector<const void*> owners;
+        for (auto& w : worlds())
+            if (w.second->tree() == tree()) owners.push_back(w.first);
+        for (const void* o : owners) {
+            auto it = worlds().find(o);
+            if (it != worlds().end()) it->second->step_areas();
+        }
         if (parent() && index() != parent()->child_count() - 1) parent()->move_child(this, parent()->child_count() - 1);
     }
 };
@@ -105,6 +115,23 @@ PhysicsWorld* PhysicsWorld::of(SceneTree* tree) {
     const SceneTree* key = tree;
     tree->root()->tree_exiting.connect([key] { worlds().erase(key); });
     ensure_stepper(tree, *raw->impl_);
+    return raw;
+}
+
+PhysicsWorld* PhysicsWorld::of(Node* node) {
+    if (!node || !node->is_inside_tree()) return nullptr;
+    SceneTree* tree = node->tree();
+    const Node* owner = nullptr;
+    for (const Node* a = node->parent(); a && !owner; a = a->parent())
+        if (auto* v = dynamic_cast<const SubViewport*>(a); v && v->own_world) owner = a;
+    if (!owner) return of(tree);
+    auto& map = worlds();
+    auto it = map.find(owner);
+    if (it != map.end()) return it->second.get();
+    PhysicsWorld* raw = map.emplace(owner, std::make_unique<PhysicsWorld>(tree)).first->second.get();
+    of(tree);  // the tree's world keeps the stepper that checks this one's areas too
+    // The view's world ends when the view leaves the tree.
+    const_cast<Node*>(owner)->tree_exiting.connect_once(owner, [owner] { worlds().erase(owner); });
     return raw;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The collision world of a scene tree: every body and area inside the tree, and
 // the queries on them (rays, shape overlaps, shape sweeps). Made on first use;
-// it lives as long as its tree. Trigger areas are checked once every physics step.
+// it lives as long as its tree. An off-screen view with a world of its own has its
+// own collision world for the bodies below it, living as long as the view stays in
+// the tree. Trigger areas are checked once every physics step.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +19,7 @@ class btCollisionWorld;
 namespace virla {
 
 class SceneTree;
+class Node;
 class CollisionObject3D;
 class Area3D;
 struct PhysicsWorldImpl;
@@ -65,6 +68,9 @@ public:
     static PhysicsWorld* of(SceneTree* tree);
     // The world of a tree when one was made.
     static PhysicsWorld* find(const SceneTree* tree);
+    // The world a node inside a tree belongs to: that of the nearest view above it with a
+    // world of its own, else its tree's (made on first use; null outside a tree).
+    static PhysicsWorld* of(Node* node);
 
     explicit PhysicsWorld(SceneTree* tree);
     ~PhysicsWorld();

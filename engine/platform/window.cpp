@@ -75,7 +75,7 @@ Window::~Window() {
 }
 
 void Window::set_cursor(CursorShape shape) {
-    static_assert(static_cast<int>(CursorShape::VSIZE) + 1 == CURSOR_SHAPES, "one system cursor per shape");
+    static_assert(static_cast<int>(CursorShape::CROSS) + 1 == CURSOR_SHAPES, "one system cursor per shape");
     int i = static_cast<int>(shape);
     if (i < 0 || i >= CURSOR_SHAPES || i == cursor_) return;
     static constexpr SDL_SystemCursor SYSTEM[CURSOR_SHAPES] = {
@@ -88,6 +88,7 @@ void Window::set_cursor(CursorShape shape) {
         SDL_SYSTEM_CURSOR_NO,       // FORBIDDEN
         SDL_SYSTEM_CURSOR_SIZEWE,   // HSIZE
         SDL_SYSTEM_CURSOR_SIZENS,   // VSIZE
+        SDL_SYSTEM_CURSOR_CROSSHAIR,  // CROSS
     };
     if (!cursors_[i]) cursors_[i] = SDL_CreateSystemCursor(SYSTEM[i]);
     SDL_Cursor* c = cursors_[i] ? cursors_[i] : SDL_GetDefaultCursor();

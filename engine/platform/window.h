@@ -90,7 +90,7 @@ private:
     void* context_ = nullptr;
     EventTranslator translator_;
     std::vector<InputEvent> scratch_;
-    static constexpr int CURSOR_SHAPES = 9;
+    static constexpr int CURSOR_SHAPES = 10;
     SDL_Cursor* cursors_[CURSOR_SHAPES] = {};
     int cursor_ = 0;
     int gl_version_ = 0;

@@ -2,6 +2,7 @@
 // What surrounds a 3D view: background and sky, ambient light and fog.
 #include <memory>
 
+#include "engine/render/material.h"
 #include "engine/render/types.h"
 
 namespace virla {
@@ -23,6 +24,9 @@ struct Environment {
     glm::vec3 moon_direction{-0.3f, 0.6f, -0.7f};  // toward the moon
     Color moon_color{0.85f, 0.9f, 1.0f, 1.0f};
     float moon_size_degrees = 2.5f;
+    // A shader material whose shader is a sky shader draws the sky instead of the gradient
+    // (its params are the sky's parameters: colours, sun and moon directions...).
+    std::shared_ptr<ShaderMaterial> sky_material;
 
     Color ambient_color{0.55f, 0.6f, 0.7f, 1.0f};
     float ambient_energy = 0.7f;

@@ -1,6 +1,8 @@
 #pragma once
 // One frame as the backends see it: sorted, batched draws with their instance stream.
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "engine/render/environment.h"
@@ -22,6 +24,7 @@ struct DrawBatch {
     float depth = 0.0f;
     uint32_t layers = 1;
     bool transparent = false;
+    int light_set = -1;  // into FrameData::light_sets: the omni lights that reach it
 };
 
 struct OmniLightData {
@@ -30,6 +33,19 @@ struct OmniLightData {
     float range = 1.0f;
     float attenuation = 1.0f;
     uint32_t cull_mask = 0xFFFFFFFFu;
+};
+
+// Up to MAX_OMNI_PER_DRAW omni lights (indices into FrameData::omni), nearest first.
+constexpr int MAX_OMNI_PER_DRAW = 8;
+struct LightSet {
+    int count = 0;
+    uint16_t index[MAX_OMNI_PER_DRAW] = {};
+    bool operator==(const LightSet& o) const {
+        if (count != o.count) return false;
+        for (int i = 0; i < count; ++i)
+            if (index[i] != o.index[i]) return false;
+        return true;
+    }
 };
 
 struct SunData {
@@ -52,6 +68,9 @@ struct FrameData {
     bool transparent_background = false;
     SunData sun;
     std::vector<OmniLightData> omni;
+    std::vector<LightSet> light_sets;
+    // The shader globals of this drawing: a view's own world has its own; null for the global ones.
+    const std::map<std::string, UniformValue>* globals = nullptr;
     std::vector<InstanceData> instances;
     std::vector<DrawBatch> opaque;       // front to back by state
     std::vector<DrawBatch> transparent;  // by priority, then back to front
@@ -59,6 +78,8 @@ struct FrameData {
 
     void clear() {
         omni.clear();
+        light_sets.clear();
+        globals = nullptr;
         instances.clear();
         opaque.clear();
         transparent.clear();
@@ -76,6 +97,13 @@ struct RenderStats {
     int instances = 0;
     int programs = 0;        // distinct programs built so far
     int objects = 0;         // drawn objects before batching
+    int64_t primitives = 0;  // triangles, strip triangles and lines of every draw (shadow pass included)
+    // CPU time of the frame's parts, milliseconds: walking and sorting the trees, handing the
+    // draws to the backend (main view), and the off-screen views altogether.
+    double build_ms = 0.0;
+    double submit_ms = 0.0;
+    double views_ms = 0.0;
+    int views = 0;           // off-screen views drawn
 };
 
 }  // namespace virla

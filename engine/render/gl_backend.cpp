@@ -34,8 +34,30 @@ struct GpuTexture {
 
 struct Target {
     GLuint fbo = 0, color = 0, depth = 0;
+    // Multisampled drawing buffers, resolved into `color` after each drawing.
+    GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
+    int samples = 1;
     glm::ivec2 size{0};
 };
+
+// GL rows run bottom up; images top down.
+void flip_rows(std::vector<uint8_t>* rgba, glm::ivec2 size) {
+    size_t row = static_cast<size_t>(size.x) * 4;
+    for (int y = 0; y < size.y / 2; ++y)
+        std::swap_ranges(rgba->begin() + static_cast<long>(y * row), rgba->begin() + static_cast<long>((y + 1) * row),
+                         rgba->begin() + static_cast<long>((size.y - 1 - y) * row));
+}
+
+// GL names of the views' colour targets by render target id, for 2D drawers on the context.
+std::unordered_map<uint64_t, GLuint>& view_textures() {
+    static std::unordered_map<uint64_t, GLuint> names;
+    return names;
+}
+
+// Texture units: 0 the shadow map, 1 the albedo texture, 2 to 7 a material's textures,
+// 8 to 14 the global textures, 15 the skin palette. Textures past their range stay unbound.
+constexpr int FIRST_GLOBAL_UNIT = 8;
+constexpr int LAST_GLOBAL_UNIT = 14;
 
 struct UniformInfo {
     GLint location = -1;
@@ -57,6 +79,8 @@ enum BuiltinUniform {
     U_CURVE,
     U_DIFFUSE_TOON,
     U_EMISSION,
+    U_EMISSION_ENERGY,
+    U_EMISSION_TEX,
     U_FOG,
     U_FOG_COLOR,
     U_FOG_ON,
@@ -104,6 +128,8 @@ const char* const BUILTIN_NAMES[U_COUNT] = {
     "u_curve",
     "u_diffuse_toon",
     "u_emission",
+    "u_emission_energy",
+    "u_emission_tex",
     "u_fog",
     "u_fog_color",
     "u_fog_on",
@@ -143,7 +169,7 @@ struct Program {
     std::unordered_map<std::string, UniformInfo> uniforms;
     uint64_t frame = 0;
     uint64_t omni_frame = 0;
-    uint32_t omni_layers = 0;
+    int omni_set = -2;
     bool is_custom = false;
     GLint builtin[U_COUNT];
     GLint loc(BuiltinUniform u) const { return builtin[u]; }
@@ -206,12 +232,17 @@ struct GlBackend::Impl {
     const Material* current_material = nullptr;
     int next_unit = 2;
     uint64_t last_target = 0;
+    // Views are drawn upside down so that their texture's row 0 is the picture's top, like images.
+    glm::mat4 view_flip{1.0f};
     bool ready = false;
 
     ~Impl() {
         for (auto& m : meshes) free_mesh(m.second);
         for (auto& t : textures) glDeleteTextures(1, &t.second.id);
-        for (auto& t : targets) free_target(t.second);
+        for (auto& t : targets) {
+            view_textures().erase(t.first);
+            free_target(t.second);
+        }
         for (auto& p : programs) if (p.second.id) glDeleteProgram(p.second.id);
         if (sky.id) glDeleteProgram(sky.id);
         if (sky_vao) glDeleteVertexArrays(1, &sky_vao);
@@ -234,6 +265,9 @@ struct GlBackend::Impl {
         if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
         if (t.color) glDeleteTextures(1, &t.color);
         if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+        if (t.msaa_fbo) glDeleteFramebuffers(1, &t.msaa_fbo);
+        if (t.msaa_color) glDeleteRenderbuffers(1, &t.msaa_color);
+        if (t.msaa_depth) glDeleteRenderbuffers(1, &t.msaa_depth);
         t = Target{};
     }
 
@@ -289,11 +323,12 @@ struct GlBackend::Impl {
         glReadBuffer(GL_NONE);
     }
 
-    Target& ensure_target(uint64_t id, glm::ivec2 size) {
+    Target& ensure_target(uint64_t id, glm::ivec2 size, int samples) {
         Target& t = targets[id];
-        if (t.fbo && t.size == size) return t;
+        if (t.fbo && t.size == size && t.samples == samples) return t;
         free_target(t);
         t.size = size;
+        t.samples = samples;
         glGenFramebuffers(1, &t.fbo);
         glGenTextures(1, &t.color);
         glBindTexture(GL_TEXTURE_2D, t.color);
@@ -308,6 +343,19 @@ struct GlBackend::Impl {
         glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        if (samples > 1) {
+            glGenFramebuffers(1, &t.msaa_fbo);
+            glGenRenderbuffers(1, &t.msaa_color);
+            glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_color);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
+            glGenRenderbuffers(1, &t.msaa_depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_depth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
+            glBindFramebuffer(GL_FRAMEBUFFER, t.msaa_fbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msaa_color);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.msaa_depth);
+        }
+        if (id != 0) view_textures()[id] = t.color;
         return t;
     }
 
@@ -323,9 +371,15 @@ struct GlBackend::Impl {
         if (!g.id) glGenTextures(1, &g.id);
         g.version = tex->version();
         glBindTexture(GL_TEXTURE_2D, g.id);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     tex->pixels().data());
+        if (tex->is_half_float()) {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, tex->width(), tex->height(), 0, GL_RGBA, GL_FLOAT,
+                         tex->values().data());
+        } else {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         tex->pixels().data());
+        }
         GLenum wrap = tex->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
@@ -425,6 +479,10 @@ struct GlBackend::Impl {
             if (!shadow_pass) {
                 if (m->unshaded) defines += "#define UNSHADED\n";
                 if (m->albedo_texture) defines += "#define ALBEDO_TEX\n";
+                if (m->emission_enabled && m->emission_texture) {
+                    defines += "#define EMISSION_TEX\n";
+                    if (m->emission_op == StandardMaterial::EmissionOp::MULTIPLY) defines += "#define EMISSION_TEX_MUL\n";
+                }
                 if (m->transparency == StandardMaterial::Transparency::ALPHA_SCISSOR) defines += "#define ALPHA_SCISSOR\n";
             }
         } else {
@@ -472,6 +530,7 @@ struct GlBackend::Impl {
         glUseProgram(p.id);
         if (GLint l = p.loc(U_SHADOW_MAP); l >= 0) glUniform1i(l, 0);
         if (GLint l = p.loc(U_ALBEDO_TEX); l >= 0) glUniform1i(l, 1);
+        if (GLint l = p.loc(U_EMISSION_TEX); l >= 0) glUniform1i(l, gl_shaders::EMISSION_UNIT);
         if (GLint l = p.loc(U_BONE_ROWS); l >= 0) glUniform1i(l, gl_shaders::PALETTE_UNIT);
         return p;
     }
@@ -497,7 +556,8 @@ struct GlBackend::Impl {
         state_known = true;
     }
 
-    void set_value(const UniformInfo& u, const UniformValue& v) {
+    // Texture values take the unit `*unit` (and move it on); null: the material's next unit.
+    void set_value(const UniformInfo& u, const UniformValue& v, int* unit_counter = nullptr) {
         if (u.location < 0) return;
         std::visit(
             [&](auto&& x) {
@@ -519,7 +579,8 @@ struct GlBackend::Impl {
                 } else if constexpr (std::is_same_v<T, glm::mat4>) {
                     glUniformMatrix4fv(u.location, 1, GL_FALSE, glm::value_ptr(x));
                 } else if constexpr (std::is_same_v<T, TexturePtr>) {
-                    int unit = next_unit++;
+                    int unit = unit_counter ? (*unit_counter)++ : next_unit++;
+                    if (unit_counter ? unit > LAST_GLOBAL_UNIT : unit >= FIRST_GLOBAL_UNIT) return;
                     glActiveTexture(GL_TEXTURE0 + unit);
                     glBindTexture(GL_TEXTURE_2D, texture_for(x.get()));
                     glUniform1i(u.location, unit);
@@ -533,7 +594,7 @@ struct GlBackend::Impl {
         if (p.frame == frame_no) return;
         p.frame = frame_no;
         glm::mat4 view = shadow_pass ? glm::mat4(1.0f) : f.view;
-        glm::mat4 proj = shadow_pass ? f.sun.shadow_view_proj : f.projection;
+        glm::mat4 proj = shadow_pass ? f.sun.shadow_view_proj : view_flip * f.projection;
         if (shadow_pass) {
             // Billboards in the shadow pass face the light.
             glm::vec3 dir = f.sun.direction;
@@ -545,9 +606,10 @@ struct GlBackend::Impl {
         glUniformMatrix4fv(p.loc(U_PROJ), 1, GL_FALSE, glm::value_ptr(proj));
         glUniform3fv(p.loc(U_CAMERA_POS), 1, glm::value_ptr(f.camera_position));
         glUniform1f(p.loc(U_TIME), f.time);
-        for (const auto& g : ShaderGlobals::all()) {
+        int global_unit = FIRST_GLOBAL_UNIT;
+        for (const auto& g : f.globals ? *f.globals : ShaderGlobals::all()) {
             auto it = p.uniforms.find(g.first);
-            if (it != p.uniforms.end()) set_value(it->second, g.second);
+            if (it != p.uniforms.end()) set_value(it->second, g.second, &global_unit);
         }
         if (shadow_pass) return;
         const Environment& e = f.environment;
@@ -569,19 +631,21 @@ struct GlBackend::Impl {
         glUniform3f(p.loc(U_FOG_COLOR), e.fog_color.r, e.fog_color.g, e.fog_color.b);
     }
 
-    // The omni lights whose cull mask meets the drawn object's layers.
-    void omni_uniforms(Program& p, const FrameData& f, uint32_t layers) {
-        if (p.omni_frame == frame_no && p.omni_layers == layers) return;
+    // The omni lights the renderer picked for the draw.
+    void omni_uniforms(Program& p, const FrameData& f, int light_set) {
+        if (p.omni_frame == frame_no && p.omni_set == light_set) return;
         p.omni_frame = frame_no;
-        p.omni_layers = layers;
+        p.omni_set = light_set;
         glm::vec4 pos[gl_shaders::MAX_OMNI], col[gl_shaders::MAX_OMNI];
         int n = 0;
-        for (const auto& o : f.omni) {
-            if (n == gl_shaders::MAX_OMNI) break;
-            if ((o.cull_mask & layers) == 0) continue;
-            pos[n] = glm::vec4(o.position, o.range);
-            col[n] = glm::vec4(glm::vec3(o.color), o.attenuation);
-            ++n;
+        if (light_set >= 0 && light_set < static_cast<int>(f.light_sets.size())) {
+            const LightSet& ls = f.light_sets[static_cast<size_t>(light_set)];
+            for (int k = 0; k < ls.count && n < gl_shaders::MAX_OMNI; ++k) {
+                const OmniLightData& o = f.omni[ls.index[k]];
+                pos[n] = glm::vec4(o.position, o.range);
+                col[n] = glm::vec4(glm::vec3(o.color), o.attenuation);
+                ++n;
+            }
         }
         glUniform1i(p.loc(U_OMNI_COUNT), n);
         if (n) {
@@ -631,6 +695,12 @@ struct GlBackend::Impl {
             glUniform1i(p.loc(U_USE_VERTEX_COLOR), sm->vertex_color_use_as_albedo ? 1 : 0);
             glm::vec3 em = sm->emission_enabled ? glm::vec3(sm->emission) * sm->emission_energy : glm::vec3(0.0f);
             glUniform3fv(p.loc(U_EMISSION), 1, glm::value_ptr(em));
+            if (sm->emission_enabled && sm->emission_texture) {
+                glActiveTexture(GL_TEXTURE0 + gl_shaders::EMISSION_UNIT);
+                glBindTexture(GL_TEXTURE_2D, texture_for(sm->emission_texture.get()));
+                glActiveTexture(GL_TEXTURE0);
+                glUniform1f(p.loc(U_EMISSION_ENERGY), sm->emission_energy);
+            }
             glUniform1f(p.loc(U_ROUGHNESS), sm->roughness);
             glUniform1f(p.loc(U_METALLIC), sm->metallic);
             glUniform1i(p.loc(U_DIFFUSE_TOON), sm->diffuse_mode == StandardMaterial::Diffuse::TOON ? 1 : 0);
@@ -680,7 +750,7 @@ struct GlBackend::Impl {
                 current_material = nullptr;
             }
             frame_uniforms(p, f, shadow_pass);
-            if (!shadow_pass) omni_uniforms(p, f, b.layers);
+            if (!shadow_pass) omni_uniforms(p, f, b.light_set);
             apply_state(state_of(b.material, shadow_pass));
             if (!shadow_pass && (current_material != b.material || b.uniforms)) {
                 material_uniforms(p, b.material, b.uniforms);
@@ -751,13 +821,67 @@ struct GlBackend::Impl {
         glActiveTexture(GL_TEXTURE0);
     }
 
+    // The program of a sky shader, built on first use; null when it fails.
+    Program* sky_program(const Shader& shader) {
+        uint64_t key = (shader.id() << 8) | 3u | (1ull << 61);
+        auto it = programs.find(key);
+        if (it != programs.end()) return it->second.failed ? nullptr : &it->second;
+        Program& p = programs[key];
+        p.is_custom = true;
+        std::string log;
+        p.id = gl_link_program(gl_shaders::sky_vertex(),
+                               gl_shaders::sky_material_fragment(shader.common_source(), shader.fragment_source()), &log);
+        if (!p.id) {
+            p.failed = true;
+            render_log::write("[render] el cielo " + shader.path() + " no compila: " + log);
+            return nullptr;
+        }
+        read_uniforms(p);
+        return &p;
+    }
+
+    // A sky drawn by a shader material; false when it cannot draw (the gradient sky is drawn then).
+    bool draw_sky_material(const FrameData& f, const ShaderMaterial& m) {
+        if (!m.shader || !m.shader->error().empty() || !m.shader->flags().sky) return false;
+        Program* p = sky_program(*m.shader);
+        if (!p) return false;
+        glUseProgram(p->id);
+        current_program = p->id;
+        apply_state(BlendState{false, false, false, true, false});
+        glm::mat4 inv = glm::inverse(view_flip * f.projection * f.view);
+        glUniformMatrix4fv(p->loc(U_INV_VP), 1, GL_FALSE, glm::value_ptr(inv));
+        glUniform3fv(p->loc(U_CAMERA_POS), 1, glm::value_ptr(f.camera_position));
+        glUniform1f(p->loc(U_TIME), f.time);
+        int global_unit = FIRST_GLOBAL_UNIT;
+        for (const auto& g : f.globals ? *f.globals : ShaderGlobals::all()) {
+            auto it = p->uniforms.find(g.first);
+            if (it != p->uniforms.end()) set_value(it->second, g.second, &global_unit);
+        }
+        next_unit = 2;
+        for (const auto& d : m.shader->defaults()) {
+            if (m.params().count(d.first)) continue;
+            auto it = p->uniforms.find(d.first);
+            if (it != p->uniforms.end()) set_value(it->second, d.second);
+        }
+        for (const auto& v : m.params()) {
+            auto it = p->uniforms.find(v.first);
+            if (it != p->uniforms.end()) set_value(it->second, v.second);
+        }
+        glBindVertexArray(sky_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        p->frame = 0;  // the frame uniforms of a shared program are set again
+        return true;
+    }
+
     void draw_sky(const FrameData& f) {
         const Environment& e = f.environment;
+        if (e.sky_material && draw_sky_material(f, *e.sky_material)) return;
         glUseProgram(sky.id);
         current_program = sky.id;
         apply_state(BlendState{false, false, false, true, false});
         glm::mat4 view_rot = f.view;
-        glm::mat4 inv = glm::inverse(f.projection * f.view);
+        glm::mat4 inv = glm::inverse(view_flip * f.projection * f.view);
         (void)view_rot;
         glUniformMatrix4fv(sky.loc(U_INV_VP), 1, GL_FALSE, glm::value_ptr(inv));
         glUniform3fv(sky.loc(U_CAMERA_POS), 1, glm::value_ptr(f.camera_position));
@@ -783,6 +907,11 @@ GlBackend::GlBackend() : impl_(std::make_unique<Impl>()) {}
 GlBackend::~GlBackend() = default;
 
 int GlBackend::program_count() const { return static_cast<int>(impl_->programs.size()); }
+
+uint32_t GlBackend::view_texture(uint64_t render_target_id) {
+    auto it = view_textures().find(render_target_id);
+    return it == view_textures().end() ? 0u : it->second;
+}
 
 uint32_t GlBackend::gl_texture_of(const Texture& texture) {
     Impl& d = *impl_;
@@ -817,6 +946,7 @@ std::string GlBackend::draw(const FrameData& f, const RenderTargetDesc& target) 
         }
         auto t = d.targets.find(id);
         if (t != d.targets.end() && id != 0) {
+            view_textures().erase(id);
             Impl::free_target(t->second);
             d.targets.erase(t);
         }
@@ -842,9 +972,12 @@ std::string GlBackend::draw(const FrameData& f, const RenderTargetDesc& target) 
         glDisable(GL_POLYGON_OFFSET_FILL);
         ++d.frame_no;  // the main pass sets its own frame uniforms
     }
-    Target& t = d.ensure_target(target.id, target.size);
+    int samples = target.id != 0 && target.samples > 1 ? 4 : 1;
+    Target& t = d.ensure_target(target.id, target.size, samples);
     d.last_target = target.id;
-    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.msaa_fbo ? t.msaa_fbo : t.fbo);
+    d.view_flip = target.id != 0 ? glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, -1.0f, 1.0f)) : glm::mat4(1.0f);
+    glFrontFace(target.id != 0 ? GL_CW : GL_CCW);
     glViewport(0, 0, target.size.x, target.size.y);
     const Environment& e = f.environment;
     Color clear = e.background_color;
@@ -864,6 +997,13 @@ std::string GlBackend::draw(const FrameData& f, const RenderTargetDesc& target) 
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
+    glFrontFace(GL_CCW);
+    d.view_flip = glm::mat4(1.0f);
+    if (t.msaa_fbo) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, t.msaa_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.fbo);
+        glBlitFramebuffer(0, 0, t.size.x, t.size.y, 0, 0, t.size.x, t.size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLenum err = glGetError();
     if (err != GL_NO_ERROR) return "error de GL " + std::to_string(err);
@@ -891,11 +1031,12 @@ bool GlBackend::read_pixels(uint64_t target_id, std::vector<uint8_t>* rgba, glm:
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, s.x, s.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    // GL rows run bottom up.
-    size_t row = static_cast<size_t>(s.x) * 4;
-    for (int y = 0; y < s.y / 2; ++y)
-        std::swap_ranges(rgba->begin() + static_cast<long>(y * row), rgba->begin() + static_cast<long>((y + 1) * row),
-                         rgba->begin() + static_cast<long>((s.y - 1 - y) * row));
+    // GL rows run bottom up; views are drawn upside down already.
+    if (target_id != 0) {
+        *size = s;
+        return true;
+    }
+    flip_rows(rgba, s);
     *size = s;
     return true;
 }

@@ -114,6 +114,8 @@ uniform vec4 u_albedo;
 uniform sampler2D u_albedo_tex;
 uniform int u_use_vertex_color;
 uniform vec3 u_emission;
+uniform sampler2D u_emission_tex;
+uniform float u_emission_energy;
 uniform float u_roughness;
 uniform float u_metallic;
 uniform int u_diffuse_toon;
@@ -208,6 +210,14 @@ void main() {
     s.albedo = base.rgb;
     s.alpha = base.a;
     s.emission = u_emission;
+#ifdef EMISSION_TEX
+#ifdef EMISSION_TEX_MUL
+    s.emission *= texture(u_emission_tex, v_uv).rgb;
+#else
+    // Added to the colour before the energy (u_emission already holds colour x energy).
+    s.emission += texture(u_emission_tex, v_uv).rgb * u_emission_energy;
+#endif
+#endif
     s.roughness = u_roughness;
     s.metallic = u_metallic;
 #endif
@@ -351,6 +361,28 @@ void main() {
     frag_color = vec4(c, 1.0);
 }
 )";
+}
+
+std::string sky_material_fragment(const std::string& user_common, const std::string& user_fragment) {
+    std::string s = version_line();
+    s += R"(
+precision highp float;
+in vec2 v_ndc;
+out vec4 frag_color;
+uniform mat4 u_inv_vp;
+uniform vec3 u_camera_pos;
+uniform float u_time;
+)";
+    s += user_common;
+    s += user_fragment;
+    s += R"(
+#line 1
+void main() {
+    vec4 far_p = u_inv_vp * vec4(v_ndc, 1.0, 1.0);
+    frag_color = sky_main(normalize(far_p.xyz / far_p.w - u_camera_pos));
+}
+)";
+    return s;
 }
 
 }  // namespace virla::gl_shaders

@@ -139,6 +139,7 @@ bool Shader::parse(const std::string& text) {
                 else if (w == "unshaded") flags_.unshaded = true;
                 else if (w == "no_fog") flags_.no_fog = true;
                 else if (w == "shadows_off") flags_.cast_shadows = false;
+                else if (w == "sky") flags_.sky = true;
                 else {
                     error_ = path_ + ":" + std::to_string(number) + ": opción de #render desconocida '" + w + "'";
                     return false;

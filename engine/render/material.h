@@ -48,6 +48,8 @@ public:
     enum class Billboard { DISABLED, ENABLED, FIXED_Y, PARTICLES };
     enum class Diffuse { LAMBERT, TOON };
     enum class Specular { SCHLICK_GGX, TOON, DISABLED };
+    // How the emission texture meets the emission colour.
+    enum class EmissionOp { ADD, MULTIPLY };
 
     StandardMaterial() : Material(Kind::STANDARD) {}
     static std::shared_ptr<StandardMaterial> make(Color albedo = Color(1.0f)) {
@@ -63,6 +65,9 @@ public:
     bool emission_enabled = false;
     Color emission{0.0f, 0.0f, 0.0f, 1.0f};
     float emission_energy = 1.0f;
+    // Sampled at the surface's uv; added to or multiplied into the emission colour.
+    TexturePtr emission_texture;
+    EmissionOp emission_op = EmissionOp::ADD;
     float metallic = 0.0f;
     float roughness = 1.0f;
     TexturePtr metallic_texture;
@@ -92,7 +97,9 @@ public:
 };
 
 // GLSL source of a shader material, read from our own shader file format:
-//   #render transparent additive two_sided no_depth_write no_depth_test unshaded no_fog shadows_off
+//   #render transparent additive two_sided no_depth_write no_depth_test unshaded no_fog shadows_off sky
+// A sky shader (`#render sky`) draws an environment's background instead: its fragment section
+// defines `vec4 sky_main(vec3 eye_dir)` for the unit direction from the camera.
 //   uniform vec4 color = vec4(1.0);        (defaults allowed on uniform lines)
 //   #vertex
 //   void vertex_main(inout vec3 position, inout vec3 normal) { ... }   (optional)
@@ -110,6 +117,7 @@ public:
         bool unshaded = false;
         bool no_fog = false;
         bool cast_shadows = true;
+        bool sky = false;
     };
 
     // Loads and caches a shader file: "res://..." or a name resolved under assets/shaders

@@ -169,3 +169,33 @@ SubViewport::SubViewport(std::string name) : Node(std::move(name)), texture_(std
 }
 
 }  // namespace virla
+
+namespace virla {
+
+Aabb subtree_aabb(const Node* root) {
+    Aabb box;
+    bool found = false;
+    std::vector<const Node*> stack;
+    if (root) stack.push_back(root);
+    while (!stack.empty()) {
+        const Node* n = stack.back();
+        stack.pop_back();
+        Aabb b;
+        bool drawn = false;
+        if (auto* g = dynamic_cast<const GeometryInstance3D*>(n)) {
+            b = g->culling_aabb();
+            drawn = true;
+        } else if (auto* v = dynamic_cast<const VisualInstance3D*>(n)) {
+            b = v->global_aabb();
+            drawn = true;
+        }
+        if (drawn) {
+            box = found ? box.merged(b) : b;
+            found = true;
+        }
+        for (const auto& c : n->children()) stack.push_back(c.get());
+    }
+    return box;
+}
+
+}  // namespace virla

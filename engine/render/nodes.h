@@ -1,6 +1,7 @@
 #pragma once
 // Scene nodes of the 3D renderer. They only hold CPU state; a renderer walks the tree and draws it.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,27 @@ public:
     // Drawn over the object's own materials (all surfaces) when set.
     MaterialPtr material_overlay;
     bool cast_shadow = true;
+    // Drawn only into the shadow map: invisible, still casting its shadow.
+    bool shadows_only = false;
+    // Not drawn beyond this distance from the camera; 0: no limit. The margin keeps it from
+    // flickering at the edge: it hides past end + margin and shows again below end - margin.
+    float visibility_range_end = 0.0f;
+    float visibility_range_end_margin = 0.0f;
+    // A fixed culling box in local space (particles: in the node's space); empty: the drawn bounds.
+    Aabb custom_aabb;
+    // The world box the renderer culls with.
+    Aabb culling_aabb() const {
+        return !custom_aabb.empty() ? custom_aabb.transformed(global_transform()) : global_aabb();
+    }
+    // Whether the visibility range keeps it drawn at `distance` from the camera now (it
+    // remembers the answer for the margin).
+    bool within_visibility_range(float distance) {
+        if (visibility_range_end <= 0.0f) return true;
+        float edge = beyond_range_ ? visibility_range_end - visibility_range_end_margin
+                                   : visibility_range_end + visibility_range_end_margin;
+        beyond_range_ = beyond_range_ ? distance >= edge : distance > edge;
+        return !beyond_range_;
+    }
 
     void set_instance_uniform(const std::string& name, UniformValue v) { instance_uniforms_[name] = std::move(v); }
     void clear_instance_uniforms() { instance_uniforms_.clear(); }
@@ -40,6 +62,7 @@ public:
 
 private:
     InstanceUniforms instance_uniforms_;
+    bool beyond_range_ = false;
 };
 
 class MeshInstance3D : public GeometryInstance3D {
@@ -55,6 +78,8 @@ public:
 
     // Skinning: bone matrices (global pose x inverse bind) written by the animation side.
     std::vector<glm::mat4> skin_matrices;
+    // Brings `skin_matrices` up to date; the renderer calls it only for meshes it draws.
+    virtual void prepare_skin() {}
 
     Aabb local_aabb() const override { return mesh ? mesh->aabb() : Aabb{}; }
 
@@ -224,6 +249,11 @@ public:
     glm::ivec2 size{256, 256};
     bool transparent_background = false;
     bool own_world = true;
+    // 1 or 4 samples a pixel (4: edges smoothed, resolved into the texture).
+    int msaa = 1;
+    // The values its shaders read as globals while it draws its own world (the main
+    // world's globals stay out of it).
+    std::map<std::string, UniformValue> shader_globals;
     Update update = Update::ALWAYS;
     EnvironmentPtr environment;  // else the first WorldEnvironment among its children
     Camera3D* camera = nullptr;  // else the first current camera among its children
@@ -235,5 +265,9 @@ public:
 private:
     TexturePtr texture_;
 };
+
+// The world box around every drawn thing under `root` (itself included), visible or not;
+// empty when there is none.
+Aabb subtree_aabb(const Node* root);
 
 }  // namespace virla

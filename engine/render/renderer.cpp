@@ -1,10 +1,12 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/io/stable_hash.h"
 #include "engine/render/png.h"
 
 namespace virla {
@@ -62,6 +64,10 @@ Renderer::Renderer(std::unique_ptr<RenderBackend> backend) : backend_(std::move(
     if (!backend_) backend_ = std::make_unique<NullBackend>();
 }
 
+void Renderer::set_backend(std::unique_ptr<RenderBackend> backend) {
+    backend_ = backend ? std::move(backend) : std::make_unique<NullBackend>();
+}
+
 void Renderer::set_render_scale(float scale) { scale_ = std::clamp(scale, 0.1f, 1.0f); }
 
 glm::ivec2 Renderer::render_size() const {
@@ -79,6 +85,10 @@ uint64_t Renderer::program_key(const Material* material, bool skinned) {
         if (m->billboard_keep_scale) key |= 1u << 4;
         if (m->albedo_texture) key |= 1u << 5;
         if (m->transparency == StandardMaterial::Transparency::ALPHA_SCISSOR) key |= 1u << 7;
+        if (m->emission_enabled && m->emission_texture) {
+            key |= 1u << 8;
+            if (m->emission_op == StandardMaterial::EmissionOp::MULTIPLY) key |= 1u << 9;
+        }
         return key;
     }
     auto* s = static_cast<const ShaderMaterial*>(material);
@@ -101,22 +111,28 @@ void Renderer::add_geometry(GeometryInstance3D* g, const Mesh* mesh, const std::
                             const InstanceData* span, uint32_t count, const glm::mat4& xf, const Aabb& world_box,
                             const std::function<MaterialPtr(int)>& material_of) {
     if (!mesh || mesh->surface_count() == 0 || count == 0) return;
+    const float distance = glm::length(world_box.center() - frame_.camera_position);
+    if (!g->within_visibility_range(distance)) return;
     ++objects_;
     RawItem base;
     base.batch.mesh = mesh;
     base.batch.uniforms = g->instance_uniforms().empty() ? nullptr : &g->instance_uniforms();
-    base.batch.bones = bones && !bones->empty() ? bones : nullptr;
     base.batch.layers = g->layers;
     base.src = span;
     base.count = count;
     base.single.transform = xf;
-    base.merge_ok = base.batch.uniforms == nullptr && base.batch.bones == nullptr;
-    base.in_view = box_in_frustum(planes_, world_box);
+    base.world_box = world_box;
+    base.object = objects_;
+    base.in_view = !g->shadows_only && box_in_frustum(planes_, world_box);
     base.shadow_caster = g->cast_shadow && frame_.sun.shadow &&
                          world_box.intersects(Aabb{shadow_center_ - glm::vec3(shadow_radius_),
                                                    glm::vec3(2.0f * shadow_radius_)});
     if (!base.in_view && !base.shadow_caster) return;
-    base.batch.depth = glm::length(world_box.center() - frame_.camera_position);
+    // Palettes are brought up to date only for what is drawn.
+    if (bones) static_cast<MeshInstance3D*>(g)->prepare_skin();
+    base.batch.bones = bones && !bones->empty() ? bones : nullptr;
+    base.merge_ok = base.batch.uniforms == nullptr && base.batch.bones == nullptr;
+    base.batch.depth = distance;
     base.single.custom = glm::vec4(0.0f);
     for (int s = 0; s < mesh->surface_count(); ++s) {
         if (mesh->surface(s).positions.empty()) continue;
@@ -170,13 +186,13 @@ void Renderer::collect(Node* node, bool parent_visible) {
         if (auto* mi = dynamic_cast<MeshInstance3D*>(g)) {
             if (mi->mesh)
                 add_geometry(mi, mi->mesh.get(), &mi->skin_matrices, nullptr, 1, mi->global_transform(),
-                             mi->global_aabb(), [mi](int s) { return mi->active_material(s); });
+                             mi->culling_aabb(), [mi](int s) { return mi->active_material(s); });
         } else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(g)) {
             if (mm->multimesh && mm->multimesh->mesh) {
                 auto* mesh = mm->multimesh->mesh.get();
                 add_geometry(mm, mesh, nullptr, mm->multimesh->instances().data(),
                              static_cast<uint32_t>(mm->multimesh->drawn_count()), mm->global_transform(),
-                             mm->global_aabb(), [mm, mesh](int s) {
+                             mm->culling_aabb(), [mm, mesh](int s) {
                                  return mm->material_override ? mm->material_override : mesh->surface_material(s);
                              });
             }
@@ -186,20 +202,20 @@ void Renderer::collect(Node* node, bool parent_visible) {
                 // Particles carry world transforms already.
                 add_geometry(pt, mesh, nullptr, pt->system.instances().data(),
                              static_cast<uint32_t>(pt->system.instances().size()), glm::mat4(1.0f),
-                             pt->global_aabb(), [pt, mesh](int s) {
+                             pt->culling_aabb(), [pt, mesh](int s) {
                                  return pt->material_override ? pt->material_override : mesh->surface_material(s);
                              });
             }
         } else if (auto* rt = dynamic_cast<RibbonTrail3D*>(g)) {
             if (rt->ribbon.sample_count() >= 2) {
                 auto* mesh = rt->strip_mesh().get();
-                add_geometry(rt, mesh, nullptr, nullptr, 1, rt->global_transform(), rt->global_aabb(),
+                add_geometry(rt, mesh, nullptr, nullptr, 1, rt->global_transform(), rt->culling_aabb(),
                              [rt](int) { return rt->material_override ? rt->material_override : rt->material; });
             }
         } else if (auto* lb = dynamic_cast<Label3D*>(g)) {
             if (lb->refresh()) {
                 auto* mesh = lb->quad_mesh().get();
-                add_geometry(lb, mesh, nullptr, nullptr, 1, lb->global_transform(), lb->global_aabb().grown(0.01f),
+                add_geometry(lb, mesh, nullptr, nullptr, 1, lb->global_transform(), lb->culling_aabb().grown(0.01f),
                              [lb](int) -> MaterialPtr {
                                  return lb->material_override ? lb->material_override : lb->label_material();
                              });
@@ -209,7 +225,70 @@ void Renderer::collect(Node* node, bool parent_visible) {
     for (const auto& c : node->children()) collect(c.get(), visible);
 }
 
+// Each drawn object takes the nearest omni lights (up to MAX_OMNI_PER_DRAW) whose range reaches
+// its box and whose cull mask meets its layers; objects with the same lights share one set.
+void Renderer::assign_lights() {
+    light_set_hashes_.clear();
+    if (frame_.omni.empty()) return;
+    std::vector<std::pair<float, uint16_t>>& near = near_lights_;
+    int last_object = -1;
+    uint32_t last_layers = 0;
+    int last_set = -1;
+    for (RawItem& it : raw_) {
+        if (!it.in_view) continue;
+        if (it.object == last_object && it.batch.layers == last_layers) {
+            it.batch.light_set = last_set;
+            continue;
+        }
+        near.clear();
+        glm::vec3 lo = it.world_box.position, hi = it.world_box.end();
+        for (size_t i = 0; i < frame_.omni.size(); ++i) {
+            const OmniLightData& o = frame_.omni[i];
+            if ((o.cull_mask & it.batch.layers) == 0) continue;
+            float d = glm::length(glm::clamp(o.position, lo, hi) - o.position);
+            if (d < o.range) near.emplace_back(d, static_cast<uint16_t>(i));
+        }
+        int set = -1;
+        if (!near.empty()) {
+            size_t n = std::min<size_t>(near.size(), MAX_OMNI_PER_DRAW);
+            std::partial_sort(near.begin(), near.begin() + static_cast<long>(n), near.end());
+            LightSet ls;
+            ls.count = static_cast<int>(n);
+            for (size_t k = 0; k < n; ++k) ls.index[k] = near[k].second;
+            const uint64_t h = stable_hash_bytes(ls.index, n * sizeof ls.index[0]);
+            for (size_t c = 0; c < light_set_hashes_.size() && set < 0; ++c)
+                if (light_set_hashes_[c] == h && frame_.light_sets[c] == ls) set = static_cast<int>(c);
+            if (set < 0) {
+                set = static_cast<int>(frame_.light_sets.size());
+                frame_.light_sets.push_back(ls);
+                light_set_hashes_.push_back(h);
+            }
+        }
+        it.batch.light_set = set;
+        last_object = it.object;
+        last_layers = it.batch.layers;
+        last_set = set;
+    }
+}
+
+void Renderer::count_primitives() {
+    auto count = [](const std::vector<DrawBatch>& list) {
+        int64_t n = 0;
+        for (const DrawBatch& b : list) {
+            const Surface& s = b.mesh->surface(b.surface);
+            int64_t e = static_cast<int64_t>(s.element_count());
+            int64_t per = s.primitive == Surface::Primitive::TRIANGLE_STRIP ? std::max<int64_t>(e - 2, 0)
+                          : s.primitive == Surface::Primitive::LINES        ? e / 2
+                                                                            : e / 3;
+            n += per * b.instance_count;
+        }
+        return n;
+    };
+    stats_.primitives = count(frame_.opaque) + count(frame_.transparent) + (frame_.sun.shadow ? count(frame_.shadow) : 0);
+}
+
 void Renderer::finish_lists() {
+    assign_lights();
     auto emit = [&](std::vector<DrawBatch>& out, const std::vector<uint32_t>& order, bool shadow) {
         const RawItem* prev = nullptr;
         for (uint32_t idx : order) {
@@ -220,7 +299,8 @@ void Renderer::finish_lists() {
                              (!shadow || (prev->batch.program_key == it.batch.program_key &&
                                           material_two_sided(prev->batch.material) ==
                                               material_two_sided(it.batch.material))) &&
-                             prev->batch.layers == it.batch.layers;
+                             prev->batch.layers == it.batch.layers &&
+                             (shadow || prev->batch.light_set == it.batch.light_set);
             uint32_t first = static_cast<uint32_t>(frame_.instances.size());
             if (it.src) {
                 const glm::mat4& parent = it.single.transform;
@@ -253,6 +333,7 @@ void Renderer::finish_lists() {
         if (x.material->id() != y.material->id()) return x.material->id() < y.material->id();
         if (x.mesh->id() != y.mesh->id()) return x.mesh->id() < y.mesh->id();
         if (x.surface != y.surface) return x.surface < y.surface;
+        if (x.light_set != y.light_set) return x.light_set < y.light_set;
         // Mergeable draws side by side.
         if (raw_[a].merge_ok != raw_[b].merge_ok) return raw_[a].merge_ok;
         return a < b;
@@ -305,6 +386,7 @@ void Renderer::finish_lists() {
         if (p.mesh_depth != q.mesh_depth) return p.mesh_depth < q.mesh_depth;
         if (x.mesh->id() != y.mesh->id()) return x.mesh->id() < y.mesh->id();
         if (x.surface != y.surface) return x.surface < y.surface;
+        if (x.light_set != y.light_set) return x.light_set < y.light_set;
         if (p.merge_ok != q.merge_ok) return p.merge_ok;
         if (x.depth != y.depth) return x.depth < y.depth;
         return a < b;
@@ -415,6 +497,7 @@ void Renderer::build_frame(Node* root, Camera3D* camera, glm::ivec2 size, double
     }
     finish_lists();
     stats_.objects = objects_;
+    count_primitives();
 }
 
 std::string Renderer::draw(Node* root, Camera3D* camera, double time) {
@@ -437,7 +520,12 @@ std::string Renderer::draw(Node* root, Camera3D* camera, double time) {
             }
         }
     }
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
     RenderStats total;
+    Clock::time_point t0 = Clock::now();
     for (SubViewport* v : views) {
         if (v->update == SubViewport::Update::DISABLED) continue;
         std::string err = draw_viewport(*v, root, time);
@@ -446,17 +534,27 @@ std::string Renderer::draw(Node* root, Camera3D* camera, double time) {
         total.shadow_draw_calls += stats_.shadow_draw_calls;
         total.instances += stats_.instances;
         total.objects += stats_.objects;
+        total.primitives += stats_.primitives;
+        ++total.views;
     }
+    Clock::time_point t1 = Clock::now();
     build_frame(root, camera, render_size(), time, nullptr, false);
+    Clock::time_point t2 = Clock::now();
     RenderTargetDesc target;
     target.size = render_size();
     std::string err = backend_->draw(frame_, target);
     backend_->present(window_size_);
+    Clock::time_point t3 = Clock::now();
     stats_.draw_calls = frame_.draw_calls() + total.draw_calls;
     stats_.shadow_draw_calls = (frame_.sun.shadow ? static_cast<int>(frame_.shadow.size()) : 0) + total.shadow_draw_calls;
     stats_.instances = static_cast<int>(frame_.instances.size()) + total.instances;
     stats_.objects += total.objects;
+    stats_.primitives += total.primitives;
     stats_.programs = backend_->program_count();
+    stats_.views = total.views;
+    stats_.views_ms = ms(t0, t1);
+    stats_.build_ms = ms(t1, t2);
+    stats_.submit_ms = ms(t2, t3);
     return err;
 }
 
@@ -477,10 +575,13 @@ std::string Renderer::draw_viewport(SubViewport& view, Node* main_root, double t
     }
     // A view of the main world must not draw itself.
     build_frame(root, cam, view.size, time, view.environment.get(), view.transparent_background);
+    if (view.own_world) frame_.globals = &view.shader_globals;
     RenderTargetDesc target;
     target.id = view.texture()->render_target_id();
     target.size = glm::max(view.size, glm::ivec2(1));
     target.transparent = view.transparent_background;
+    target.samples = view.msaa >= 4 ? 4 : 1;
+    view.texture()->set_target_size(target.size.x, target.size.y);
     std::string err = backend_->draw(frame_, target);
     if (view.update == SubViewport::Update::ONCE) view.update = SubViewport::Update::DISABLED;
     stats_.draw_calls = frame_.draw_calls();

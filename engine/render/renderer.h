@@ -15,6 +15,7 @@ struct RenderTargetDesc {
     uint64_t id = 0;  // 0: the window (through the scaled 3D buffer)
     glm::ivec2 size{1, 1};
     bool transparent = false;
+    int samples = 1;  // 4: drawn multisampled, resolved into the target
 };
 
 class RenderBackend {
@@ -51,6 +52,8 @@ public:
     explicit Renderer(std::unique_ptr<RenderBackend> backend = std::make_unique<NullBackend>());
 
     RenderBackend& backend() { return *backend_; }
+    // Replaces the backend (null gives the null backend).
+    void set_backend(std::unique_ptr<RenderBackend> backend);
 
     void set_window_size(glm::ivec2 size) { window_size_ = glm::max(size, glm::ivec2(1)); }
     glm::ivec2 window_size() const { return window_size_; }
@@ -93,7 +96,11 @@ private:
         bool in_view = true;
         float material_depth = 0.0f;  // nearest object of its material's draws
         float mesh_depth = 0.0f;      // nearest object of its mesh's draws within the material
+        Aabb world_box;
+        int object = 0;
     };
+    void assign_lights();
+    void count_primitives();
     void collect(Node* node, bool parent_visible);
     void add_geometry(GeometryInstance3D* g, const Mesh* mesh, const std::vector<glm::mat4>* bones,
                       const InstanceData* span, uint32_t count, const glm::mat4& xf, const Aabb& world_box,
@@ -108,6 +115,9 @@ private:
     RenderStats stats_;
     std::vector<RawItem> raw_;
     std::vector<uint32_t> order_;
+    // Scratch of the light choice, kept between frames.
+    std::vector<std::pair<float, uint16_t>> near_lights_;
+    std::vector<uint64_t> light_set_hashes_;
     std::vector<SubViewport*> views_;
     std::vector<Camera3D*> cameras_;
     std::vector<const WorldEnvironment*> envs_;

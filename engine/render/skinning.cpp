@@ -19,7 +19,7 @@ void build_palette(const std::vector<glm::mat4>& bone_globals, const std::vector
         if (b < 0 || static_cast<size_t>(b) >= bone_globals.size())
             (*out)[i] = glm::mat4(1.0f);
         else
-            (*out)[i] = mesh_inverse * bone_globals[b] * bind_poses[i];
+            multiply(multiply(mesh_inverse, bone_globals[b]), bind_poses[i], &(*out)[i]);
     }
 }
 

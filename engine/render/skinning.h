@@ -15,6 +15,26 @@ namespace virla::skinning {
 // palette texture instead.
 int gpu_palette_limit();
 
+// a * b with the same sums in the same order as glm's product, written on plain
+// floats so that it is inlined and vectorised.
+inline void multiply(const glm::mat4& a, const glm::mat4& b, glm::mat4* out) {
+    const float* x = &a[0][0];
+    const float* y = &b[0][0];
+    float r[16];
+    for (int c = 0; c < 4; ++c) {
+        const float* yc = y + 4 * c;
+        for (int i = 0; i < 4; ++i)
+            r[4 * c + i] = x[i] * yc[0] + x[4 + i] * yc[1] + x[8 + i] * yc[2] + x[12 + i] * yc[3];
+    }
+    float* o = &(*out)[0][0];
+    for (int k = 0; k < 16; ++k) o[k] = r[k];
+}
+inline glm::mat4 multiply(const glm::mat4& a, const glm::mat4& b) {
+    glm::mat4 m;
+    multiply(a, b, &m);
+    return m;
+}
+
 // One matrix per bind: mesh_inverse * bone_global[bind_bone[i]] * bind_pose[i]
 // (identity for a bind whose bone is -1 or out of range). `mesh_inverse` maps the
 // skeleton's space into the mesh's own space.

@@ -41,6 +41,35 @@ std::shared_ptr<Texture> Texture::generate(int width, int height, const PixelFn&
     return t;
 }
 
+std::shared_ptr<Texture> Texture::create_half_float(int width, int height, glm::vec4 fill) {
+    auto t = std::make_shared<Texture>();
+    t->width_ = std::max(0, width);
+    t->height_ = std::max(0, height);
+    t->half_float_ = true;
+    t->filter = false;
+    t->values_.resize(static_cast<size_t>(t->width_) * t->height_ * 4);
+    for (size_t i = 0; i < t->values_.size(); i += 4) {
+        t->values_[i] = fill.r;
+        t->values_[i + 1] = fill.g;
+        t->values_[i + 2] = fill.b;
+        t->values_[i + 3] = fill.a;
+    }
+    return t;
+}
+
+void Texture::set_value(int x, int y, glm::vec4 v) {
+    if (!half_float_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    size_t i = (static_cast<size_t>(y) * width_ + x) * 4;
+    for (int c = 0; c < 4; ++c) values_[i + c] = v[c];
+    ++version_;
+}
+
+glm::vec4 Texture::value(int x, int y) const {
+    if (!half_float_ || x < 0 || y < 0 || x >= width_ || y >= height_) return glm::vec4(0.0f);
+    size_t i = (static_cast<size_t>(y) * width_ + x) * 4;
+    return glm::vec4(values_[i], values_[i + 1], values_[i + 2], values_[i + 3]);
+}
+
 void Texture::resize(int width, int height) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);

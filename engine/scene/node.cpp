@@ -8,6 +8,41 @@ namespace virla {
 
 namespace {
 std::uint64_t g_auto_name = 0;
+std::vector<const Node*> g_running;  // nodes whose callbacks are on the stack
+}  // namespace
+
+Node::CallbackScope::CallbackScope(const Node* node) { g_running.push_back(node); }
+Node::CallbackScope::~CallbackScope() { g_running.pop_back(); }
+
+bool Node::is_in_callback() const {
+    for (const Node* r : g_running)
+        if (r == this || is_ancestor_of(r)) return true;
+    return false;
+}
+
+void Node::set_meta(const std::string& key, std::string value) {
+    for (auto& [k, v] : meta_)
+        if (k == key) {
+            v = std::move(value);
+            return;
+        }
+    meta_.emplace_back(key, std::move(value));
+}
+
+bool Node::has_meta(std::string_view key) const {
+    for (const auto& [k, v] : meta_)
+        if (k == key) return true;
+    return false;
+}
+
+std::string Node::get_meta(std::string_view key, std::string_view fallback) const {
+    for (const auto& [k, v] : meta_)
+        if (k == key) return v;
+    return std::string(fallback);
+}
+
+void Node::remove_meta(std::string_view key) {
+    meta_.erase(std::remove_if(meta_.begin(), meta_.end(), [&](const auto& kv) { return kv.first == key; }), meta_.end());
 }
 
 Node::Node(std::string name) : name_(std::move(name)) {
@@ -24,19 +59,54 @@ Node::~Node() {
 
 void Node::set_name(std::string name) {
     if (name.empty()) name = "@Node" + std::to_string(++g_auto_name);
-    name_ = parent_ ? parent_->unique_child_name_(name, this) : std::move(name);
+    if (!parent_) {
+        name_ = std::move(name);
+        return;
+    }
+    std::string unique = parent_->unique_child_name_(name, this);
+    parent_->unindex_name_(this);
+    name_ = std::move(unique);
+    parent_->index_name_(this);
 }
 
-std::string Node::unique_child_name_(const std::string& wanted, const Node* except) const {
+std::string Node::unique_child_name_(const std::string& wanted, const Node* except) {
+    if (!names_) names_ = std::make_unique<NameIndex>();
     auto taken = [&](const std::string& n) {
-        for (const auto& c : children_)
-            if (c.get() != except && c->name_ == n) return true;
-        return false;
+        auto it = names_->by_name.find(n);
+        return it != names_->by_name.end() && it->second != except;
     };
     if (!taken(wanted)) return wanted;
-    for (int i = 2;; ++i) {
+    int& next = names_->next_suffix[wanted];
+    for (int i = std::max(next, 2);; ++i) {
         std::string candidate = wanted + std::to_string(i);
-        if (!taken(candidate)) return candidate;
+        if (!taken(candidate)) {
+            next = i;
+            return candidate;
+        }
+    }
+}
+
+void Node::index_name_(Node* child) {
+    if (!names_) names_ = std::make_unique<NameIndex>();
+    names_->by_name[child->name_] = child;
+}
+
+void Node::unindex_name_(Node* child) {
+    if (!names_) return;
+    auto it = names_->by_name.find(child->name_);
+    if (it == names_->by_name.end() || it->second != child) return;
+    names_->by_name.erase(it);
+    // The freed name may be a suffixed one ("Mob12": "Mob" + 12 or "Mob1" + 2): lower
+    // the remembered suffix of each base it can come from.
+    const std::string& n = child->name_;
+    std::size_t digits = n.size();
+    while (digits > 0 && n[digits - 1] >= '0' && n[digits - 1] <= '9') --digits;
+    for (std::size_t at = std::max(digits, n.size() > 9 ? n.size() - 9 : 0); at < n.size(); ++at) {
+        if (n[at] == '0' || at == 0) continue;
+        auto memo = names_->next_suffix.find(n.substr(0, at));
+        if (memo == names_->next_suffix.end()) continue;
+        const int k = std::stoi(n.substr(at));
+        if (k >= 2 && k < memo->second) memo->second = k;
     }
 }
 
@@ -66,6 +136,7 @@ void Node::add_child_node_(std::unique_ptr<Node> child) {
     }
     c->parent_ = this;
     c->name_ = unique_child_name_(c->name_, c);
+    index_name_(c);
     children_.push_back(std::move(child));
     c->parent_changed();
     if (tree_) {
@@ -83,6 +154,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     if (it == children_.end()) return nullptr;
     std::unique_ptr<Node> out = std::move(*it);
     children_.erase(it);
+    unindex_name_(out.get());
     out->parent_ = nullptr;
     out->parent_changed();
     if (tree_) tree_->order_dirty_();
@@ -120,8 +192,10 @@ int Node::index() const {
 }
 
 Node* Node::find_child(std::string_view name, bool recursive) const {
-    for (const auto& c : children_)
-        if (c->name_ == name) return c.get();
+    if (names_) {
+        auto it = names_->by_name.find(std::string(name));
+        if (it != names_->by_name.end()) return it->second;
+    }
     if (recursive)
         for (const auto& c : children_)
             if (Node* n = c->find_child(name, true)) return n;
@@ -202,6 +276,14 @@ void Node::queue_free() {
 
 void Node::free_now() {
     if (!parent_) return;  // owned by whoever holds it
+    if (is_in_callback()) {
+        // Deleting now would pull the node out from under the running callback.
+        SceneTree* t = tree_ ? tree_ : SceneTree::current();
+        if (!t) return;
+        queued_free_ = true;
+        t->queue_free_(this);
+        return;
+    }
     auto self = parent_->remove_child(this);
     if (!self) return;
     self->expire_life();
@@ -214,9 +296,7 @@ void Node::call_deferred(std::function<void()> fn) {
         fn();
         return;
     }
-    t->call_deferred([self = WeakRef<Node>(this), fn = std::move(fn)] {
-        if (self.valid()) fn();
-    });
+    t->defer_for_(this, std::move(fn));
 }
 
 std::shared_ptr<Tween> Node::create_tween() {
@@ -230,8 +310,11 @@ std::shared_ptr<Tween> Node::create_tween() {
 void Node::propagate_enter_(SceneTree* tree) {
     tree_ = tree;
     tree->node_entered_(this);
-    enter_tree();
-    tree_entered.emit();
+    {
+        CallbackScope scope(this);
+        enter_tree();
+        tree_entered.emit();
+    }
     if (parent_ && tree_) parent_->child_entered.emit(this);
     for (std::size_t i = 0; i < children_.size() && tree_; ++i)
         if (!children_[i]->tree_) children_[i]->propagate_enter_(tree);
@@ -242,6 +325,7 @@ void Node::propagate_ready_() {
         if (children_[i]->tree_) children_[i]->propagate_ready_();
     if (!ready_done_ && tree_) {
         ready_done_ = true;
+        CallbackScope scope(this);
         ready();
         ready_done.emit();
     }
@@ -251,8 +335,11 @@ void Node::propagate_exit_() {
     for (std::size_t i = children_.size(); i-- > 0;)
         if (i < children_.size() && children_[i]->tree_) children_[i]->propagate_exit_();
     if (!tree_) return;
-    tree_exiting.emit();
-    exit_tree();
+    {
+        CallbackScope scope(this);
+        tree_exiting.emit();
+        exit_tree();
+    }
     if (parent_) parent_->child_exiting.emit(this);
     if (tree_) tree_->node_exiting_(this);
     tree_ = nullptr;

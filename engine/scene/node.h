@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/input/input_event.h"
@@ -103,8 +104,11 @@ public:
     // outside a tree that runs frames: call SceneTree::flush_frees or free_now).
     void queue_free();
     bool is_queued_for_deletion() const { return queued_free_; }
-    // Detaches and deletes at once. Not from inside this node's own callbacks.
+    // Detaches and deletes at once. While a callback of this node or of a node under it
+    // is running, it becomes queue_free instead.
     void free_now();
+    // Whether a callback of this node or of a node under it is running now.
+    bool is_in_callback() const;
     // Runs at the end of the frame, skipped when this node has died by then.
     void call_deferred(std::function<void()> fn);
     // A tween bound to this node: it pauses with the node and dies with it.
@@ -119,6 +123,24 @@ public:
 
     // A fast check for the 3D node type.
     bool is_3d() const { return is_3d_; }
+
+    // --- Metadata: free key -> value marks ("visual", "no_minimap") ---
+    void set_meta(const std::string& key, std::string value = "true");
+    bool has_meta(std::string_view key) const;
+    // The value, or `fallback` when the key is not set.
+    std::string get_meta(std::string_view key, std::string_view fallback = "") const;
+    void remove_meta(std::string_view key);
+    const std::vector<std::pair<std::string, std::string>>& meta() const { return meta_; }
+
+    // Marks a node as running one of its callbacks, so freeing it (or an ancestor)
+    // meanwhile is deferred. The tree and the interface wrap their calls in it.
+    class CallbackScope {
+    public:
+        explicit CallbackScope(const Node* node);
+        ~CallbackScope();
+        CallbackScope(const CallbackScope&) = delete;
+        CallbackScope& operator=(const CallbackScope&) = delete;
+    };
 
 protected:
     virtual void enter_tree() {}
@@ -140,17 +162,28 @@ private:
     friend class SceneTree;
 
     void add_child_node_(std::unique_ptr<Node> child);
-    std::string unique_child_name_(const std::string& wanted, const Node* except) const;
+    std::string unique_child_name_(const std::string& wanted, const Node* except);
     void propagate_enter_(SceneTree* tree);
     void propagate_ready_();
     void propagate_exit_();
     void mark_order_dirty_();
+    void index_name_(Node* child);
+    void unindex_name_(Node* child);
+
+    // Direct children by name, and for each wanted name the lowest suffix that may still
+    // be free (every suffix from 2 below it is taken), so same-named adds stay cheap.
+    struct NameIndex {
+        std::unordered_map<std::string, Node*> by_name;
+        std::unordered_map<std::string, int> next_suffix;
+    };
 
     std::string name_;
     Node* parent_ = nullptr;
     SceneTree* tree_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
     std::vector<std::string> groups_;
+    std::vector<std::pair<std::string, std::string>> meta_;
+    std::unique_ptr<NameIndex> names_;
     ProcessMode mode_ = ProcessMode::INHERIT;
     ProcessMode effective_mode_ = ProcessMode::PAUSABLE;  // cached by the tree
     int order_index_ = -1;                                 // place in the tree's processing order

@@ -121,6 +121,15 @@ glm::vec3 Node3D::global_position() const { return glm::vec3(global_transform()[
 
 void Node3D::set_global_position(const glm::vec3& pos) {
     Node3D* p = top_level_ ? nullptr : parent_3d();
+    if (p) {
+        // A parent that only translates: the same position without the inverse.
+        const glm::mat4& g = p->global_transform();
+        if (g[0] == glm::vec4(1, 0, 0, 0) && g[1] == glm::vec4(0, 1, 0, 0) && g[2] == glm::vec4(0, 0, 1, 0) &&
+            g[3].w == 1.0f) {
+            set_position(pos - glm::vec3(g[3]));
+            return;
+        }
+    }
     set_position(p ? glm::vec3(glm::inverse(p->global_transform()) * glm::vec4(pos, 1.0f)) : pos);
 }
 
@@ -202,5 +211,12 @@ void invalidate_below(Node* n) {
     for (const auto& c : n->children()) invalidate_below(c.get());
 }
 }  // namespace
+
+glm::mat4 transform_relative_to(const Node* node, const Node* root) {
+    glm::mat4 m(1.0f);
+    for (const Node* p = node; p && p != root; p = p->parent())
+        if (p->is_3d()) m = static_cast<const Node3D*>(p)->transform() * m;
+    return m;
+}
 
 }  // namespace virla

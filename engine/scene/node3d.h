@@ -85,4 +85,8 @@ private:
     std::uint64_t version_ = 0;
 };
 
+// The transform of `node` relative to `root` (an ancestor, or the node itself): the local
+// transforms of the 3D nodes between them.
+glm::mat4 transform_relative_to(const Node* node, const Node* root);
+
 }  // namespace virla

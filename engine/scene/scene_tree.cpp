@@ -92,6 +92,8 @@ int g_pass_depth = 0;
 }  // namespace
 
 void SceneTree::frame(double delta) {
+    // A broken clock (negative, infinite, not a number) would poison the accumulator for good.
+    if (!std::isfinite(delta) || delta < 0.0) delta = 0.0;
     ++frames_;
     delta_ = delta;
     if (input_) {
@@ -139,6 +141,7 @@ void SceneTree::run_pass_(bool Node::*enabled, Call call) {
             default:
                 if (paused_) continue;
         }
+        Node::CallbackScope scope(n);
         call(n);
     }
 }
@@ -167,13 +170,19 @@ void SceneTree::dispatch_input(InputEvent& event) {
     for (std::size_t i = order_.size(); i-- > 0 && !event.consumed;) {
         if (i >= order_.size()) continue;
         Node* n = order_[i];
-        if (n && n->input_on_ && allowed(n)) n->input(event);
+        if (n && n->input_on_ && allowed(n)) {
+            Node::CallbackScope scope(n);
+            n->input(event);
+        }
     }
     if (!event.consumed && gui_handler_) gui_handler_(event);
     for (std::size_t i = order_.size(); i-- > 0 && !event.consumed;) {
         if (i >= order_.size()) continue;
         Node* n = order_[i];
-        if (n && n->unhandled_on_ && allowed(n)) n->unhandled_input(event);
+        if (n && n->unhandled_on_ && allowed(n)) {
+            Node::CallbackScope scope(n);
+            n->unhandled_input(event);
+        }
     }
     current_event_ = outer;
 }
@@ -201,6 +210,7 @@ void SceneTree::run_timers_and_tweens_(double delta) {
         if (t->left_ <= 1e-9) {
             t->done_ = true;
             auto keep = timers_[i];  // the handler may add timers
+            Node::CallbackScope scope(keep->has_owner_ ? keep->owner_.get() : nullptr);
             keep->timeout.emit();
         }
     }
@@ -219,6 +229,7 @@ void SceneTree::run_timers_and_tweens_(double delta) {
                 tw->kill();
                 keep = false;
             } else if (n->can_process()) {
+                Node::CallbackScope scope(n);
                 keep = tw->step(delta);
             }
         } else if (tw->process_always() || !paused_) {
@@ -265,15 +276,26 @@ void SceneTree::add_tween(std::shared_ptr<Tween> tween) {
 // --- Deferred work ---
 
 void SceneTree::call_deferred(std::function<void()> fn) {
-    if (fn) deferred_.push_back(std::move(fn));
+    if (fn) deferred_.push_back(Deferred{std::move(fn), {}, false});
+}
+
+void SceneTree::defer_for_(Node* owner, std::function<void()> fn) {
+    if (fn) deferred_.push_back(Deferred{std::move(fn), WeakRef<Node>(owner), true});
 }
 
 void SceneTree::run_deferred_() {
     for (int round = 0; round < 16 && !deferred_.empty(); ++round) {
         deferred_running_.swap(deferred_);
         for (std::size_t i = 0; i < deferred_running_.size(); ++i) {
-            auto fn = std::move(deferred_running_[i]);
-            fn();
+            Deferred d = std::move(deferred_running_[i]);
+            if (!d.bound) {
+                d.fn();
+                continue;
+            }
+            Node* owner = d.owner.get();
+            if (!owner) continue;
+            Node::CallbackScope scope(owner);
+            d.fn();
         }
         deferred_running_.clear();
     }
@@ -284,11 +306,14 @@ void SceneTree::queue_free_(Node* node) { frees_.emplace_back(node); }
 void SceneTree::run_frees_() {
     for (int round = 0; round < 16 && !frees_.empty(); ++round) {
         frees_running_.swap(frees_);
+        bool freed = false;
         for (auto& w : frees_running_) {
             Node* n = w.get();
             if (n && n->parent_) n->free_now();
+            freed = freed || !w.valid();
         }
         frees_running_.clear();
+        if (!freed) break;  // all of them still busy in a callback: next frame
     }
 }
 
@@ -302,7 +327,17 @@ void SceneTree::flush_deferred() {
 
 void SceneTree::change_scene(std::unique_ptr<Node> scene) {
     next_scene_ = std::move(scene);
+    next_path_.clear();
     scene_change_pending_ = true;
+}
+
+std::string SceneTree::change_scene(std::string_view path) {
+    if (!registry_->has(path)) return "no hay escena registrada en \"" + std::string(path) + "\"";
+    std::unique_ptr<Node> scene = registry_->build(path);
+    if (!scene) return "la escena \"" + std::string(path) + "\" no se pudo armar";
+    change_scene(std::move(scene));
+    next_path_ = std::string(path);
+    return "";
 }
 
 void SceneTree::apply_scene_change_() {
@@ -312,6 +347,8 @@ void SceneTree::apply_scene_change_() {
         if (old->parent_) old->free_now();
     }
     current_scene_.reset();
+    current_path_ = std::move(next_path_);
+    next_path_.clear();
     if (next_scene_) current_scene_.reset(root_->add_child(std::move(next_scene_)));
 }
 

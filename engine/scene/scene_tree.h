@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/scene/node.h"
+#include "engine/scene/scene_registry.h"
 #include "engine/scene/timer.h"
 #include "engine/scene/tween.h"
 
@@ -96,6 +97,19 @@ public:
     void set_current_scene(Node* scene) { current_scene_ = scene; }
     // Frees the current scene and adds the new one under the root, at the end of the frame.
     void change_scene(std::unique_ptr<Node> scene);
+    void change_scene(std::nullptr_t) { change_scene(std::unique_ptr<Node>()); }
+    // The same with a scene the registry builds for `path` (built now, swapped in at the
+    // end of the frame). "" on success, else why nothing changes.
+    std::string change_scene(std::string_view path);
+    // The path of the running scene ("" when it was not changed to by path).
+    const std::string& current_scene_path() const { return current_path_; }
+    // The builders change_scene by path uses (SceneRegistry::instance() by default).
+    void set_scene_registry(SceneRegistry* registry) { registry_ = registry ? registry : &SceneRegistry::instance(); }
+    SceneRegistry& scene_registry() const { return *registry_; }
+
+    // --- Window notices, relayed by the application loop ---
+    Signal<> close_requested;
+    Signal<bool> focus_changed;
 
     void quit(int exit_code = 0) {
         quit_ = true;
@@ -116,6 +130,7 @@ public:
     void order_dirty_() { order_dirty_flag_ = true; }
 
 private:
+    friend class Node;
     void rebuild_order_();
     void process_pass_(double delta);
     void physics_pass_(double delta);
@@ -123,6 +138,8 @@ private:
     void run_pass_(bool Node::*enabled, Call call);
     void run_timers_and_tweens_(double delta);
     void run_deferred_();
+    // A deferred call that runs only while `owner` lives, inside its callback scope.
+    void defer_for_(Node* owner, std::function<void()> fn);
     void run_frees_();
     void apply_scene_change_();
 
@@ -131,8 +148,13 @@ private:
     bool order_dirty_flag_ = true;
     std::map<std::string, std::vector<Node*>, std::less<>> groups_;
 
-    std::vector<std::function<void()>> deferred_;
-    std::vector<std::function<void()>> deferred_running_;
+    struct Deferred {
+        std::function<void()> fn;
+        WeakRef<Node> owner;
+        bool bound = false;
+    };
+    std::vector<Deferred> deferred_;
+    std::vector<Deferred> deferred_running_;
     std::vector<WeakRef<Node>> frees_;
     std::vector<WeakRef<Node>> frees_running_;
     std::vector<std::shared_ptr<SceneTimer>> timers_;
@@ -146,6 +168,9 @@ private:
     WeakRef<Node> current_scene_;
     std::unique_ptr<Node> next_scene_;
     bool scene_change_pending_ = false;
+    SceneRegistry* registry_ = &SceneRegistry::instance();
+    std::string current_path_;
+    std::string next_path_;
 
     double step_ = 1.0 / PHYSICS_TICKS_PER_SECOND;
     int max_steps_ = MAX_PHYSICS_STEPS_PER_FRAME;

@@ -24,6 +24,21 @@ float ease_value(Ease ease, float t) {
             return 1.0f + c3 * u * u * u + c1 * u * u;
         }
         case Ease::SMOOTHSTEP: return t * t * (3.0f - 2.0f * t);
+        case Ease::OUT_BOUNCE: {
+            const float n = 7.5625f, d = 2.75f;
+            if (t < 1.0f / d) return n * t * t;
+            if (t < 2.0f / d) {
+                t -= 1.5f / d;
+                return n * t * t + 0.75f;
+            }
+            if (t < 2.5f / d) {
+                t -= 2.25f / d;
+                return n * t * t + 0.9375f;
+            }
+            t -= 2.625f / d;
+            return n * t * t + 0.984375f;
+        }
+        case Ease::IN_OUT_SINE: return 0.5f - 0.5f * std::cos(3.14159265358979f * t);
     }
     return t;
 }

@@ -24,6 +24,8 @@ enum class Ease {
     OUT_CUBIC,
     OUT_BACK,    // overshoots a little, then settles
     SMOOTHSTEP,  // t²(3 − 2t)
+    OUT_BOUNCE,  // lands and bounces lower and lower, like a dropped ball
+    IN_OUT_SINE, // half a cosine wave: slow at both ends
 };
 
 // The eased fraction for t in [0, 1] (t is clamped).

@@ -25,7 +25,7 @@ class Gui;
 // to what lies below).
 enum class MouseFilter { STOP, PASS, IGNORE };
 enum class FocusMode { NONE, CLICK, ALL };
-enum class CursorShape { ARROW, IBEAM, POINTING_HAND, MOVE, DRAG, CAN_DROP, FORBIDDEN, HSIZE, VSIZE };
+enum class CursorShape { ARROW, IBEAM, POINTING_HAND, MOVE, DRAG, CAN_DROP, FORBIDDEN, HSIZE, VSIZE, CROSS };
 enum class GrowDirection { BEGIN, END, BOTH };
 
 // How a container treats a child on one axis.

@@ -1,5 +1,7 @@
 #include "engine/ui/gl_canvas.h"
 
+#include "engine/render/gl_backend.h"
+
 #include <epoxy/gl.h>
 
 #include <cstring>
@@ -107,6 +109,8 @@ struct GlCanvasRenderer::Impl {
     }
 
     GLuint texture(const Texture& t) {
+        // An off-screen view: the picture the 3D renderer drew for it.
+        if (t.render_target_id()) return GlBackend::view_texture(t.render_target_id());
         Tex& e = textures[t.id()];
         e.last_frame = frame;
         if (e.id && e.version == t.version()) return e.id;
@@ -288,6 +292,27 @@ std::string GlCanvasRenderer::render(const Canvas& canvas, glm::ivec2 size) {
     return e == GL_NO_ERROR ? "" : "error de GL " + std::to_string(static_cast<int>(e));
 }
 
+namespace {
+// The bound framebuffer's pixels, flipped to rows top first.
+void read_bound_pixels(glm::ivec2 size, std::vector<std::uint8_t>* rgba) {
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(size.x) * size.y * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    rgba->resize(raw.size());
+    const std::size_t row = static_cast<std::size_t>(size.x) * 4;
+    for (int y = 0; y < size.y; ++y)
+        std::memcpy(rgba->data() + static_cast<std::size_t>(y) * row,
+                    raw.data() + static_cast<std::size_t>(size.y - 1 - y) * row, row);
+}
+}  // namespace
+
+bool read_window_pixels(glm::ivec2 size, std::vector<std::uint8_t>* rgba) {
+    if (size.x <= 0 || size.y <= 0) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    read_bound_pixels(size, rgba);
+    return true;
+}
+
 std::string render_gui_to_pixels(Gui& gui, GlCanvasRenderer& renderer, glm::ivec2 size, const Color& clear,
                                  std::vector<std::uint8_t>* rgba) {
     GLuint fbo = 0, color = 0;
@@ -308,14 +333,7 @@ std::string render_gui_to_pixels(Gui& gui, GlCanvasRenderer& renderer, glm::ivec
         gui.update(0.0);
         gui.draw(canvas);
         err = renderer.render(canvas, size);
-        std::vector<std::uint8_t> raw(static_cast<std::size_t>(size.x) * size.y * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-        rgba->resize(raw.size());
-        const std::size_t row = static_cast<std::size_t>(size.x) * 4;
-        for (int y = 0; y < size.y; ++y)
-            std::memcpy(rgba->data() + static_cast<std::size_t>(y) * row,
-                        raw.data() + static_cast<std::size_t>(size.y - 1 - y) * row, row);
+        read_bound_pixels(size, rgba);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteRenderbuffers(1, &color);

@@ -42,6 +42,9 @@ std::string render_gui_to_pixels(Gui& gui, GlCanvasRenderer& renderer, glm::ivec
 std::string render_gui_to_png(Gui& gui, GlCanvasRenderer& renderer, glm::ivec2 size, const Color& clear,
                               const std::string& path);
 
+// Reads what the window's framebuffer holds now (before present), RGBA rows top first.
+bool read_window_pixels(glm::ivec2 size, std::vector<std::uint8_t>* rgba);
+
 class Window;
 class SceneTree;
 // Runs frames of a 2D-only window until it closes or the tree quits: events, the tree's

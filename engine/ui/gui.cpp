@@ -181,8 +181,11 @@ bool Gui::deliver_(Control* target, InputEvent& ev, bool mouse) {
         if (!(mouse && ctl->mouse_filter() == MouseFilter::IGNORE)) {
             ev.position = ctl->global_xform().inverse(ui);
             accepted_ = false;
-            ctl->gui_event.emit(ev);
-            if (c.valid() && !accepted_) ctl->gui_input(ev);
+            {
+                Node::CallbackScope scope(ctl);
+                ctl->gui_event.emit(ev);
+                if (c.valid() && !accepted_) ctl->gui_input(ev);
+            }
             ev.position = ui;
             if (accepted_ || !c.valid()) return true;
             if (mouse && !wheel && ctl->mouse_filter() == MouseFilter::STOP) return true;
@@ -335,8 +338,11 @@ void Gui::input(InputEvent& ev) {
                     WeakRef<Control> up(ctl->is_top_level() ? nullptr : ctl->parent_control());
                     if (ctl->mouse_filter() != MouseFilter::IGNORE) {
                         ev.position = ctl->global_xform().inverse(p);
-                        ctl->gui_event.emit(ev);
-                        if (c.valid() && !accepted_) ctl->gui_input(ev);
+                        {
+                            Node::CallbackScope scope(ctl);
+                            ctl->gui_event.emit(ev);
+                            if (c.valid() && !accepted_) ctl->gui_input(ev);
+                        }
                         ev.position = p;
                         if (accepted_) {
                             taken = true;

@@ -43,6 +43,26 @@ void LineEdit::set_text(const std::string& text) {
     queue_layout();
 }
 
+void LineEdit::set_secret(bool on) {
+    if (secret_ == on) return;
+    secret_ = on;
+    queue_layout();
+}
+
+void LineEdit::set_secret_character(const std::string& ch) {
+    // One character: the first code point of what is given ("*" when nothing is).
+    auto cps = utf8_decode(ch);
+    secret_char_ = cps.empty() ? std::string("*") : utf8_encode(cps.front());
+    queue_layout();
+}
+
+std::string LineEdit::displayed_text() const {
+    if (!secret_) return text_;
+    std::string out;
+    for (int i = 0; i < length(); ++i) out += secret_char_;
+    return out;
+}
+
 void LineEdit::set_max_length(int n) {
     max_length_ = std::max(n, 0);
     if (max_length_ > 0 && length() > max_length_) set_text(text_);
@@ -112,7 +132,8 @@ Rect2 LineEdit::content_rect_() const {
 
 float LineEdit::x_of_(int index) const {
     FontPtr f = get_theme_font();
-    return f->text_width(text_.substr(0, utf8_offset(text_, static_cast<std::size_t>(index))), get_theme_font_size());
+    const std::string shown = displayed_text();
+    return f->text_width(shown.substr(0, utf8_offset(shown, static_cast<std::size_t>(index))), get_theme_font_size());
 }
 
 int LineEdit::index_at(float x) const {
@@ -130,6 +151,7 @@ int LineEdit::index_at(float x) const {
 }
 
 int LineEdit::word_left_(int from) const {
+    if (secret_) return 0;  // a masked text has no words to show
     auto cps = utf8_decode(text_);
     int i = from;
     while (i > 0 && !is_word_char(cps[static_cast<std::size_t>(i - 1)])) --i;
@@ -138,6 +160,7 @@ int LineEdit::word_left_(int from) const {
 }
 
 int LineEdit::word_right_(int from) const {
+    if (secret_) return length();
     auto cps = utf8_decode(text_);
     int n = static_cast<int>(cps.size()), i = from;
     while (i < n && !is_word_char(cps[static_cast<std::size_t>(i)])) ++i;
@@ -226,10 +249,10 @@ void LineEdit::gui_input(InputEvent& ev) {
             if (ctrl) select_all();
             break;
         case key::C:
-            if (ctrl && has_selection()) set_clipboard(selected_text());
+            if (ctrl && has_selection() && !secret_) set_clipboard(selected_text());
             break;
         case key::X:
-            if (ctrl && has_selection() && editable_) {
+            if (ctrl && has_selection() && editable_ && !secret_) {
                 set_clipboard(selected_text());
                 delete_selection();
             }
@@ -273,7 +296,7 @@ void LineEdit::draw(Canvas& canvas) {
     if (text_.empty() && !placeholder.empty())
         canvas.draw_string(*f, {c.position.x, base_y}, placeholder, fs, get_theme_color("placeholder_color"));
     else
-        canvas.draw_string(*f, {x0, base_y}, text_, fs, get_theme_color("font_color"));
+        canvas.draw_string(*f, {x0, base_y}, displayed_text(), fs, get_theme_color("font_color"));
     if (focused && editable_ && std::fmod(canvas.time, 1.0) < 0.65)
         canvas.draw_rect(Rect2(std::round(x0 + cx), base_y - f->ascent(fs), 1.5f, f->height(fs)), get_theme_color("caret_color"));
     canvas.pop_clip();

@@ -22,6 +22,14 @@ public:
     void set_editable(bool on) { editable_ = on; }
     bool is_editable() const { return editable_; }
     void set_font_size(int size) { add_theme_font_size_override("font_size", size); }
+    // Password entry: every character shows as `secret_character`, and the text never
+    // goes to the clipboard (copy and cut do nothing) nor shows its word breaks.
+    void set_secret(bool on);
+    bool is_secret() const { return secret_; }
+    void set_secret_character(const std::string& ch);
+    const std::string& secret_character() const { return secret_char_; }
+    // The text as drawn (the mask in secret mode).
+    std::string displayed_text() const;
 
     // Caret and selection, in characters.
     int caret() const { return caret_; }
@@ -64,6 +72,8 @@ private:
     std::string text_;
     int max_length_ = 0;
     bool editable_ = true;
+    bool secret_ = false;
+    std::string secret_char_ = "\u2022";
     int caret_ = 0;
     int sel_from_ = 0, sel_to_ = 0;
     float scroll_ = 0.0f;

@@ -110,6 +110,19 @@ ThemePtr make_default() {
     t->set_stylebox("PopupList", "panel", box(Color(1.0f, 0.98f, 0.93f, 0.99f), wood_dark, 6, 2, 4, 4));
     t->set_stylebox("PopupList", "hover", box(Color(0.93f, 0.83f, 0.62f, 1.0f), Color(0, 0, 0, 0), 4, 0, 0));
     t->set_color("PopupList", "font_color", ink);
+    t->set_stylebox("PopupMenu", "panel", box(Color(1.0f, 0.98f, 0.93f, 0.99f), wood_dark, 6, 2, 4, 4));
+    t->set_stylebox("PopupMenu", "hover", box(Color(0.93f, 0.83f, 0.62f, 1.0f), Color(0, 0, 0, 0), 4, 0, 0));
+    t->set_color("PopupMenu", "font_color", ink);
+    t->set_color("PopupMenu", "font_disabled_color", Color(ink_soft.r, ink_soft.g, ink_soft.b, 0.6f));
+    t->set_color("PopupMenu", "heading_color", ink_soft);
+    t->set_color("PopupMenu", "separator_color", Color(wood.r, wood.g, wood.b, 0.6f));
+
+    t->set_stylebox("TabContainer", "panel", box(paper, wood, 6, 2, 8, 0));
+    t->set_stylebox("TabContainer", "tab_selected", box(paper, wood, 6, 2, 0));
+    t->set_stylebox("TabContainer", "tab_unselected", box(btn, wood_dark, 6, 2, 0));
+    t->set_stylebox("TabContainer", "tab_hovered", box(btn_hover, gold_deep, 6, 2, 0));
+    t->set_color("TabContainer", "font_selected_color", ink);
+    t->set_color("TabContainer", "font_unselected_color", ink_soft);
 
     t->set_stylebox("LineEdit", "normal", box(Color(1.0f, 0.98f, 0.93f, 1.0f), wood, 6, 2, 8));
     t->set_stylebox("LineEdit", "focus", box(Color(1.0f, 0.98f, 0.93f, 1.0f), gold_deep, 6, 2, 8));

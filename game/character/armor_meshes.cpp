@@ -28,13 +28,11 @@ struct Built {
     std::weak_ptr<const ItemDef> def;
     MeshPtr mesh;
     SkinPtr skin;
-    int glow = 0;  // 1: the mesh's second surface holds the glowing faces; 2: every face glows
 };
 
 struct Materials {
     std::weak_ptr<const ItemDef> def;
-    MaterialPtr base;
-    MaterialPtr glow;
+    MaterialPtr material;
 };
 
 std::unordered_map<std::string, Built>& built_cache() {
@@ -132,32 +130,6 @@ struct Builder {
     }
 };
 
-// Splits a surface's triangles in two by whether their first corner lies in the glow cell.
-std::pair<Surface, Surface> split_glow(const Surface& s) {
-    Surface parts[2];
-    std::vector<int64_t> remap[2] = {std::vector<int64_t>(s.positions.size(), -1),
-                                     std::vector<int64_t>(s.positions.size(), -1)};
-    for (size_t t = 0; t + 2 < s.indices.size(); t += 3) {
-        const int which = ArmorPieces::channel_of(s.uvs[s.indices[t]].x) == ArmorPieces::GLOW ? 1 : 0;
-        Surface& out = parts[which];
-        for (int k = 0; k < 3; ++k) {
-            const uint32_t v = s.indices[t + k];
-            int64_t& m = remap[which][v];
-            if (m < 0) {
-                m = static_cast<int64_t>(out.positions.size());
-                out.positions.push_back(s.positions[v]);
-                out.normals.push_back(s.normals[v]);
-                out.colors.push_back(s.colors[v]);
-                out.uvs.push_back(s.uvs[v]);
-                out.bones.push_back(s.bones[v]);
-                out.weights.push_back(s.weights[v]);
-            }
-            out.indices.push_back(static_cast<uint32_t>(m));
-        }
-    }
-    return {std::move(parts[0]), std::move(parts[1])};
-}
-
 Built assemble(const ItemDefPtr& def, Skeleton3D& skeleton, const std::string& body) {
     Builder b{skeleton, body, ArmorPieces::reference_pose(skeleton), std::make_shared<Skin>(), Surface{}, {}};
     const bool glows = !is_black(def->model_glow);
@@ -176,21 +148,7 @@ Built assemble(const ItemDefPtr& def, Skeleton3D& skeleton, const std::string& b
     out.def = def;
     if (b.surface.positions.empty()) return out;
     auto mesh = std::make_shared<Mesh>();
-    if (glows) {
-        auto [plain, glowing] = split_glow(b.surface);
-        if (!glowing.positions.empty() && plain.positions.empty()) {
-            mesh->add_surface(std::move(glowing));
-            out.glow = 2;
-        } else if (!glowing.positions.empty()) {
-            mesh->add_surface(std::move(plain));
-            mesh->add_surface(std::move(glowing));
-            out.glow = 1;
-        } else {
-            mesh->add_surface(std::move(b.surface));
-        }
-    } else {
-        mesh->add_surface(std::move(b.surface));
-    }
+    mesh->add_surface(std::move(b.surface));
     out.mesh = mesh;
     out.skin = b.skin;
     return out;
@@ -333,14 +291,7 @@ std::unique_ptr<SkinnedMesh3D> ArmorPieces::build(const ItemDefPtr& def, Skeleto
     mi->mesh = b.mesh;
     mi->set_skin(b.skin);
     mi->cast_shadow = CAST_SHADOW;
-    if (b.glow == 1) {
-        mi->set_surface_override_material(0, material(def));
-        mi->set_surface_override_material(1, glow_material(def));
-    } else if (b.glow == 2) {
-        mi->material_override = glow_material(def);
-    } else {
-        mi->material_override = material(def);
-    }
+    mi->material_override = material(def);
     return mi;
 }
 
@@ -367,27 +318,22 @@ Materials& materials_of(const ItemDefPtr& def) {
     base->metallic = static_cast<float>(std::max(0.0, def->model_metallic));
     base->roughness = def->model_roughness >= 0.0 ? static_cast<float>(def->model_roughness) : ArmorPieces::ROUGHNESS;
     base->name = def->id + "_armor";
-    m.base = base;
     if (!is_black(def->model_glow)) {
-        auto glow = base->duplicate();
-        glow->emission_enabled = true;
-        glow->emission = to_color(def->model_glow);
-        glow->emission_energy = static_cast<float>(def->model_glow_energy);
-        glow->name = def->id + "_armor_glow";
-        m.glow = glow;
+        // Only the glow cell's faces shine: the mask multiplies the emission colour.
+        base->emission_enabled = true;
+        base->emission = to_color(def->model_glow);
+        base->emission_energy = static_cast<float>(def->model_glow_energy);
+        base->emission_texture = ArmorPieces::glow_mask();
+        base->emission_op = StandardMaterial::EmissionOp::MULTIPLY;
     }
+    m.material = base;
     return cache.insert_or_assign(def.get(), std::move(m)).first->second;
 }
 }  // namespace
 
 MaterialPtr ArmorPieces::material(const ItemDefPtr& def) {
     if (!def) return nullptr;
-    return materials_of(def).base;
-}
-
-MaterialPtr ArmorPieces::glow_material(const ItemDefPtr& def) {
-    if (!def) return nullptr;
-    return materials_of(def).glow;
+    return materials_of(def).material;
 }
 
 }  // namespace virla

@@ -38,11 +38,9 @@ public:
     // as a child of the skeleton. Two skeletons of one body scene share mesh and skin.
     static std::unique_ptr<SkinnedMesh3D> build(const ItemDefPtr& def, Skeleton3D& skeleton,
                                                 const std::string& body = "gatito");
-    // The item's cached armour material (vertex colours, both faces, its metal look).
+    // The item's cached armour material (vertex colours, both faces, its metal look);
+    // with a glow colour it emits it through the glow mask, on the glow cell's faces only.
     static MaterialPtr material(const ItemDefPtr& def);
-    // The same material with the item's glow as emission, drawn on the glow cell's
-    // faces; null when the item has no glow colour.
-    static MaterialPtr glow_material(const ItemDefPtr& def);
     // The cache key of everything fitted to the skeleton's body scene.
     static std::string body_key(const Skeleton3D& skeleton);
     // The global transform of every bone in the standing pose (cached per body key).

@@ -460,6 +460,8 @@ std::shared_ptr<StandardMaterial> CapeModel::surface_material(const ItemPtr& ite
                 m->transparency = StandardMaterial::Transparency::ALPHA;
                 m->emission_enabled = true;
                 m->emission = shine;
+                m->emission_texture = m->albedo_texture;
+                m->emission_op = StandardMaterial::EmissionOp::ADD;
                 cm.energy = 0.4f + 0.04f * forge;
                 break;
             default:

@@ -57,6 +57,8 @@ public:
     bool enabled() const { return enabled_; }
     SpringBoneSimulator3D* spring() const { return spring_; }
     float phase() const { return phase_; }
+    // Each tail starts its sway at its own point; tests pin it.
+    void set_phase(float seconds) { phase_ = seconds; }
 
 protected:
     void process(double delta) override;

@@ -223,7 +223,7 @@ void VersionCheck::on_response_(const HttpResponse& r) {
 }
 
 bool VersionCheck::receive(const std::string& text) {
-    JsonParseResult parsed = parse_json(text);
+    JsonParseResult parsed = parse_json(text, {NETWORK_JSON_DEPTH});
     if (!parsed.ok) {
         log::warning(strf("[version] version.json no es un JSON válido (renglón %d: %s)", {parsed.line, parsed.message}));
         return false;

@@ -4,6 +4,7 @@
 #include "core/defs/humanoid_bones.h"
 #include "core/defs/vocab.h"
 #include "core/util/format.h"
+#include "core/util/numbers.h"
 #include "game/character/armor_meshes.h"
 #include "game/services/data_registry.h"
 
@@ -146,8 +147,12 @@ void DataRegistry::check_references_() {
                 strf("item '%s': req_level %d supera max_level (%d) de progression.json: nunca se podría equipar",
                      {id, item->req_level, progression->max_level}));
         if (item->is_jewel()) {
-            const auto upgrade_to = static_cast<int64_t>(item->value("upgrade_to"));
-            if (upgrade_to > progression->upgrade_max)
+            const double raw = item->value("upgrade_to");
+            int64_t upgrade_to = 0;
+            if (!to_int64_checked(raw, &upgrade_to))
+                item_errors.push_back(strf("item '%s': upgrade_to %s supera upgrade.max (%d) de progression.json",
+                                           {id, raw, progression->upgrade_max}));
+            else if (upgrade_to > progression->upgrade_max)
                 item_errors.push_back(strf("item '%s': upgrade_to %d supera upgrade.max (%d) de progression.json",
                                            {id, upgrade_to, progression->upgrade_max}));
         }

@@ -12,6 +12,7 @@
 #include "core/rules/qualities.h"
 #include "core/util/format.h"
 #include "core/util/log.h"
+#include "engine/scene/scene_tree.h"
 #include "game/net/cloud_saves.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
@@ -23,9 +24,9 @@ GameState* GameState::instance = nullptr;
 
 namespace {
 
-constexpr const char* NO_SAVE = "No hay partida guardada";
-constexpr const char* DAMAGED = "El guardado está dañado (no es un JSON válido)";
-constexpr const char* HAS_ERRORS = "El guardado tiene errores:";
+constexpr const char* NO_SAVE = I18n::mark("No hay partida guardada");
+constexpr const char* DAMAGED = I18n::mark("El guardado está dañado (no es un JSON válido)");
+constexpr const char* HAS_ERRORS = I18n::mark("El guardado tiene errores:");
 
 template <class Table>
 std::string_view lookup(const Table& table, std::string_view key) {
@@ -53,7 +54,13 @@ GameState::GameState(const GameData* data, EventBus* bus, CloudSaves* cloud)
 }
 
 void GameState::watch_window(Signal<>& close_requested, Signal<bool>& focus_changed) {
-    close_requested.connect(this, [this] { window_close_requested(); });
+    close_requested.connect(this, [this] {
+        auto end = [this] {
+            if (SceneTree* t = tree()) t->quit(0);
+        };
+        if (window_close_requested() || !close_prompt_) end();
+        else close_prompt_(end);
+    });
     focus_changed.connect(this, [this](bool focused) {
         if (!focused) focus_lost();
     });
@@ -171,9 +178,24 @@ bool GameState::save_game() { return save_() == SaveOutcome::WRITTEN; }
 
 bool GameState::save_to(const std::string& path) const {
     if (!character) return false;
-    if (!write_atomic(path, dump_json_sorted(character->to_dict()))) return false;
+    const std::string text = dump_json_sorted(character->to_dict());
+    if (!reads_back_(text)) {
+        log::error(strf("[save] la partida no se podría volver a leer: no se guarda en %s", {path}));
+        return false;
+    }
+    if (!write_atomic(path, text)) return false;
     log::info(strf("[save] guardado (nivel %d)", {character->level}));
     return true;
+}
+
+bool GameState::reads_back_(const std::string& text) const {
+    const JsonParseResult parsed = parse_json(text);
+    if (!parsed.ok || !parsed.value.is_object()) return false;
+    if (!data_ || !data_->progression) return true;
+    log::Quiet quiet;  // the read's own repairs are not news here
+    ErrorList errors;
+    CharacterPtr c = CharacterState::from_dict(parsed.value, *data_->progression, data_->items, errors);
+    return c && errors.empty();
 }
 
 std::string GameState::load_from(const std::string& path) {
@@ -220,22 +242,29 @@ CharacterPtr GameState::read_save(const std::string& path, std::vector<std::stri
     return c;
 }
 
-void GameState::save_on_exit_(const char* when) {
-    if (save_() != SaveOutcome::FAILED) return;
+bool GameState::save_on_exit_(const char* when) {
+    if (save_() != SaveOutcome::FAILED) return true;
     log::error(strf("[save] la partida no se guardó %s (ranura %d)", {when, slot + 1}));
     if (bus_) bus_->save_failed.emit(slot);
+    return false;
 }
 
-void GameState::back_to_menu() {
-    save_on_exit_("al salir del mundo");
+bool GameState::back_to_menu(bool even_if_unsaved) {
+    if (even_if_unsaved)
+        log::warning(strf("[save] se sale del mundo sin guardar (ranura %d)", {slot + 1}));
+    else if (!save_on_exit_("al salir del mundo"))
+        return false;
     playing = false;
     slot = -1;
     if (change_scene_) change_scene_(MENU);
+    return true;
 }
+
+bool GameState::save_before_quit() { return save_on_exit_("al cerrar el juego"); }
 
 // ---- window notices and the autosave
 
-void GameState::window_close_requested() { save_on_exit_("al cerrar el juego"); }
+bool GameState::window_close_requested() { return save_before_quit(); }
 
 void GameState::focus_lost() { save_game(); }
 

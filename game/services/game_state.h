@@ -17,6 +17,7 @@
 #include "core/rules/character_state.h"
 #include "core/rules/item_instance.h"
 #include "engine/scene/node.h"
+#include "game/services/i18n.h"
 #include "game/services/save_slots.h"
 
 namespace virla {
@@ -52,7 +53,7 @@ public:
     static constexpr double VILLAGE_RADIUS = 33.0;
     static constexpr const char* REGION = "scenes/world/region_01";
     static constexpr const char* MENU = "scenes/ui/main_menu";
-    static constexpr std::array<Appearance, 1> APPEARANCES = {{{"gatito", "Gatito", "game/player/player"}}};
+    static constexpr std::array<Appearance, 1> APPEARANCES = {{{"gatito", I18n::mark("Gatito"), "game/player/player"}}};
     static constexpr std::array<IdPair, 2> DISCARDED_SEX = {{{"elfo", "macho"}, {"elfa", "hembra"}}};
     static constexpr std::array<IdPair, 1> STARTER_WEAPON = {{{"gatito", "rapier_t0_musketeer"}}};
     static constexpr std::array<IdCount, 7> STARTER_BAG = {{
@@ -113,10 +114,21 @@ public:
     bool save_to(const std::string& path) const;
     std::string load_from(const std::string& path);
     CharacterPtr read_save(const std::string& path, std::vector<std::string>& problems) const;
-    void back_to_menu();
+    // Saves, then leaves for the main menu. When the save fails (save_failed is emitted) it
+    // stays in the world and answers false, unless the player chose to leave unsaved.
+    bool back_to_menu(bool even_if_unsaved = false);
+    // The save before the program ends: false (and save_failed) when it failed; a save
+    // that is not due, such as while the player lies dead, is no failure.
+    bool save_before_quit();
 
     // ---- window notices and the per-frame autosave
-    void window_close_requested();
+    // Saves before the window closes; false when the save failed (save_failed is emitted),
+    // so the close can wait on the player.
+    bool window_close_requested();
+    // Who asks the player before a close that would lose progress: it gets what ends the
+    // program, to run if the player leaves anyway. Without one the program ends.
+    using ClosePrompt = std::function<void(std::function<void()>)>;
+    void set_close_prompt(ClosePrompt prompt) { close_prompt_ = std::move(prompt); }
     void focus_lost();
     void autosave_tick(double delta);
     double autosave_in() const { return autosave_in_; }
@@ -135,14 +147,17 @@ protected:
 private:
     enum class SaveOutcome { SKIPPED, WRITTEN, FAILED };
     SaveOutcome save_();
+    // Whether written text would be read as a character again.
+    bool reads_back_(const std::string& text) const;
     // Saves on the way out; a failed write is logged and announced.
-    void save_on_exit_(const char* when);
+    bool save_on_exit_(const char* when);
 
     const GameData* data_;
     EventBus* bus_;
     CloudSaves* cloud_;
     PlayerFinder find_player_;
     SceneChanger change_scene_;
+    ClosePrompt close_prompt_;
     double autosave_in_ = AUTOSAVE_EVERY;
     bool in_village_ = true;
 };

@@ -1,4 +1,5 @@
 #include "game/services/lang.h"
+#include "game/services/settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,8 +139,7 @@ std::string Lang::system_language() {
 
 std::string Lang::saved_language(const std::string& path) {
     ConfigFile& file = ConfigFile::shared(path);
-    file.load();
-    if (!file.loaded()) return "";
+    if (!Settings::read_file(file)) return "";
     auto value = file.get(SECTION, KEY);
     if (!value || !std::holds_alternative<std::string>(*value)) return "";
     const std::string& code = std::get<std::string>(*value);

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sstream>
 
 #include "core/util/format.h"
+#include "core/util/json.h"
 #include "core/util/log.h"
+#include "engine/io/files.h"
 #include "engine/platform/platform.h"
 #include "game/services/i18n.h"
 #include "game/ui/touch_controls.h"
@@ -91,6 +96,26 @@ const std::vector<Settings::KeyRow> Settings::KEY_ROWS = {
     {"chat", I18n::mark("Chat")},
     {"online", I18n::mark("Jugar juntos")},
 };
+
+const std::vector<std::pair<std::string, KeyCode>> Settings::DEFAULT_KEYS = {
+    {"move_forward", key::W},     {"move_back", key::S},       {"move_left", key::A},
+    {"move_right", key::D},       {"run", key::LSHIFT},        {"dodge", key::SPACE},
+    {"skill_1", key::NUM_1},      {"skill_2", key::NUM_2},     {"skill_3", key::NUM_3},
+    {"skill_4", key::NUM_4},      {"skill_5", key::NUM_5},     {"potion_hp", key::Q},
+    {"potion_mp", key::E},        {"interact", key::F},        {"show_loot", key::LALT},
+    {"inventory", key::I},        {"character_window", key::C}, {"talent_window", key::T},
+    {"toggle_skills", key::H},    {"world_map", key::M},       {"toggle_guide", key::G},
+    {"chat", key::ENTER},         {"online", key::O},          {"ui_cancel", key::ESCAPE},
+};
+
+void Settings::register_actions(InputMap& map) {
+    for (const auto& [action, code] : DEFAULT_KEYS) {
+        if (map.has_action(action)) continue;
+        map.add_action(action);
+        map.action_add_event(action, InputBinding::key(code));
+    }
+    map.save_as_defaults();
+}
 
 Settings::Settings() : values(DEFAULTS), input_map_(&InputMap::instance()) {}
 
@@ -209,13 +234,48 @@ void Settings::reset_keys() {
     changed.emit("keys");
 }
 
+bool Settings::read_file(ConfigFile& file) {
+    static std::set<std::string> warned;
+    std::string text;
+    if (!file_exists(file.path()) || !read_text_file(file.path(), &text)) {
+        file.clear();
+        return false;
+    }
+    std::vector<std::string> lines;
+    std::vector<int> numbers;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+        numbers.push_back(static_cast<int>(lines.size()));
+    }
+    for (;;) {
+        std::string kept;
+        for (const std::string& line : lines) kept += line + "\n";
+        const std::string error = file.parse(kept);
+        if (error.empty()) return true;
+        // "line N: what"
+        int n = 0;
+        if (error.rfind("line ", 0) == 0) n = std::atoi(error.c_str() + 5);
+        if (n < 1 || n > static_cast<int>(lines.size())) {
+            file.clear();
+            return true;
+        }
+        const size_t at = static_cast<size_t>(n - 1);
+        const std::string what = error.substr(std::min(error.size(), error.find(": ") + 2));
+        const std::string note = strf("[settings] %s, renglón %d: %s (se ignora)",
+                                      {file.path(), numbers[at], utf8_escaped(what)});
+        if (warned.insert(note).second) log::warning(note);
+        lines.erase(lines.begin() + static_cast<long>(at));
+        numbers.erase(numbers.begin() + static_cast<long>(at));
+    }
+}
+
 void Settings::load_settings() {
     if (path.empty()) path = PATH();
     values = DEFAULTS;
     keys.clear();
     ConfigFile& file = ConfigFile::shared(path);
-    file.load();
-    if (!file.loaded()) {
+    if (!read_file(file)) {
         if (TouchControls::wanted()) {
             *find_value_("quality") = std::string("baja");
             *find_value_("shadows") = false;

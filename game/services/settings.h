@@ -51,6 +51,9 @@ public:
 
     // "settings.cfg" in the per-user data folder.
     static std::string PATH();
+    // Fills the shared copy of a settings file from disk, keeping every line it can read:
+    // each one it cannot is left out with one warning per run. False when there is no file.
+    static bool read_file(ConfigFile& file);
     // Option key -> bus.
     static const std::vector<std::pair<std::string, std::string>> VOLUME_BUSES;
     // Quality text -> render budget factor.
@@ -67,6 +70,11 @@ public:
         std::string label;
     };
     static const std::vector<KeyRow> KEY_ROWS;
+    // The default key of every action of the key rows, and of the other actions the game reads.
+    static const std::vector<std::pair<std::string, KeyCode>> DEFAULT_KEYS;
+    // Adds the actions of DEFAULT_KEYS that the map lacks, with their keys, and remembers the
+    // result as the map's defaults. Runs before `start`, so saved bindings find their actions.
+    static void register_actions(InputMap& map);
 
     // The one settings service of the run (set by the start-up).
     static Settings* instance;

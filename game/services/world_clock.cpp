@@ -7,6 +7,7 @@
 
 #include "core/defs/progression_config.h"
 #include "core/util/format.h"
+#include "core/util/numbers.h"
 #include "core/util/log.h"
 #include "engine/scene/scene_tree.h"
 #include "game/services/i18n.h"
@@ -22,7 +23,7 @@ constexpr double DAWN_EDGE = -0.2;
 constexpr double DAY_EDGE = 0.25;
 constexpr double NIGHT_BELOW = -0.05;
 
-int64_t whole(double v) { return static_cast<int64_t>(v); }
+int64_t whole(double v) { return clamp_to_int64(v); }
 
 }  // namespace
 

@@ -45,8 +45,11 @@ MessageField::MessageField(std::string name) : Control(std::move(name)) {
 
 void MessageField::set_text(const std::string& text) {
     text_.clear();
+    caret_ = 0;
     insert_text(text);
 }
+
+void MessageField::set_caret(std::size_t index) { caret_ = std::min(index, utf8_length(text_)); }
 
 void MessageField::insert_text(const std::string& in) {
     std::string add;
@@ -57,14 +60,23 @@ void MessageField::insert_text(const std::string& in) {
         if (static_cast<int>(utf8_length(add)) > room) add = add.substr(0, utf8_offset(add, static_cast<std::size_t>(room)));
     }
     if (add.empty()) return;
-    text_ += add;
+    text_.insert(utf8_offset(text_, caret_), add);
+    caret_ += utf8_length(add);
     text_changed.emit();
 }
 
-void MessageField::erase_last() {
-    const std::size_t n = utf8_length(text_);
-    if (n == 0) return;
-    text_.erase(utf8_offset(text_, n - 1));
+void MessageField::erase_before_caret() {
+    if (caret_ == 0) return;
+    const std::size_t from = utf8_offset(text_, caret_ - 1);
+    text_.erase(from, utf8_offset(text_, caret_) - from);
+    --caret_;
+    text_changed.emit();
+}
+
+void MessageField::erase_after_caret() {
+    if (caret_ >= utf8_length(text_)) return;
+    const std::size_t from = utf8_offset(text_, caret_);
+    text_.erase(from, utf8_offset(text_, caret_ + 1) - from);
     text_changed.emit();
 }
 
@@ -83,8 +95,21 @@ void MessageField::gui_input(InputEvent& ev) {
     if (ev.physical == key::ESCAPE || ev.physical == key::TAB) return;
     if (ev.pressed) {
         const bool ctrl = ev.mods.ctrl || ev.mods.meta;
-        if (ev.physical == key::BACKSPACE) erase_last();
-        else if (ev.physical == key::ENTER || ev.physical == key::KP_ENTER) insert_text("\n");
+        if (ev.physical == key::BACKSPACE) erase_before_caret();
+        else if (ev.physical == key::DELETE) erase_after_caret();
+        else if (ev.physical == key::LEFT) set_caret(caret_ > 0 ? caret_ - 1 : 0);
+        else if (ev.physical == key::RIGHT) set_caret(caret_ + 1);
+        else if (ev.physical == key::HOME) {
+            const std::vector<std::uint32_t> cps = utf8_decode(text_);
+            std::size_t at = std::min(caret_, cps.size());
+            while (at > 0 && cps[at - 1] != '\n') --at;
+            caret_ = at;
+        } else if (ev.physical == key::END) {
+            const std::vector<std::uint32_t> cps = utf8_decode(text_);
+            std::size_t at = std::min(caret_, cps.size());
+            while (at < cps.size() && cps[at] != '\n') ++at;
+            caret_ = at;
+        } else if (ev.physical == key::ENTER || ev.physical == key::KP_ENTER) insert_text("\n");
         else if (ctrl && ev.physical == key::V) insert_text(LineEdit::clipboard());
     }
     accept_event();
@@ -103,18 +128,23 @@ void MessageField::draw(Canvas& canvas) {
     const bool empty = text_.empty();
     const Color color = empty ? get_theme_color("placeholder_color") : get_theme_color("font_color");
     std::vector<std::string> lines = wrap_text(*font, fs, empty ? placeholder : text_, content.size.x);
-    // The end of a long text stays in view.
+    // The caret's line and offset: the wrapped text before it ends where the caret stands.
+    const std::string before = text_.substr(0, utf8_offset(text_, caret_));
+    std::vector<std::string> head = wrap_text(*font, fs, before + "|", content.size.x);
+    const std::size_t caret_line = head.empty() ? 0 : head.size() - 1;
+    std::string caret_text = head.empty() ? std::string() : head.back();
+    if (!caret_text.empty()) caret_text.pop_back();
+    // The caret's line stays in view.
     const int fit = std::max(1, static_cast<int>(content.size.y / lh));
-    const std::size_t first = lines.size() > static_cast<std::size_t>(fit) ? lines.size() - fit : 0;
+    const std::size_t first = caret_line + 1 > static_cast<std::size_t>(fit) ? caret_line + 1 - fit : 0;
     float y = content.position.y;
     for (std::size_t i = first; i < lines.size(); ++i) {
         canvas.draw_string(*font, glm::vec2(content.position.x, y + font->ascent(fs)), lines[i], fs, color);
         y += lh;
     }
     if (has_focus()) {
-        const std::string& last = empty ? std::string() : lines.back();
-        float x = content.position.x + (empty ? 0.0f : font->text_width(last, fs));
-        float cy = content.position.y + (empty ? 0.0f : (lines.size() - 1 - first) * lh);
+        float x = content.position.x + (empty ? 0.0f : font->text_width(caret_text, fs));
+        float cy = content.position.y + (empty ? 0.0f : static_cast<float>(caret_line - first) * lh);
         canvas.draw_rect(Rect2(x + 1.0f, cy + 1.0f, 1.5f, font->height(fs) - 2.0f), get_theme_color("caret_color"));
     }
     canvas.pop_clip();
@@ -160,11 +190,12 @@ std::string ContactWindow::problem(const std::string& email, const std::string& 
 Json ContactWindow::payload(const std::string& name, const std::string& email, const std::string& message,
                             const std::string& context) {
     Json j = Json::object();
-    j["name"] = clean(name, MAX_NAME);
-    j["email"] = clean(email, MAX_EMAIL);
-    j["message"] = clean(message, MAX_MESSAGE);
-    j["source"] = SOURCE();
-    std::string page = context;
+    // A paste may carry bytes that are not UTF-8: they become U+FFFD rather than break the post.
+    j["name"] = clean(utf8_repaired(name), MAX_NAME);
+    j["email"] = clean(utf8_repaired(email), MAX_EMAIL);
+    j["message"] = clean(utf8_repaired(message), MAX_MESSAGE);
+    j["source"] = utf8_repaired(SOURCE());
+    std::string page = utf8_repaired(context);
     if (utf8_length(page) > static_cast<std::size_t>(MAX_PAGE)) page = page.substr(0, utf8_offset(page, MAX_PAGE));
     j["page"] = page;
     return j;
@@ -289,6 +320,12 @@ void ContactWindow::send() {
         status_->set_text(I18n::t(issue));
         return;
     }
+    if (URL().empty()) {
+        // A build without a contact host: nothing to blame on the connection.
+        log::warning("[contacto] no hay dirección de contacto configurada");
+        status_->set_text(I18n::t("Esta versión no tiene configurado el envío de mensajes."));
+        return;
+    }
     send_->set_disabled(true);
     status_->set_text(I18n::t("Mandando…"));
     sending_ = true;
@@ -296,7 +333,7 @@ void ContactWindow::send() {
     req.method = "POST";
     req.url = URL();
     req.headers = {"Content-Type: application/json"};
-    req.body = payload(name_->text(), email_->text(), message_->text(), context_line()).dump();
+    req.body = dump_json(payload(name_->text(), email_->text(), message_->text(), context_line()));
     req.timeout = TIMEOUT;
     WeakRef<ContactWindow> self(this);
     std::string error;

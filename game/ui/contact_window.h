@@ -15,7 +15,7 @@ namespace virla {
 class Button;
 class Label;
 
-// A multi-line text field with word wrap; the caret stays at the end of the text.
+// A multi-line text field with word wrap and a caret that the arrow keys, Home and End move.
 class MessageField : public Control {
 public:
     explicit MessageField(std::string name = "MessageField");
@@ -26,8 +26,13 @@ public:
     std::string placeholder;
     // Characters kept at most; 0 for no limit.
     int max_length = 0;
+    // Typed and pasted text goes in at the caret, a character index (0 .. length).
     void insert_text(const std::string& text);
-    void erase_last();
+    std::size_t caret() const { return caret_; }
+    void set_caret(std::size_t index);
+    // Backspace and Delete: the character before or after the caret.
+    void erase_before_caret();
+    void erase_after_caret();
     Signal<> text_changed;
 
     void draw(Canvas& canvas) override;
@@ -35,6 +40,7 @@ public:
 
 private:
     std::string text_;
+    std::size_t caret_ = 0;
 };
 
 class ContactWindow : public WindowLayer {

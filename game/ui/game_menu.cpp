@@ -1,5 +1,6 @@
 #include "game/ui/game_menu.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/util/format.h"
@@ -165,6 +166,8 @@ Button* GameMenu::add_button_(Control* column, const char* text, const std::stri
         hint->set_font_size(13);
         hint->set_font_color(UiTheme::INK_SOFT);
         hint->set_mouse_filter(MouseFilter::IGNORE);
+        // A long language name ("Português") gets the room it needs.
+        hint->set_offset(SIDE_LEFT, -12.0f - std::max(48.0f, std::ceil(hint->text_width())));
     }
     buttons_.emplace_back(text, b);
     return b;
@@ -231,16 +234,22 @@ void GameMenu::build_() {
         UiTheme::hint_label(I18n::t("Guarda y sale de la partida: volvés a la selección de personajes."), 276.0f));
     if (!WEB) {
         Button* quit = add_button_(column, I18n::mark("Salir del juego"), "");
-        quit->pressed.connect(this, [this] {
-            save_game();
-            if (SceneTree* t = tree()) t->quit(0);
-        });
+        quit->pressed.connect(this, [this] { this->quit(); });
         leave_.push_back(quit);
     }
     column->add_child(UiTheme::hint_label(I18n::t("El mundo sigue mientras el menú está abierto."), 276.0f));
 
     build_bar_();
+    build_question_();
+    if (GameState* state = GameState::instance) {
+        // Closing the window after a failed save waits on the same question.
+        state->set_close_prompt([menu = WeakRef<GameMenu>(this)](std::function<void()> end) {
+            if (GameMenu* m = menu.get()) m->ask_(std::move(end));
+            else end();
+        });
+    }
     if (EventBus* bus = EventBus::instance) {
+        bus->save_failed.connect(this, [this](int64_t) { ask_(nullptr); });
         bus->character_changed.connect(this, [this] { refresh_badges(); });
         bus->inventory_changed.connect(this, [this] { refresh_badges(); });
         bus->level_up.connect(this, [this](int64_t) { refresh_badges(); });
@@ -356,6 +365,8 @@ void GameMenu::open() {
 
 void GameMenu::close() {
     if (!is_open()) return;
+    if (question_) question_->hide();
+    go_on_ = nullptr;
     WindowLayer::close();
     UiTheme::play("click");
 }
@@ -363,7 +374,65 @@ void GameMenu::close() {
 void GameMenu::leave() {
     if (player_dead_()) return;
     log::info("[ui] cerrar sesión: guarda y vuelve a la selección");
-    if (GameState::instance) GameState::instance->back_to_menu();
+    GameState* state = GameState::instance;
+    if (!state || state->back_to_menu()) return;
+    ask_([] {
+        if (GameState::instance) GameState::instance->back_to_menu(true);
+    });
+}
+
+void GameMenu::quit() {
+    auto end = [this] {
+        if (SceneTree* t = tree()) t->quit(0);
+    };
+    if (!GameState::instance || GameState::instance->save_before_quit()) {
+        end();
+        return;
+    }
+    ask_(end);
+}
+
+void GameMenu::build_question_() {
+    auto* panel = root()->make_child<PanelContainer>("SaveQuestion");
+    panel->set_top_level(true);
+    panel->set_anchors_preset(LayoutPreset::CENTER);
+    panel->set_grow_direction(GrowDirection::BOTH, GrowDirection::BOTH);
+    panel->set_custom_minimum_size(glm::vec2(WIDTH, 0.0f));
+    auto* column = panel->make_child<VBoxContainer>("Column");
+    column->set_separation(8);
+    auto* title = column->make_child<Label>("Title", I18n::t("No se pudo guardar la partida."));
+    title->set_font_size(17);
+    column->add_child(UiTheme::hint_label(
+        I18n::t("Si salís ahora se pierde lo que jugaste desde el último guardado."), 276.0f));
+    auto* row = column->make_child<HBoxContainer>("Row");
+    row->set_separation(8);
+    leave_anyway_ = row->make_child<Button>("LeaveAnyway", I18n::t("Salir igual"));
+    keep_playing_ = row->make_child<Button>("KeepPlaying", I18n::t("Seguir jugando"));
+    for (Button* b : {leave_anyway_, keep_playing_}) {
+        b->set_focus_mode(FocusMode::NONE);
+        b->set_size_flags_horizontal(SIZE_EXPAND_FILL);
+        b->set_custom_minimum_size(glm::vec2(0.0f, 36.0f));
+    }
+    leave_anyway_->pressed.connect(this, [this] {
+        std::function<void()> go_on = std::move(go_on_);
+        go_on_ = nullptr;
+        question_->hide();
+        if (go_on) go_on();
+    });
+    keep_playing_->pressed.connect(this, [this] {
+        go_on_ = nullptr;
+        question_->hide();
+    });
+    question_ = panel;
+    question_->hide();
+}
+
+void GameMenu::ask_(std::function<void()> go_on) {
+    if (!question_) return;
+    if (go_on) go_on_ = std::move(go_on);
+    leave_anyway_->set_visible(static_cast<bool>(go_on_));
+    if (!is_open()) open();
+    question_->show();
 }
 
 Button* GameMenu::button(const std::string& text) const {

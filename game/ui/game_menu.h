@@ -3,6 +3,7 @@
 // quit) over a dimmed screen, and the shortcut bar at the bottom right that opens the
 // main windows with one click. The world keeps running while it is open.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,16 @@ public:
     void open();
     void close();
     bool is_open() const { return WindowLayer::is_open(); }
-    // Saves and goes back to the character selection, unless the player lies dead.
+    // Saves and goes back to the character selection, unless the player lies dead. When
+    // the save fails the player is asked first (`save_question`).
     void leave();
+    // Saves and ends the program; a failed save asks first.
+    void quit();
+    // Shown when a save failed: what it means, "Salir igual" when leaving waits on the
+    // answer, and "Seguir jugando".
+    Control* save_question() const { return question_; }
+    Button* leave_anyway_button() const { return leave_anyway_; }
+    Button* keep_playing_button() const { return keep_playing_; }
     // Shows each "+" badge exactly when points are free, and rewrites the tooltips.
     void refresh_badges();
     // The path of a shortcut icon file.
@@ -69,6 +78,8 @@ private:
     Button* add_button_(Control* column, const char* text, const std::string& key_text);
     bool player_dead_() const;
     Label* make_badge_(Button* on);
+    void build_question_();
+    void ask_(std::function<void()> go_on);
 
     bool built_ = false;
     std::vector<std::pair<std::string, Button*>> buttons_;
@@ -78,6 +89,10 @@ private:
     Control* bar_row_ = nullptr;
     Label* stat_badge_ = nullptr;
     Label* talent_badge_ = nullptr;
+    Control* question_ = nullptr;
+    Button* leave_anyway_ = nullptr;
+    Button* keep_playing_ = nullptr;
+    std::function<void()> go_on_;
 };
 
 }  // namespace virla

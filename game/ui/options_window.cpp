@@ -1,5 +1,7 @@
 #include "game/ui/options_window.h"
 
+#include <glm/common.hpp>
+
 #include <cmath>
 
 #include "core/util/log.h"
@@ -20,6 +22,15 @@
 namespace virla {
 
 namespace {
+
+// A wrapped hint knows its height only at its width: give it that width before measuring.
+void size_wrapped_labels(Node* node) {
+    for (const auto& child : node->children()) {
+        if (auto* label = dynamic_cast<Label*>(child.get()); label && label->autowrap() && label->size().x <= 0.0f)
+            label->set_size(glm::vec2(label->custom_minimum_size().x, 0.0f));
+        size_wrapped_labels(child.get());
+    }
+}
 
 #ifdef __EMSCRIPTEN__
 constexpr bool WEB = true;
@@ -199,6 +210,13 @@ void OptionsWindow::build_() {
         settings_->changed.connect(this, [this](const std::string& key) {
             if (key == "keys") refresh_keys();
         });
+    // Every page as tall as the tallest, so the panel keeps its place when the page changes.
+    glm::vec2 tallest(PAGE_WIDTH, 360.0f);
+    for (Control* page : pages_) {
+        size_wrapped_labels(page);
+        tallest = glm::max(tallest, page->combined_minimum_size());
+    }
+    for (Control* page : pages_) page->set_custom_minimum_size(tallest);
     _show_tab(0);
 }
 

@@ -6,6 +6,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/audio/audio_streams.h"
 #include "game/services/settings.h"
 #include "game/services/world_clock.h"
 
@@ -13,11 +14,6 @@ namespace virla {
 
 namespace {
 float fract(double v) { return static_cast<float>(v - std::floor(v)); }
-
-Campfire::SoundMaker& sound_maker() {
-    static Campfire::SoundMaker maker;
-    return maker;
-}
 }  // namespace
 
 FireBatch::FireBatch(std::string name) : Node3D(std::move(name)) {}
@@ -121,8 +117,6 @@ void FireBatch::build() {
 
 Campfire::Campfire() : FireBatch("Campfire") {}
 
-void Campfire::set_sound_maker(SoundMaker maker) { sound_maker() = std::move(maker); }
-
 FxKit::Params Campfire::campfire_overrides() {
     return {{"smoke_fire_lit", 1.0f},
             {"smoke_size", glm::vec2(0.3f, 1.15f)},
@@ -150,10 +144,14 @@ void Campfire::enter_tree() {
     FireBatch::enter_tree();
     if (set_up_) return;
     set_up_ = true;
-    if (sound_maker()) {
-        CampfireSound s{SOUND, Settings::BUS_AMBIENCE, 2.5f, 20.0f};
-        if (auto node = sound_maker()(s)) sound_ = add_child(std::move(node));
-    }
+    auto crackle = std::make_unique<AudioSource3D>("Crackle");
+    crackle->stream = AudioStreams::load(SOUND);
+    crackle->bus = Settings::BUS_AMBIENCE;
+    crackle->unit_size = SOUND_UNIT_SIZE;
+    crackle->max_distance = SOUND_DISTANCE;
+    crackle->loop = true;
+    crackle->autoplay = true;
+    sound_ = add_child(std::move(crackle));
     auto light = std::make_unique<OmniLight3D>("Light");
     light->color = LIGHT_COLOR;
     light->range = 7.0f * size;

@@ -1,12 +1,13 @@
 #pragma once
 // Stylised fires drawn as one instanced mesh per batch, and the campfire with
-// its flickering light.
+// its flickering light and crackle.
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_source3d.h"
 #include "engine/render/nodes.h"
 #include "game/vfx/fx_kit.h"
 
@@ -61,17 +62,11 @@ private:
     MultiMeshPtr multimesh_;
 };
 
-// What the campfire's crackle needs from the audio side.
-struct CampfireSound {
-    std::string path;
-    std::string bus;
-    float unit_size = 2.5f;
-    float max_distance = 20.0f;
-};
-
 class Campfire : public FireBatch {
 public:
     static constexpr const char* SOUND = "assets/game/audio/campfire_loop.wav";
+    static constexpr float SOUND_UNIT_SIZE = 2.5f;
+    static constexpr float SOUND_DISTANCE = 20.0f;
     static inline const Color LIGHT_COLOR{1.0f, 0.62f, 0.28f, 1.0f};
 
     Campfire();
@@ -79,16 +74,14 @@ public:
     float light_energy_day = 0.5f;
     float light_energy_night = 1.7f;
 
-    // Makes the looping positional player of the crackle; unset until the audio side provides one.
-    using SoundMaker = std::function<std::unique_ptr<Node3D>(const CampfireSound&)>;
-    static void set_sound_maker(SoundMaker maker);
-
     static FxKit::Params campfire_overrides();
     // Light energy at a night amount and a flicker factor.
     static float energy_for(float night, float flicker, float day_energy = 0.5f, float night_energy = 1.7f);
     // The flicker at t seconds with a random value in [-0.05, 0.05].
     static float flicker_at(float t, float jitter);
     OmniLight3D* light() const { return light_; }
+    // The looping, positional crackle on the ambience bus.
+    AudioSource3D* crackle() const { return sound_; }
 
 protected:
     void enter_tree() override;
@@ -96,7 +89,7 @@ protected:
 
 private:
     OmniLight3D* light_ = nullptr;
-    Node3D* sound_ = nullptr;
+    AudioSource3D* sound_ = nullptr;
     double t_ = 0.0;
     EffectRandom random_;
     bool set_up_ = false;

@@ -111,7 +111,9 @@ void GroundSlam::play(const glm::vec3& at, float radius) {
     debris_->restart();
     dust_->system.ring_radius = 0.3f * radius;
     dust_->system.ring_inner_radius = 0.15f * radius;
-    dust_->system.color = color_lerp(DUST_NIGHT, Color(1.0f), fx::clamp01(fx_day_amount()));
+    Color tint = color_lerp(DUST_NIGHT, Color(1.0f), fx::clamp01(fx_day_amount()));
+    tint.a = DUST_OPACITY;
+    dust_->system.color = tint;
     dust_->restart();
     start();
 }

@@ -52,10 +52,13 @@ public:
     static constexpr float GROUND_MARGIN = 1.2f;
     static inline const Color DUST{0.82f, 0.69f, 0.5f, 1.0f};
     static inline const Color DUST_NIGHT{0.43f, 0.47f, 0.61f, 1.0f};
+    // The dust is a thin veil: the cracks stay in sight through it.
+    static constexpr float DUST_OPACITY = 0.5f;
     GroundSlam();
     void play(const glm::vec3& at, float radius);
     int play_count() const { return plays_; }
     ShaderMaterial* decal_material() const { return decal_mat_.get(); }
+    MeshInstance3D* decal() const { return decal_; }
     CpuParticles3D* dust_particles() const { return dust_; }
 
 protected:

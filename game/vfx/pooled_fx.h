@@ -21,10 +21,14 @@ public:
     // Seconds since the current play started.
     double age() const { return age_; }
 
-    // Shows the effect and runs its per-frame update (a play calls it last).
+    // Shows the effect and runs its per-frame update (a play calls it last). The physics
+    // step stays off: an effect that moves in it switches it on itself.
     void start();
-    // Hides the effect and stops its update.
+    // Ends the play: hides the effect's meshes and stops its ageing. Particles already in
+    // the air play out (no new ones are emitted); then the whole effect rests.
     void finish();
+    // Finished but still drawing particles that have not died yet.
+    bool draining() const { return draining_; }
 
 protected:
     // One frame of a playing effect, after the age has grown by `delta`.
@@ -35,7 +39,11 @@ protected:
 
 private:
     void set_idle_(bool idle);
+    void show_hidden_();
+    bool particles_alive_() const;
     double age_ = 0.0;
+    bool draining_ = false;
+    std::vector<Node3D*> hidden_;
 };
 
 class CombatFx : public Node3D {

@@ -93,14 +93,20 @@ WeaponTrail::WeaponTrail() : MeshInstance3D("WeaponTrail") {
 std::unique_ptr<WeaponTrail> WeaponTrail::create(FxModel* model, const glm::vec3& base, const glm::vec3& tip) {
     auto t = std::make_unique<WeaponTrail>();
     t->model = model;
-    t->model_node_ = model ? model->fx_node() : nullptr;
+    t->track_model_();
     t->base = base;
     t->tip = tip;
     return t;
 }
 
+void WeaponTrail::track_model_() {
+    if (model == tracked_) return;
+    tracked_ = model;
+    model_node_ = model ? model->fx_node() : nullptr;
+}
+
 bool WeaponTrail::strikes() const {
-    if (!model || !model_node_.valid()) return false;
+    if (!model || model != tracked_ || !model_node_.valid()) return false;
     if (model->is_attacking()) return true;
     if (!model->is_in_action()) return false;
     std::string action = model->current_action();
@@ -110,6 +116,7 @@ bool WeaponTrail::strikes() const {
 void WeaponTrail::process(double delta) {
     clock_ += static_cast<float>(delta);
     set_transform(glm::mat4(1.0f));
+    track_model_();
     if (strikes()) {
         // The weapon is the 3D parent; its transform carries the blade into the world.
         auto* weapon = parent_3d();

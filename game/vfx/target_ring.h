@@ -46,6 +46,7 @@ public:
     // A trail for `model` with the blade's two points in the weapon's space; add it under the weapon.
     static std::unique_ptr<WeaponTrail> create(FxModel* model, const glm::vec3& base, const glm::vec3& tip);
 
+    // May be set directly: the trail picks up a new model on its next frame.
     FxModel* model = nullptr;
     glm::vec3 base{0.0f};
     glm::vec3 tip{0.0f, 1.0f, 0.0f};
@@ -59,6 +60,8 @@ protected:
     void process(double delta) override;
 
 private:
+    void track_model_();
+    FxModel* tracked_ = nullptr;
     WeakRef<Node3D> model_node_;
     Ribbon ribbon_;
     float clock_ = 0.0f;

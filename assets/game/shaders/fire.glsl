@@ -111,11 +111,21 @@ void fragment_main(inout SurfaceOut s) {
         col = mix(outer, inner, core);
         a = f * (param > 0.25 ? 0.95 : 0.9);
     } else if (kind > 0.5) {
-        float puff = 1.0 - smoothstep(0.35, 1.0, r + 0.08 * sin(atan(p.y, p.x) * 5.0 + seed * 9.0));
-        vec3 grey = vec3(0.42, 0.4, 0.4);
+        // A billowing cloud of a few lobes that swell and thin out as it rises, lit from
+        // above, warm near the fire and grey above it.
+        float lobes = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            float fk = float(k);
+            vec2 c = vec2(cos(seed * 13.0 + fk * 1.7 + life * 1.5) * 0.32, sin(seed * 7.0 + fk * 2.3) * 0.22 - 0.05);
+            float rad = 0.42 + 0.14 * fract(seed * 3.7 + fk * 0.31);
+            lobes = max(lobes, 1.0 - length(p - c) / rad);
+        }
+        float puff = smoothstep(0.0, 0.45, lobes);
+        float shade = 0.72 + 0.38 * clamp(p.y * 0.6 + 0.5, 0.0, 1.0);
+        vec3 grey = vec3(0.47, 0.46, 0.48) * shade;
         vec3 lit = mix(grey, vec3(1.0, 0.6, 0.3), smoke_fire_lit * (1.0 - smoothstep(0.0, 0.35, life)) * 0.6);
         col = lit;
-        a = puff * smoke_opacity * smoothstep(0.0, 0.15, life) * (1.0 - smoothstep(0.55, 1.0, life));
+        a = min(puff * smoke_opacity * smoothstep(0.0, 0.12, life) * (1.0 - smoothstep(0.45, 1.0, life)) * 1.7, 0.85);
     } else {
         float g = pow(max(0.0, 1.0 - r), 2.4);
         col = vec3(1.0, 0.6, 0.25);

@@ -228,6 +228,18 @@ TEST_F(CharacterSaveTest, SchemaSevenRefundsAllButTheOaths) {
     EXPECT_EQ(logs.lines.size(), 1u);
 }
 
+TEST_F(CharacterSaveTest, SchemaSevenRefundOfHugeRanksHoldsAtTheTop) {
+    Json d = base();
+    d["schema_version"] = 7;
+    d["talents"] = Json{{"blade", {{"blade_oath", 1}, {"a", 9e18}, {"b", 9e18}}}};
+    LogCapture logs;
+    ErrorList errors;
+    CharacterState::migrate(d, errors);
+    EXPECT_TRUE(logs.has("[save] Mish: el árbol T ahora tiene dos caminos por virla; se devuelven "
+                         "9223372036854775807 puntos de talento (los juramentos quedan)"))
+        << join(logs.lines, "\n");
+}
+
 TEST_F(CharacterSaveTest, SchemaElevenGivesTheCapeOfTheChest) {
     Json d = base();
     d["schema_version"] = 11;
@@ -243,6 +255,14 @@ TEST_F(CharacterSaveTest, SchemaElevenGivesTheCapeOfTheChest) {
     EXPECT_EQ(c->inventory.bag[2]->count, 1);
     EXPECT_EQ(c->inventory.bag[2]->upgrade, 0);
     EXPECT_EQ(c->inventory.equipped_item("chest")->id(), "chest_t3_falcon");
+
+    // The lowest free cell, not the one after the last.
+    d["inventory"]["bag"][1]["index"] = 3;
+    errors.clear();
+    c = read(d, errors);
+    ASSERT_TRUE(c) << join(errors, "\n");
+    ASSERT_TRUE(c->inventory.bag[1]);
+    EXPECT_EQ(c->inventory.bag[1]->id(), "cape_t3_falcon");
 
     // A full bag gets nothing.
     Json bag = Json::array();
@@ -361,6 +381,19 @@ TEST_F(CharacterSaveTest, MissingKeysAndBadPosition) {
     EXPECT_EQ(errors, expected);
 }
 
+TEST_F(CharacterSaveTest, PositionsBeyondAFloatOrNullAreRepaired) {
+    for (const Json& pos : {Json::array({1e39, 2.0, 3.0}), Json::array({1.0, nullptr, 3.0})}) {
+        Json d = base();
+        d["position"] = pos;
+        LogCapture logs;
+        ErrorList errors;
+        auto c = read(d, errors);
+        ASSERT_TRUE(c) << join(errors, "\n");
+        EXPECT_EQ(c->position, (CharacterState::Position{0.0f, 0.0f, 0.0f})) << pos.dump();
+        EXPECT_TRUE(logs.has("[save] Mish tenía una posición no finita: vuelve a (0, 0, 0)")) << pos.dump();
+    }
+}
+
 TEST_F(CharacterSaveTest, ItemMessagesCarryTheInventoryContext) {
     Json d = base();
     d["inventory"]["bag"] = fx::json(R"([{"id": "sword", "rarity": "shiny", "count": 1, "index": 0}])");
@@ -389,6 +422,30 @@ TEST_F(CharacterSaveTest, OutOfDateSavesAreRepairedNotRefused) {
     EXPECT_TRUE(logs.has("[save] Mish tenía el nivel 40 y el máximo ahora es 30: queda en el 30"));
     EXPECT_EQ(logs.lines.size(), 4u) << join(logs.lines, "\n");
     for (const auto& l : logs.lines) EXPECT_EQ(l.rfind("[save] ", 0), 0u) << l;
+}
+
+TEST_F(CharacterSaveTest, GearThatChangedInTheDataIsRepairedWithOneWarningEach) {
+    Json d = base();
+    d["inventory"]["bag"] = fx::json(R"([
+        {"id": "potion", "rarity": "common", "count": 1, "upgrade": 2, "index": 0},
+        {"id": "potion", "rarity": "common", "count": 1, "index": 2,
+         "qualities": [{"key": "crit", "value": 0.02}]}])");
+    d["inventory"]["equipment"] = fx::json(R"({"head": {"id": "sword", "rarity": "common", "count": 1}})");
+    LogCapture logs;
+    ErrorList errors;
+    auto c = read(d, errors);
+    ASSERT_TRUE(c) << join(errors, "\n");
+    ASSERT_TRUE(c->inventory.bag[0] && c->inventory.bag[1] && c->inventory.bag[2]);
+    EXPECT_EQ(c->inventory.bag[0]->upgrade, 0);
+    EXPECT_TRUE(c->inventory.bag[2]->qualities.empty());
+    EXPECT_EQ(c->inventory.bag[1]->id(), "sword");  // the lowest free cell
+    EXPECT_FALSE(c->inventory.equipped_item("head"));
+    const std::vector<std::string> expected = {
+        "[save] inventory.bag[0]: 'potion' ya no se forja: pierde el +2",
+        "[save] inventory.bag[2]: 'potion' ya no es equipo: pierde sus cualidades",
+        "[save] inventory.equipment.head: 'sword' ya no va en esa ranura: vuelve a la bolsa",
+    };
+    EXPECT_EQ(logs.lines, expected);
 }
 
 TEST_F(CharacterSaveTest, SettlingForgetsTechniquesNoItemTeaches) {
@@ -488,6 +545,25 @@ TEST_F(CharacterSaveTest, SettlingRepairsGearPointsAndVirla) {
     }
 }
 
+TEST_F(CharacterSaveTest, RepairsOfAnotherPlayersCharacterAreLoggedAsTheirs) {
+    Json d = base();
+    d["level"] = 40;
+    d["inventory"]["bag"] = fx::json(R"([{"id": "gone_sword", "rarity": "common", "count": 1, "index": 0}])");
+    LogCapture logs;
+    ErrorList errors;
+    ASSERT_TRUE(CharacterState::from_peer(d, cfg, items, errors)) << join(errors, "\n");
+    const std::vector<std::string> expected = {
+        "[online] Mish: inventory.bag[0]: el ítem 'gone_sword' ya no existe, se descarta",
+        "[online] Mish: Mish tenía el nivel 40 y el máximo ahora es 30: queda en el 30",
+    };
+    EXPECT_EQ(logs.lines, expected);
+    // The local read afterwards is logged as a save repair again.
+    logs.lines.clear();
+    ASSERT_TRUE(read(d, errors));
+    ASSERT_FALSE(logs.lines.empty());
+    EXPECT_EQ(logs.lines[0].rfind("[save] ", 0), 0u);
+}
+
 TEST_F(CharacterSaveTest, ForeignCharactersKeepItemBounds) {
     cfg.quality_weapon = {fx::quality("crit", 0.01, 0.05, 0.01)};
     Json d = base();
@@ -496,7 +572,7 @@ TEST_F(CharacterSaveTest, ForeignCharactersKeepItemBounds) {
     ErrorList own;
     EXPECT_TRUE(CharacterState::from_dict(d, cfg, items, own)) << join(own, "\n");
     ErrorList foreign;
-    EXPECT_FALSE(CharacterState::from_dict(d, cfg, items, foreign, true));
+    EXPECT_FALSE(CharacterState::from_peer(d, cfg, items, foreign));
     EXPECT_FALSE(foreign.empty());
 }
 

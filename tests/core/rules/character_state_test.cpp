@@ -2,6 +2,7 @@
 
 #include "character_fixtures.h"
 #include "core/rules/character_state.h"
+#include "core/util/format.h"
 
 namespace virla {
 namespace {
@@ -85,6 +86,22 @@ TEST_F(CharacterStateTest, BuyingAndSelling) {
     EXPECT_EQ(c->sell(cfg, 5), 13);
 }
 
+TEST_F(CharacterStateTest, BuyingAndSellingAtTheEndsOfTheRange) {
+    auto potion = items.get("potion");  // price 3
+    c->gold = INT64_MAX;
+    // 3 x (2^62) does not fit: refused instead of a wrapped price.
+    EXPECT_EQ(c->buy(potion, int64_t{1} << 62), "not_enough_gold");
+    EXPECT_EQ(c->buy(potion, -5), "empty");
+    EXPECT_EQ(c->buy(potion, 0), "empty");
+    EXPECT_EQ(c->gold, INT64_MAX);
+    EXPECT_EQ(c->inventory.count_of("potion"), 0);
+    // Selling onto a full purse holds at the top.
+    c->gold = INT64_MAX - 3;
+    c->inventory.bag[0] = cfx::make(items, "potion", 10);
+    EXPECT_EQ(c->sell(cfg, 0), 10);
+    EXPECT_EQ(c->gold, INT64_MAX);
+}
+
 TEST_F(CharacterStateTest, AttributePoints) {
     EXPECT_EQ(c->spend_stat_points(cfg, "str", 3), 0);  // level 1 has none
     c->set_level(cfg, 3);
@@ -152,6 +169,23 @@ TEST_F(CharacterStateTest, RespecTakesOffGearThatNoLongerFits) {
     EXPECT_EQ(c->path, "");
     EXPECT_FALSE(c->inventory.equipped_item("head"));
     EXPECT_GE(c->inventory.find("helm"), 0);
+}
+
+TEST_F(CharacterStateTest, RespecChecksEachSlotAgainstWhatIsStillWorn) {
+    items.add("strong_boots", cfx::def({.id = "strong_boots", .slot = "feet", .values = {{"str", 4}},
+                                        .req_stats = {{"str", 14}}}));
+    items.add("crown", cfx::def({.id = "crown", .slot = "head", .values = {{"armor", 1}},
+                                 .req_stats = {{"str", 12}}}));
+    c->set_level(cfg, 5);                  // str 9
+    c->spend_stat_points(cfg, "str", 3);   // 12, and 16 with the boots
+    cfx::wear(*c, items, "feet", "strong_boots");
+    cfx::wear(*c, items, "head", "crown");
+    ASSERT_EQ(c->attribute(cfg, "str"), 16);
+    cfx::put(*c, items, 0, "respec");
+    EXPECT_EQ(c->use_respec(cfg, 0), "");
+    // 9 + 4 = 13 is below the boots' 14; without them 9 is below the crown's 12.
+    EXPECT_FALSE(c->inventory.equipped_item("feet"));
+    EXPECT_FALSE(c->inventory.equipped_item("head"));
 }
 
 TEST_F(CharacterStateTest, RespecWithAFullBagLeavesGearWorn) {
@@ -271,6 +305,21 @@ TEST_F(CharacterStateTest, SkillKeysStoreCompactly) {
     EXPECT_EQ(c->assign_skill(0, skills.get("blade_spin").get(), "blade", skills), "key");
     EXPECT_EQ(c->assign_skill(3, skills.get("blade_basic").get(), "blade", skills), "unknown");
     EXPECT_EQ(c->assign_skill(3, skills.get("blade_whirl").get(), "blade", skills), "unknown");
+}
+
+TEST_F(CharacterStateTest, SkillBarsGoOnlyUnderTreeIdsSoTheSaveReadsBack) {
+    auto song = cfx::skill("song", "", -1, "buff");  // a support skill of no tree
+    skills.add(song->id, song);
+    c->learned_skills = {"staff_mend", "song"};
+    EXPECT_EQ(c->assign_skill(3, skills.get("staff_mend").get(), "forest", skills), "tree");
+    EXPECT_EQ(c->assign_skill(3, nullptr, "forest", skills), "tree");
+    EXPECT_EQ(c->assign_skill(4, song.get(), "", skills), "tree");
+    EXPECT_EQ(c->assign_skill(3, skills.get("staff_mend").get(), "bow", skills), "");
+    EXPECT_EQ(c->assign_skill(4, song.get(), "blade", skills), "");
+    EXPECT_EQ(c->skill_bar.size(), 2u);
+    EXPECT_TRUE(c->skill_bar.count("bow") && c->skill_bar.count("blade"));
+    ErrorList errors;
+    EXPECT_TRUE(CharacterState::from_dict(c->to_dict(), cfg, items, errors)) << join(errors, "\n");
 }
 
 TEST_F(CharacterStateTest, LearningPlacesTechniquesOnFreeKeys) {

@@ -97,17 +97,16 @@ TEST_F(CharacterStatsTest, TalentCacheFollowsTheRanks) {
 }
 
 TEST_F(CharacterStatsTest, IncomingDamageAndBlocks) {
-    // Armour 0: mitigation 1.
+    // Level 1, no gear: armour 5 x 0.5 (str) + 5 x 1.0 (def) = 7.5, mitigation 100 / 107.5.
+    EXPECT_DOUBLE_EQ(c->armor(cfg), 7.5);
     EXPECT_EQ(c->damage_taken(cfg, 50, true), 0);
     EXPECT_EQ(c->damage_taken(cfg, 0, false), 1);
-    EXPECT_EQ(c->damage_taken(cfg, 50, false), round_to_int(50.0 * 100.0 / (100.0 + c->armor(cfg))));
+    EXPECT_EQ(c->damage_taken(cfg, 50, false), 47);  // 46.51
     EXPECT_DOUBLE_EQ(c->block_pass(cfg), 0.4);
-    int64_t blocked = c->damage_taken(cfg, 50, false, true);
-    int64_t guarded = c->damage_taken(cfg, 50, false, true, true);
-    double m = 100.0 / (100.0 + c->armor(cfg));
-    EXPECT_EQ(blocked, round_to_int(50.0 * m * 0.4));
-    EXPECT_EQ(guarded, round_to_int(50.0 * m * c->guard_pass(cfg)));
-    EXPECT_LT(guarded, blocked);
+    // Guard: max(0.1, 0.4 x 0.5 / (1 + 5 / 50)) = 0.1818.
+    EXPECT_NEAR(c->guard_pass(cfg), 0.2 / 1.1, 1e-12);
+    EXPECT_EQ(c->damage_taken(cfg, 50, false, true), 19);       // 18.60
+    EXPECT_EQ(c->damage_taken(cfg, 50, false, true, true), 8);  // 8.46
 
     cfx::wear(*c, items, "offhand", "shield");
     EXPECT_DOUBLE_EQ(c->block_chance(cfg), 0.0);  // "offhand" locked
@@ -118,6 +117,44 @@ TEST_F(CharacterStatsTest, IncomingDamageAndBlocks) {
     EXPECT_GT(chance, 0.2);
     EXPECT_FALSE(c->roll_block(cfg, chance));
     EXPECT_TRUE(c->roll_block(cfg, chance - 0.001));
+}
+
+TEST_F(CharacterStatsTest, EachTermOfTheDerivedStats) {
+    // Pools follow the chosen virla, not the weapon's tree: level 3, vit 7.
+    c->set_level(cfg, 3);
+    c->path = "staff";
+    cfx::wear(*c, items, "weapon", "bow");
+    EXPECT_EQ(c->hp_max(cfg), 121);  // 50 + 7 x 10 x 0.8 + 3 x 5
+    c->path = "";
+
+    // Attack speed: the weapon's quality and a buff multiply the base 1.
+    c->inventory.equipped_item("weapon")->qualities = {{"attack_speed", 0.1}};
+    EXPECT_NEAR(c->attack_speed(cfg), 1.1, 1e-12);
+    c->add_buff("haste", {{"attack_speed", 0.2}}, 5.0);
+    EXPECT_NEAR(c->attack_speed(cfg), 1.3, 1e-12);
+
+    // Life steal from a buff alone: 10% of 100.
+    EXPECT_EQ(c->life_steal_heal(cfg, 100), 0);
+    c->add_buff("bite", {{"life_steal", 0.1}}, 5.0);
+    EXPECT_EQ(c->life_steal_heal(cfg, 100), 10);
+}
+
+TEST_F(CharacterStatsTest, ArmourAndBlockCountTalentsAndDefence) {
+    c->set_level(cfg, 3);                 // every attribute 7, 10 points to spend
+    c->spend_stat_points(cfg, "def", 3);  // def 10
+    ASSERT_EQ(c->attribute(cfg, "str"), 7);
+    ASSERT_EQ(c->attribute(cfg, "def"), 10);
+    cfx::wear(*c, items, "chest", "chest_t3_falcon");  // armour 8
+    // (8 + 7 x 0.5 + 10 x 1.0) = 21.5 without a virla.
+    EXPECT_NEAR(c->armor(cfg), 21.5, 1e-9);
+    c->talents = {{"blade", {{"blade_oath", 1}, {"blade_wall", 1}}}};
+    // blade_wall: +10% armour, +0.05 block.
+    EXPECT_NEAR(c->armor(cfg), 21.5 * 1.1, 1e-9);
+
+    c->talents = {{"blade", {{"blade_oath", 1}, {"blade_might", 1}}}};  // opens the shield, +2 str
+    cfx::wear(*c, items, "offhand", "shield");
+    // 0.2 + 9 x 0.005 + 10 x 0.01
+    EXPECT_NEAR(c->block_chance(cfg), 0.345, 1e-12);
 }
 
 TEST_F(CharacterStatsTest, CompanionNeedsItsUnlock) {
@@ -138,9 +175,10 @@ TEST_F(CharacterStatsTest, PoolsRegenAndGearQualities) {
     cape->qualities = {{"hp_pct", 0.1},      {"hp_on_kill", 0.05}, {"mp_on_kill", 0.1}, {"gold_find", 0.25},
                        {"dmg_reduction", 2.0}, {"hp_regen", 0.5},  {"move_speed", 0.1}};
     // vit 7 x 10 + 50 + 15 = 135, +10%.
-    EXPECT_EQ(c->hp_max(cfg), round_to_int(135 * 1.1));
-    EXPECT_EQ(c->kill_heal(cfg), (std::pair<int64_t, int64_t>{round_to_int(c->hp_max(cfg) * 0.05),
-                                                              round_to_int(c->mp_max(cfg) * 0.1)}));
+    EXPECT_EQ(c->hp_max(cfg), 149);  // 148.5 rounds away from zero
+    // hp 149 x 0.05 = 7.45; mp 20 + 7 x 5 + 3 x 2 = 61, x 0.1 = 6.1.
+    EXPECT_EQ(c->mp_max(cfg), 61);
+    EXPECT_EQ(c->kill_heal(cfg), (std::pair<int64_t, int64_t>{7, 6}));
     EXPECT_DOUBLE_EQ(c->gold_find_mult(), 1.25);
     EXPECT_DOUBLE_EQ(c->hp_regen(cfg), 1.0 + 0.5);
     EXPECT_DOUBLE_EQ(c->mp_regen(cfg), 2.0);
@@ -148,7 +186,7 @@ TEST_F(CharacterStatsTest, PoolsRegenAndGearQualities) {
     EXPECT_EQ(c->damage_taken(cfg, 100, false), 1);  // reduction above 1 lets the minimum through
     EXPECT_EQ(c->life_steal_heal(cfg, 100), 0);
     c->add_buff("barrier", {{"barrier", 0.2}}, 5.0);
-    EXPECT_EQ(c->barrier_max(cfg), round_to_int(c->hp_max(cfg) * 0.2));
+    EXPECT_EQ(c->barrier_max(cfg), 30);  // 149 x 0.2 = 29.8
 }
 
 }  // namespace

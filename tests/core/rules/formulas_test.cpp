@@ -22,6 +22,7 @@ TEST(FormulasXp, AddXpLevelsUpAndStopsAtMax) {
         {4, 0, 10000, 5, 0},    // overshooting the top leaves 0
         {2, 199, 0, 2, 199},
         {2, 199, 1, 3, 0},
+        {1, INT64_MAX, INT64_MAX, 5, 0},  // held at the top of the range, not wrapped
     };
     for (const auto& k : cases) {
         auto r = Formulas::add_xp(c, k.level, k.xp, k.gain);

@@ -26,7 +26,8 @@ protected:
     ErrorList read_errors(const std::string& text, int64_t max_upgrade = -1,
                           const ProgressionConfig* bounds = nullptr) {
         ErrorList errors;
-        auto item = ItemInstance::from_dict(fx::json(text), items, errors, "trade", max_upgrade, bounds);
+        auto item = bounds ? ItemInstance::from_peer(fx::json(text), items, errors, "trade", *bounds, max_upgrade)
+                           : ItemInstance::from_dict(fx::json(text), items, errors, "trade", max_upgrade);
         EXPECT_EQ(item == nullptr, !errors.empty()) << text;
         return errors;
     }
@@ -112,6 +113,7 @@ TEST_F(ItemInstanceTest, PeerBoundsRefuseWhatTheGameCannotMake) {
     cfg.quality_weapon = {fx::quality("dmg", 0.02, 0.10, 0.02), fx::quality("crit", 0.015, 0.035, 0.01),
                           fx::quality("block", 0.1, 0.2, 0.1, {"offhand"})};
     cfg.quality_armor = {fx::quality("vit", 1, 5, 1)};
+    cfg.quality_counts = {{"common", {0, 0}}, {"magic", {1, 1}}, {"rare", {1, 2}}, {"legendary", {2, 3}}};
     struct Case {
         const char* text;
         ErrorList want;
@@ -137,6 +139,22 @@ TEST_F(ItemInstanceTest, PeerBoundsRefuseWhatTheGameCannotMake) {
              "qualities": [{"key": "dmg", "value": 0.1}, {"key": "crit", "value": 0.04}]})",
          {}},
         {R"({"id": "helm", "rarity": "rare", "count": 1, "qualities": [{"key": "vit", "value": 5.0}]})", {}},
+        // Off the step grid, and more than the rarity rolls.
+        {R"({"id": "sword", "rarity": "rare", "count": 1, "qualities": [{"key": "dmg", "value": 0.05}]})",
+         {"trade.qualities: cualidad 'dmg' fuera de los pasos de 0.02 (vale 0.05)"}},
+        {R"({"id": "helm", "rarity": "rare", "count": 1, "qualities": [{"key": "vit", "value": 2.5}]})",
+         {"trade.qualities: cualidad 'vit' fuera de los pasos de 1.0 (vale 2.5)"}},
+        {R"({"id": "sword", "rarity": "magic", "count": 1,
+             "qualities": [{"key": "dmg", "value": 0.04}, {"key": "crit", "value": 0.02}]})",
+         {"trade: un ítem 'magic' trae como mucho 1 cualidades (tiene 2)"}},
+        {R"({"id": "sword", "rarity": "common", "count": 1, "qualities": [{"key": "dmg", "value": 0.04}]})",
+         {"trade: un ítem 'common' trae como mucho 0 cualidades (tiene 1)"}},
+        // The pool caps the count too: a helm's pool holds one quality.
+        {R"({"id": "helm", "rarity": "legendary", "count": 1,
+             "qualities": [{"key": "vit", "value": 2}, {"key": "vit", "value": 3}]})",
+         {"trade.qualities: cualidad 'vit' repetida", "trade: un ítem 'legendary' trae como mucho 1 cualidades (tiene 2)"}},
+        {R"({"id": "sword", "rarity": "legendary", "count": 1,
+             "qualities": [{"key": "dmg", "value": 0.04}, {"key": "crit", "value": 0.02}]})", {}},
     };
     for (const auto& k : cases) EXPECT_EQ(read_errors(k.text, -1, &cfg), k.want) << k.text;
     // A tighter cap of the caller wins over the tuning's.

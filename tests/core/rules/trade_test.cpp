@@ -57,7 +57,9 @@ TEST(TradeGold, GoldAfter) {
     struct Case {
         int64_t have, give, take, want;
     };
-    const Case cases[] = {{100, 100, 0, 0}, {100, 101, 0, -1}, {5, 0, 50, 55}, {5, -1, 0, -1}, {5, 0, -1, -1}};
+    const Case cases[] = {{100, 100, 0, 0}, {100, 101, 0, -1}, {5, 0, 50, 55}, {5, -1, 0, -1}, {5, 0, -1, -1},
+                         // a take that would pass the 64-bit top is refused, not wrapped
+                         {INT64_MAX, 0, 1, -1}, {INT64_MAX - 5, 5, 5, INT64_MAX - 5}};
     for (const auto& k : cases) EXPECT_EQ(Trade::gold_after(k.have, k.give, k.take), k.want) << k.have;
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "core/util/format.h"
 #include "core/util/json.h"
 
@@ -19,6 +22,14 @@ TEST(ValueText, ListsOfNumbersReadAsFloats) {
     EXPECT_EQ(value_text(Json::parse("[30, 10.5]")), "[30.0, 10.5]");
 }
 
+TEST(ValueText, BadUtf8InsideAValueIsReplacedNotThrown) {
+    Json v = Json::object();
+    v["n"] = std::string("a\xff");
+    std::string out;
+    EXPECT_NO_THROW(out = value_text(v));
+    EXPECT_EQ(out, "{\"n\":\"a\xEF\xBF\xBD\"}");
+}
+
 TEST(Strf, FillsPlacesInOrder) {
     EXPECT_EQ(strf("'%s' tiene que ser >= %d (vale %d)", {"level", 1, 0}), "'level' tiene que ser >= 1 (vale 0)");
     EXPECT_EQ(strf("100%% de %s", {2.0}), "100% de 2.0");
@@ -29,6 +40,13 @@ TEST(Rounding, HalvesAwayFromZero) {
     EXPECT_EQ(round_to_int(-2.5), -3);
     EXPECT_EQ(round_to_int(2.49), 2);
     EXPECT_DOUBLE_EQ(round_half_away(0.5), 1.0);
+}
+
+TEST(Rounding, ValuesBeyondTheRangeAreHeldAtItsEnds) {
+    EXPECT_EQ(round_to_int(1e300), INT64_MAX);
+    EXPECT_EQ(round_to_int(-1e300), INT64_MIN);
+    EXPECT_EQ(round_to_int(9223372036854775808.0), INT64_MAX);
+    EXPECT_EQ(round_to_int(std::nan("")), 0);
 }
 
 TEST(ParseJson, ReportsOneBasedLineOfSyntaxError) {

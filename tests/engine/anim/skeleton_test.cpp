@@ -234,6 +234,60 @@ TEST_F(SkinTest, SkinlessMeshUsesTheRestSkinAndPaletteFollowsTheMeshPlacement) {
 namespace virla {
 namespace {
 
+// The per-frame pass leaves palettes stale (nothing drawn headless), yet one filled
+// when asked equals the palette an explicit update fills, pose after pose.
+TEST(LazyPaletteTest, PaletteFilledWhenAskedEqualsTheEagerOne) {
+    SceneTree tree;
+    auto* lazy = tree.root()->make_child<Skeleton3D>("Lazy");
+    build_rig(*lazy);
+    auto* lazy_mesh = lazy->make_child<SkinnedMesh3D>("Body");
+    lazy_mesh->set_position({0, 0.5f, 0});
+    auto* hand = lazy->make_child<BoneAttachment3D>("Arm");
+    Skeleton3D eager;
+    build_rig(eager);
+    auto* eager_mesh = eager.make_child<SkinnedMesh3D>("Body");
+    eager_mesh->set_position({0, 0.5f, 0});
+    struct Case {
+        int bone;
+        BonePose pose;
+    };
+    const Case cases[] = {
+        {0, {{0, 1, 0}, glm::quat(1, 0, 0, 0), {1, 1, 1}}},
+        {1, {{0, 0.2f, 0}, rot_z(0.7f), {1, 1, 1}}},
+        {2, {{0.1f, 0.3f, 0}, rot_z(-1.2f), {1.5f, 1, 1}}},
+        {3, {{0.1f, 0, 0.2f}, glm::angleAxis(0.4f, glm::normalize(glm::vec3(1, 1, 0))), {1, 2, 1}}},
+        {0, {{2, 1, -1}, glm::angleAxis(2.5f, glm::vec3(0, 1, 0)), {1, 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        lazy->set_bone_pose(c.bone, c.pose);
+        eager.set_bone_pose(c.bone, c.pose);
+        tree.frame(1.0 / 60.0);
+        eager.update(1.0 / 60.0);
+        EXPECT_TRUE(lazy_mesh->palette_stale());
+        EXPECT_FALSE(eager_mesh->palette_stale());
+        // Attachments are placed by the pass all the same.
+        expect_vec(hand->position(), glm::vec3(eager.bone_global_pose(3)[3]));
+        lazy_mesh->prepare_skin();
+        EXPECT_FALSE(lazy_mesh->palette_stale());
+        ASSERT_EQ(lazy_mesh->skin_matrices.size(), eager_mesh->skin_matrices.size());
+        for (size_t i = 0; i < eager_mesh->skin_matrices.size(); ++i)
+            for (int col = 0; col < 4; ++col)
+                expect_vec(glm::vec3(lazy_mesh->skin_matrices[i][col]), glm::vec3(eager_mesh->skin_matrices[i][col]));
+    }
+}
+
+TEST(SkinningMathTest, PlainProductEqualsTheGlmProductExactly) {
+    const glm::mat4 mats[] = {
+        glm::mat4(1.0f),
+        glm::translate(glm::mat4(1.0f), {1.5f, -2.0f, 0.25f}),
+        glm::mat4_cast(glm::angleAxis(0.9f, glm::normalize(glm::vec3(1, 2, 3)))),
+        glm::scale(glm::rotate(glm::mat4(1.0f), -2.1f, glm::vec3(0, 1, 0)), {0.3f, 1.7f, -1.0f}),
+        glm::perspective(1.1f, 1.6f, 0.1f, 50.0f),
+    };
+    for (const glm::mat4& a : mats)
+        for (const glm::mat4& b : mats) EXPECT_EQ(skinning::multiply(a, b), a * b);
+}
+
 TEST(SkinningMathTest, WeightsBlendPaletteEntriesAndRowsPackForTheShader) {
     std::vector<glm::mat4> palette{glm::translate(glm::mat4(1.0f), {1, 0, 0}), glm::translate(glm::mat4(1.0f), {0, 2, 0})};
     glm::mat4 m = skinning::vertex_matrix(palette, glm::u16vec4(0, 1, 0, 0), glm::vec4(0.25f, 0.75f, 0, 0));

@@ -190,5 +190,126 @@ TEST_F(Slide, MoveAndCollideStopsAtTheFirstContact) {
     EXPECT_FALSE(w->move_and_collide({0, 0, 1}).has_value());
 }
 
+// A body that only mirrors positions given from outside, or one put to sleep, stays put.
+TEST_F(Slide, PuppetsAndSleepersDoNotSlide) {
+    add_ground();
+    struct Case {
+        const char* what;
+        void (*set)(CharacterBody3D*, bool);
+    };
+    const Case cases[] = {
+        {"puppet", [](CharacterBody3D* b, bool on) { b->puppet = on; }},
+        {"asleep", [](CharacterBody3D* b, bool on) { b->set_sleeping(on); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* w = add_walker({0, 2, 0});
+        c.set(w, true);
+        w->velocity = {6, -3, 0};
+        EXPECT_FALSE(w->move_and_slide());
+        EXPECT_EQ(w->global_position(), glm::vec3(0, 2, 0));
+        EXPECT_EQ(w->velocity, glm::vec3(6, -3, 0));
+        c.set(w, false);
+        w->move_and_slide();
+        EXPECT_GT(w->global_position().x, 0.05f);
+        w->free_now();
+    }
+}
+
+TEST_F(Slide, SleepStopsThePhysicsStepAndWakingGivesItBack) {
+    auto* w = add_walker({0, 0, 0});
+    w->set_physics_process(true);
+    w->set_sleeping(true);
+    EXPECT_TRUE(w->is_sleeping());
+    EXPECT_FALSE(w->is_physics_processing());
+    w->set_sleeping(false);
+    EXPECT_TRUE(w->is_physics_processing());
+    auto* idle = add_walker({5, 0, 0});
+    idle->set_physics_process(false);
+    idle->set_sleeping(true);
+    idle->set_sleeping(false);
+    EXPECT_FALSE(idle->is_physics_processing());
+}
+
+TEST_F(Slide, APausedBodyDoesNotSlide) {
+    auto* w = add_walker({0, 0, 0});
+    w->velocity = {6, 0, 0};
+    tree.set_paused(true);
+    EXPECT_FALSE(w->slides());
+    w->move_and_slide();
+    EXPECT_EQ(w->global_position().x, 0.0f);
+    w->set_process_mode(ProcessMode::ALWAYS);
+    tree.frame(0.0);  // the mode takes effect on the next pass
+    EXPECT_TRUE(w->slides());
+}
+
+// Walking off a low ledge keeps the floor: the snap follows the edge down to the ground.
+TEST_F(Slide, SnapsDownOffALowLedge) {
+    add_ground();
+    add_box({4, 0.06f, 4}, {0, 0.03f, 0});  // top at 0.06, edge at x = 2
+    auto* w = add_walker({0, 0.07f, 0});
+    walk(w, {0, 0, 0}, 5);
+    ASSERT_TRUE(w->is_on_floor());
+    EXPECT_NEAR(w->global_position().y, 0.06f, 0.01f);
+    for (int i = 0; i < 90; ++i) {
+        walk(w, {2, 0, 0}, 1);
+        ASSERT_TRUE(w->is_on_floor()) << "step " << i;
+    }
+    EXPECT_GT(w->global_position().x, 2.5f);
+    EXPECT_NEAR(w->global_position().y, 0.0f, 0.01f);
+}
+
+// Walking over a box (convex) and over a triangle mesh (concave) of the same surface
+// must end the same way, step by step: the floor snap over convex ground takes a
+// shortcut that has to agree with the sweep used over concave ground.
+struct GroundCase {
+    const char* what;
+    float top;
+    float tilt;  // radians about the z axis
+    glm::vec3 walk;
+};
+
+class SnapGrounds : public PhysicsFixture, public ::testing::WithParamInterface<GroundCase> {};
+
+TEST_P(SnapGrounds, ConvexAndConcaveGroundAgree) {
+    const GroundCase c = GetParam();
+    const glm::mat4 turn = glm::rotate(glm::mat4(1.0f), c.tilt, glm::vec3(0, 0, 1));
+    const glm::vec3 n = glm::vec3(turn * glm::vec4(0, 1, 0, 0));
+    auto at = [&](float x, float z) { return glm::vec3(turn * glm::vec4(x, 0, z, 1)) + glm::vec3(0, c.top, 0); };
+
+    auto* box = add_box({40, 1, 40}, at(0, 0) - n * 0.5f);
+    box->set_rotation({0, 0, c.tilt});
+    auto* a = add_walker(at(-4, 0) + glm::vec3(0, 0.01f, 0));
+
+    SceneTree other_tree;
+    auto* mesh = other_tree.root()->make_child<StaticBody3D>();
+    mesh->make_child<CollisionShape3D>(
+        "Shape", Shape3D::trimesh({at(-20, -20), at(20, -20), at(20, 20), at(-20, 20)}, {0, 1, 2, 0, 2, 3}));
+    auto* b = other_tree.root()->make_child<CharacterBody3D>("Walker");
+    b->set_position(a->position());
+    b->make_child<CollisionShape3D>("Shape", Shape3D::capsule(0.4f, 1.8f))->set_position({0, 0.9f, 0});
+
+    for (int i = 0; i < 90; ++i) {
+        walk(a, c.walk, 1);
+        walk(b, c.walk, 1);
+        ASSERT_EQ(a->is_on_floor(), b->is_on_floor()) << "step " << i;
+        ASSERT_NEAR(glm::distance(a->global_position(), b->global_position()), 0.0f, 2e-3f) << "step " << i;
+        if (a->is_on_floor()) {
+            ASSERT_NEAR(glm::dot(a->floor_normal(), b->floor_normal()), 1.0f, 1e-3f) << "step " << i;
+        }
+    }
+    EXPECT_TRUE(a->is_on_floor());
+    EXPECT_NEAR(glm::dot(a->global_position() - at(0, 0), n), 0.0f, 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grounds, SnapGrounds,
+                         ::testing::Values(GroundCase{"flat", 0.0f, 0.0f, {3, 0, 0}},
+                                           GroundCase{"raised", 0.7f, 0.0f, {2, 0, -2}},
+                                           GroundCase{"standing", 0.0f, 0.0f, {0, 0, 0}},
+                                           GroundCase{"barely_tilted", 0.0f, 0.01f, {3, 0, 1}},
+                                           GroundCase{"tilted_up", 0.3f, 0.17f, {3, 0, 0}},
+                                           GroundCase{"tilted_down", 0.3f, 0.17f, {-3, 0, 0}}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 }  // namespace
 }  // namespace virla::test

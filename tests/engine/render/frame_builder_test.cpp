@@ -126,6 +126,30 @@ TEST_F(FrameBuilder, PerObjectUniformsAndSkinsAreDrawnOnTheirOwn) {
     EXPECT_EQ(merged, 2);
 }
 
+// A mesh whose palette is filled when the renderer asks for it.
+class LateSkin : public MeshInstance3D {
+public:
+    void prepare_skin() override {
+        ++prepared;
+        skin_matrices.assign(2, glm::mat4(1.0f));
+    }
+    int prepared = 0;
+};
+
+TEST_F(FrameBuilder, PalettesAreAskedForOnlyOfDrawnMeshes) {
+    auto mesh = box_mesh(StandardMaterial::make());
+    auto* seen = root->make_child<LateSkin>();
+    seen->mesh = mesh;
+    auto* behind = root->make_child<LateSkin>();
+    behind->mesh = mesh;
+    behind->set_position({0, 0, 40});
+    const FrameData& f = draw();
+    EXPECT_EQ(seen->prepared, 1);
+    EXPECT_EQ(behind->prepared, 0);
+    ASSERT_EQ(f.opaque.size(), 1u);
+    EXPECT_EQ(f.opaque[0].bones, &seen->skin_matrices) << "the palette filled on asking is drawn";
+}
+
 TEST_F(FrameBuilder, CullsWhatTheCameraCannotSeeAndHidesInvisibleBranches) {
     auto mesh = box_mesh(StandardMaterial::make());
     add(mesh, {0, 0, 0});

@@ -448,7 +448,7 @@ void main() { frag_color = texture(u_tex, v_uv); })";
 }
 
 // What the interface draws an off-screen view with: the backend's GL texture of the view's
-// texture (rows bottom up), and of a plain image (its uploaded copy).
+// texture (top row first, like an image), and of a plain image (its uploaded copy).
 TEST_F(GlRender, ViewTexturesHandTheirGlTextureToTwoDimensionalDrawing) {
     auto* view = root_->make_child<SubViewport>();
     view->size = {40, 30};
@@ -472,10 +472,11 @@ TEST_F(GlRender, ViewTexturesHandTheirGlTextureToTwoDimensionalDrawing) {
     ASSERT_NE(tex, 0u);
     std::vector<uint8_t> px = draw_texture_2d(tex, 20, 20);
     auto at = [&](int x, int y) { return &px[(static_cast<size_t>(y) * 20 + x) * 4]; };
-    EXPECT_GT(at(10, 17)[0], 200) << "top of the view, red (GL rows run bottom up)";
-    EXPECT_LT(at(10, 17)[1], 50);
-    EXPECT_GT(at(10, 2)[1], 200) << "bottom, green";
-    EXPECT_LT(at(10, 2)[0], 50);
+    // Row 0 of the texture is the picture's top, as with images: v = 0 samples red.
+    EXPECT_GT(at(10, 2)[0], 200) << "v near 0: the view's top, red";
+    EXPECT_LT(at(10, 2)[1], 50);
+    EXPECT_GT(at(10, 17)[1], 200) << "v near 1: the bottom, green";
+    EXPECT_LT(at(10, 17)[0], 50);
 
     auto image = Texture::create(2, 2, Color(0.0f, 0.0f, 1.0f, 1.0f));
     GLuint image_tex = backend.gl_texture_of(*image);

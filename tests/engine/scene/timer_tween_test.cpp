@@ -97,9 +97,12 @@ TEST(EaseTest, ValuesAtKnownPoints) {
         {Ease::LINEAR, 0.25f, 0.25f},  {Ease::OUT, 0.5f, 0.75f},        {Ease::IN, 0.5f, 0.25f},
         {Ease::SMOOTHSTEP, 0.25f, 0.15625f}, {Ease::SMOOTHSTEP, 0.5f, 0.5f}, {Ease::OUT_CUBIC, 0.5f, 0.875f},
         {Ease::OUT_BACK, 0.5f, 1.0876975f},  {Ease::IN_OUT, 0.25f, 0.125f},
+        {Ease::OUT_BOUNCE, 1.0f / 2.75f, 1.0f}, {Ease::OUT_BOUNCE, 0.5f, 0.765625f},
+        {Ease::IN_OUT_SINE, 0.25f, 0.1464466f}, {Ease::IN_OUT_SINE, 0.5f, 0.5f},
     };
     for (const auto& c : cases) EXPECT_NEAR(ease_value(c.ease, c.t), c.want, 1e-5) << static_cast<int>(c.ease);
-    for (Ease e : {Ease::LINEAR, Ease::IN, Ease::OUT, Ease::IN_OUT, Ease::OUT_CUBIC, Ease::OUT_BACK, Ease::SMOOTHSTEP}) {
+    for (Ease e : {Ease::LINEAR, Ease::IN, Ease::OUT, Ease::IN_OUT, Ease::OUT_CUBIC, Ease::OUT_BACK, Ease::SMOOTHSTEP,
+                   Ease::OUT_BOUNCE, Ease::IN_OUT_SINE}) {
         EXPECT_NEAR(ease_value(e, 0.0f), 0.0f, 1e-6);
         EXPECT_NEAR(ease_value(e, 1.0f), 1.0f, 1e-6);
         EXPECT_NEAR(ease_value(e, 2.0f), 1.0f, 1e-6);  // clamped

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -359,6 +361,115 @@ TEST_F(SceneTreeTest, TreeDestructionRunsExitNotices) {
         t.root()->make_child<Probe>("x", &l);
     }
     EXPECT_EQ(l.back(), "exit x");
+}
+
+TEST_F(SceneTreeTest, BrokenDeltasDoNotStopThePhysicsSteps) {
+    auto* s = tree.root()->make_child<Stepper>();
+    for (double bad : {std::nan(""), -1.0, std::numeric_limits<double>::infinity()}) {
+        tree.frame(bad);
+        EXPECT_LE(s->steps, SceneTree::MAX_PHYSICS_STEPS_PER_FRAME);
+    }
+    const int before = s->steps;
+    tree.frame(1.0 / 60.0);
+    EXPECT_EQ(s->steps, before + 1);
+    EXPECT_TRUE(std::isfinite(tree.time()));
+}
+
+// Frees itself (or its parent) from inside one of its own callbacks, and notes whether
+// it was still there for the rest of the call.
+class SelfFreer : public Node {
+public:
+    enum class When { PROCESS, INPUT, READY, DEFERRED };
+    SelfFreer(When when, bool parent, int* alive_after) : Node("Freer"), when_(when), parent_(parent), alive_(alive_after) {}
+
+protected:
+    void ready() override {
+        if (when_ == When::READY) go_();
+        if (when_ == When::DEFERRED) call_deferred([this] { go_(); });
+    }
+    void process(double) override {
+        if (when_ == When::PROCESS) go_();
+    }
+    void input(InputEvent&) override {
+        if (when_ == When::INPUT) go_();
+    }
+
+private:
+    void go_() {
+        WeakRef<Node> self(this);
+        (parent_ ? parent() : this)->free_now();
+        if (self.valid()) ++*alive_;
+    }
+    When when_;
+    bool parent_;
+    int* alive_;
+};
+
+TEST_F(SceneTreeTest, FreeNowInsideItsOwnCallbackWaitsForTheEndOfTheFrame) {
+    using When = SelfFreer::When;
+    for (When when : {When::PROCESS, When::INPUT, When::READY, When::DEFERRED}) {
+        for (bool parent : {false, true}) {
+            SCOPED_TRACE(static_cast<int>(when) * 2 + parent);
+            int alive_after = 0;
+            auto* holder = tree.root()->make_child<Node>("Holder");
+            WeakRef<Node> wf(holder->make_child<SelfFreer>(when, parent, &alive_after)), wh(holder);
+            InputEvent e = InputEvent::key(key::Q, true);
+            tree.dispatch_input(e);
+            tree.frame(0.0);
+            tree.frame(0.0);
+            EXPECT_EQ(alive_after, 1);
+            EXPECT_FALSE(wf.valid());
+            EXPECT_EQ(wh.valid(), !parent);
+            if (wh.valid()) holder->free_now();
+        }
+    }
+}
+
+TEST_F(SceneTreeTest, FreeNowOutsideCallbacksIsImmediate) {
+    auto* n = tree.root()->make_child<Node>("Gone");
+    WeakRef<Node> w(n);
+    n->free_now();
+    EXPECT_FALSE(w.valid());
+}
+
+TEST_F(SceneTreeTest, ManySameNamedChildrenGetDistinctNames) {
+    Node* parent = tree.root()->make_child<Node>("Parent");
+    constexpr int N = 10000;
+    for (int i = 0; i < N; ++i) parent->make_child<Node>("Mob");
+    ASSERT_EQ(parent->child_count(), N);
+    EXPECT_EQ(parent->child(0)->name(), "Mob");
+    EXPECT_EQ(parent->child(1)->name(), "Mob2");
+    EXPECT_EQ(parent->child(N - 1)->name(), "Mob" + std::to_string(N));
+    EXPECT_EQ(parent->find_child("Mob500"), parent->child(499));
+
+    // A freed name is given out again; renames keep the names unique.
+    parent->find_child("Mob3")->free_now();
+    EXPECT_EQ(parent->find_child("Mob3"), nullptr);
+    EXPECT_EQ(parent->make_child<Node>("Mob")->name(), "Mob3");
+    Node* last = parent->child(parent->child_count() - 1);
+    last->set_name("Mob2");  // taken: it becomes "Mob2" with a free number after it
+    EXPECT_EQ(last->name(), "Mob21000");
+    EXPECT_EQ(parent->find_child("Mob21000"), last);
+    EXPECT_EQ(parent->find_child("Mob3"), nullptr);  // its old name is free again
+    EXPECT_EQ(parent->make_child<Node>("Mob")->name(), "Mob3");
+    parent->child(0)->set_name("Boss");
+    EXPECT_EQ(parent->find_child("Boss"), parent->child(0));
+    EXPECT_EQ(parent->find_child("Mob"), nullptr);
+    EXPECT_EQ(parent->make_child<Node>("Mob")->name(), "Mob");
+}
+
+TEST_F(SceneTreeTest, MetadataMarks) {
+    Node n("Rock");
+    EXPECT_FALSE(n.has_meta("visual"));
+    EXPECT_EQ(n.get_meta("visual", "none"), "none");
+    n.set_meta("visual");
+    n.set_meta("no_minimap", "1");
+    n.set_meta("visual", "Model");
+    EXPECT_EQ(n.get_meta("visual"), "Model");
+    EXPECT_EQ(n.meta().size(), 2u);
+    n.remove_meta("visual");
+    EXPECT_FALSE(n.has_meta("visual"));
+    EXPECT_TRUE(n.has_meta("no_minimap"));
 }
 
 }  // namespace

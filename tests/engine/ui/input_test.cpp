@@ -1,6 +1,7 @@
 // Pointer and key routing: mouse filters, drag and drop, line edits, windows and Esc.
 #include <gtest/gtest.h>
 
+#include "engine/input/input.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/button.h"
 #include "engine/ui/line_edit.h"
@@ -271,6 +272,53 @@ TEST_F(LineEditTest, TypingKeysDoNotReachTheGameButEscapeDoes) {
     EXPECT_FALSE(edit->has_focus());
     send(InputEvent::key(key::I, true));
     EXPECT_FALSE(last.consumed);
+}
+
+TEST_F(LineEditTest, KeysTypedIntoTheFieldDoNotPressTheGamesActions) {
+    Input& in = Input::instance();
+    in.reset();
+    InputMap::instance().add_action("test_inventory");
+    InputMap::instance().action_add_event("test_inventory", InputBinding::key(key::I));
+    auto through_tree = [&](bool pressed) {
+        in.parse_input_event(InputEvent::key(key::I, pressed));
+        tree.frame(0.0);
+    };
+    through_tree(true);
+    EXPECT_FALSE(in.is_action_pressed("test_inventory"));
+    EXPECT_FALSE(in.is_action_just_pressed("test_inventory"));
+    EXPECT_TRUE(in.is_key_pressed(key::I));  // the key itself is still held
+    through_tree(false);
+    EXPECT_FALSE(in.is_action_just_released("test_inventory"));
+    EXPECT_FALSE(in.is_key_pressed(key::I));
+
+    click({700, 500});
+    ASSERT_FALSE(edit->has_focus());
+    through_tree(true);
+    EXPECT_TRUE(in.is_action_just_pressed("test_inventory"));
+    through_tree(false);
+    EXPECT_FALSE(in.is_action_pressed("test_inventory"));
+    InputMap::instance().erase_action("test_inventory");
+}
+
+TEST_F(LineEditTest, SecretFieldShowsTheMaskAndKeepsTheTextOffTheClipboard) {
+    edit->set_secret(true);
+    type("gato");
+    EXPECT_EQ(edit->text(), "gato");
+    EXPECT_EQ(edit->displayed_text(), "\u2022\u2022\u2022\u2022");
+    edit->set_secret_character("*#");
+    EXPECT_EQ(edit->displayed_text(), "****");
+    edit->set_secret_character("");
+    EXPECT_EQ(edit->secret_character(), "*");
+    LineEdit::set_clipboard("antes");
+    key(key::A, Modifiers{false, true, false, false});
+    key(key::C, Modifiers{false, true, false, false});
+    key(key::X, Modifiers{false, true, false, false});
+    EXPECT_EQ(LineEdit::clipboard(), "antes");
+    EXPECT_EQ(edit->text(), "gato");
+    key(key::LEFT, Modifiers{false, true, false, false});  // a word jump goes to the start
+    EXPECT_EQ(edit->caret(), 0);
+    edit->set_secret(false);
+    EXPECT_EQ(edit->displayed_text(), "gato");
 }
 
 // ---------------------------------------------------------------- windows

@@ -143,17 +143,23 @@ TEST_F(ArmorPiecesTest, PaletteCellsPaintAndGlow) {
     EXPECT_EQ(mi->material_override, ArmorPieces::material(plain));
     EXPECT_FALSE(mi->cast_shadow);
 
-    // With a glow colour the glow-cell faces get the emissive twin of the material.
+    // With a glow colour the one material emits it through the mask: white only at the glow cell.
     register_part("res://tests/dress/glow.mesh", {0.3f, 0.3f, 0.3f});
     auto glowing = armour({piece("Chest"), piece("Chest", "res://tests/dress/glow.mesh")}, {1.0f, 0.5f, 0.1f, 1});
     auto g = ArmorPieces::build(glowing, *skeleton_);
     ASSERT_NE(g, nullptr);
-    ASSERT_EQ(g->mesh->surface_count(), 2);
-    EXPECT_NEAR(g->mesh->surface(1).colors[0].r, 0.5f, 1e-5);
-    auto glow = std::dynamic_pointer_cast<StandardMaterial>(g->surface_override_material(1));
+    ASSERT_EQ(g->mesh->surface_count(), 1);
+    EXPECT_EQ(g->material_override, ArmorPieces::material(glowing));
+    auto glow = std::dynamic_pointer_cast<StandardMaterial>(g->material_override);
     ASSERT_NE(glow, nullptr);
     EXPECT_TRUE(glow->emission_enabled);
-    EXPECT_EQ(g->surface_override_material(0), ArmorPieces::material(glowing));
+    EXPECT_NEAR(glow->emission.g, 0.5f, 1e-5);
+    EXPECT_EQ(glow->emission_op, StandardMaterial::EmissionOp::MULTIPLY);
+    ASSERT_EQ(glow->emission_texture, ArmorPieces::glow_mask());
+    EXPECT_FALSE(glow->emission_texture->filter);
+    for (int cell = 0; cell < ArmorPieces::CELLS; ++cell)
+        EXPECT_FLOAT_EQ(glow->emission_texture->pixel(cell, 0).r, cell == ArmorPieces::GLOW ? 1.0f : 0.0f) << cell;
+    EXPECT_EQ(std::dynamic_pointer_cast<StandardMaterial>(ArmorPieces::material(plain))->emission_texture, nullptr);
     auto base = std::dynamic_pointer_cast<StandardMaterial>(ArmorPieces::material(glowing));
     EXPECT_TRUE(base->vertex_color_use_as_albedo);
     EXPECT_TRUE(base->two_sided);

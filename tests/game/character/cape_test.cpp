@@ -4,6 +4,7 @@
 
 #include "art/kitten/kitten_rig.h"
 #include "dress_fixture.h"
+#include "game/character/tuft_tail.h"
 #include "game/vfx/upgrade_glow.h"
 
 namespace virla {
@@ -69,6 +70,10 @@ TEST_F(CapeTest, RareCapesShineByForgeTier) {
     ASSERT_NE(emblem, nullptr);
     EXPECT_EQ(emblem->albedo, Color(0, 0, 0, 1)) << "no glow colour below +7: black";
     EXPECT_NE(emblem->albedo_texture, nullptr);
+    // The emblem's glow takes the figure: its texture added to the emission colour.
+    EXPECT_TRUE(emblem->emission_enabled);
+    EXPECT_EQ(emblem->emission_texture, emblem->albedo_texture);
+    EXPECT_EQ(emblem->emission_op, StandardMaterial::EmissionOp::ADD);
     const struct {
         int forge;
         Color want;
@@ -103,6 +108,31 @@ TEST_F(CapeTest, HemSparksByRarityAndForge) {
     EXPECT_EQ(later->sparkle(), nullptr);
     tree.root()->add_child(std::move(skeleton_));
     EXPECT_NE(later->sparkle(), nullptr);
+}
+
+// Every face is wound so that it is seen from the side its normals point to: the cloth and
+// the trims' outer bands outwards, away from the body, the lining inwards.
+TEST_F(CapeTest, FacesAreWoundTowardsTheirNormals) {
+    for (const char* rarity : {"common", "legendary"}) {
+        SCOPED_TRACE(rarity);
+        CapeModel* c = cape("cape_t2_fury", rarity, 0);
+        const MeshPtr& mesh = c->meshes[0]->mesh;
+        for (int si = 0; si < mesh->surface_count(); ++si) {
+            const Surface& s = mesh->surface(si);
+            int wrong = 0;
+            for (size_t t = 0; t + 2 < s.indices.size(); t += 3) {
+                const uint32_t a = s.indices[t], b = s.indices[t + 1], d = s.indices[t + 2];
+                const glm::vec3 face = glm::cross(s.positions[b] - s.positions[a], s.positions[d] - s.positions[a]);
+                if (glm::dot(face, s.normals[a] + s.normals[b] + s.normals[d]) <= 0.0f) ++wrong;
+            }
+            EXPECT_EQ(wrong, 0) << "surface " << si;
+        }
+        // The cloth faces away from the body (its normals point backwards), the lining towards it.
+        const Surface& cloth = mesh->surface(CapeModel::CLOTH);
+        const Surface& lining = mesh->surface(CapeModel::LINING);
+        EXPECT_LT(cloth.normals[cloth.normals.size() / 2].z, 0.0f);
+        EXPECT_GT(lining.normals[lining.normals.size() / 2].z, 0.0f);
+    }
 }
 
 TEST_F(CapeTest, NoUpperChestNoCape) {
@@ -144,6 +174,10 @@ protected:
         body_.view->refresh(*c);
         cape_ = body_.equipment->cape();
         ASSERT_NE(cape_, nullptr);
+        cape_->flutter->set_time(0.0f);  // the same flutter and tail sway whatever ran before
+        auto* sway = dynamic_cast<KittenTail*>(tree_.root()->find_child(KittenTail::SWAY, true));
+        ASSERT_NE(sway, nullptr);
+        sway->set_phase(0.0f);
     }
     void run(int frames, const glm::vec3& step = glm::vec3(0.0f), double dt = 1.0 / 60.0) {
         for (int i = 0; i < frames; ++i) {
@@ -228,6 +262,77 @@ TEST_F(ClothTest, TailPushesTheClothBack) {
                 const float t = std::clamp(glm::dot(f->points()[c][k] - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
                 EXPECT_GT(glm::length(f->points()[c][k] - (a + ab * t)), CapeModel::Flutter::TAIL_GAP - 0.03f);
             }
+}
+
+// Standing and running, the cloth reads as cloth around the tail: no point inside the tail's
+// clearance, lengths held, each chain falling row below row without sharp folds, and, standing,
+// the cape near its rest shape rather than lifted onto the tail. Checked over whole sway periods.
+TEST_F(ClothTest, HangsClearOfTheTailWithoutFolds) {
+    auto* f = cape_->flutter;
+    const struct {
+        float speed;
+        float stretch, fold, away;  // worst allowed: relative stretch, bend in degrees, metres from rest
+    } cases[] = {{0.0f, 0.1f, 50.0f, 0.3f}, {8.0f, 0.2f, 40.0f, 1e9f}};
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.speed);
+        run(60, glm::vec3(0, 0, cs.speed / 60.0f));
+        float nearest = 1e9f, stretch = 0.0f, fold = 0.0f, rise = -1e9f, away = 0.0f;
+        for (int sample = 0; sample < 40; ++sample) {
+            run(9, glm::vec3(0, 0, cs.speed / 60.0f));
+            const auto segments = f->tail_segments();
+            ASSERT_FALSE(segments.empty());
+            const glm::mat4 inv = glm::inverse(f->skeleton()->global_transform());
+            stretch = std::max(stretch, worst_stretch());
+            for (size_t c = 0; c < 5; ++c) {
+                std::vector<glm::vec3> local;
+                for (const auto& p : f->points()[c]) local.emplace_back(inv * glm::vec4(p, 1.0f));
+                for (size_t k = 1; k < 7; ++k) {
+                    for (const auto& [a, b] : segments) {
+                        const glm::vec3 ab = b - a;
+                        const float t = std::clamp(glm::dot(f->points()[c][k] - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+                        nearest = std::min(nearest, glm::length(f->points()[c][k] - (a + ab * t)));
+                    }
+                    rise = std::max(rise, local[k].y - local[k - 1].y);
+                    away = std::max(away, glm::length(local[k] - f->rest[c][k]));
+                    if (k > 1) {
+                        const float d = glm::dot(glm::normalize(local[k] - local[k - 1]), glm::normalize(local[k - 1] - local[k - 2]));
+                        fold = std::max(fold, glm::degrees(std::acos(std::clamp(d, -1.0f, 1.0f))));
+                    }
+                }
+            }
+        }
+        EXPECT_GT(nearest, CapeModel::Flutter::TAIL_GAP - 0.02f) << "no cloth point inside the tail";
+        EXPECT_LT(stretch, cs.stretch) << "lengths hold";
+        EXPECT_LT(rise, cs.speed > 0.0f ? 0.02f : 0.0f) << "each row hangs below the one above";
+        EXPECT_LT(fold, cs.fold) << "no row folds back over its neighbour";
+        EXPECT_LT(away, cs.away) << "the cape hangs, it is not lifted onto the tail";
+    }
+}
+
+// The cloth's bones follow its simulated chains and bend within limits, standing and running.
+TEST_F(ClothTest, BonePosesFollowTheChainsWithinLimits) {
+    auto* f = cape_->flutter;
+    Skeleton3D* bones = f->skeleton();
+    for (const glm::vec3 step : {glm::vec3(0.0f), glm::vec3(0, 0, 8.0f / 60.0f)}) {
+        SCOPED_TRACE(step.z);
+        run(120, step);
+        for (size_t c = 0; c < 5; ++c) {
+            float worst_turn = 0.0f;
+            for (size_t k = 0; k < 6; ++k) {
+                const int bone = f->bones[c][k];
+                // The bone points along its simulated segment.
+                const glm::vec3 from(bones->bone_world_pose(bone)[3]);
+                const glm::vec3 to = k < 5 ? glm::vec3(bones->bone_world_pose(f->bones[c][k + 1])[3])
+                                           : glm::vec3(bones->bone_world_pose(bone) * glm::vec4(f->rest[c][6] - f->rest[c][5], 1.0f));
+                const glm::vec3 sim = f->points()[c][k + 1] - f->points()[c][k];
+                EXPECT_GT(glm::dot(glm::normalize(to - from), glm::normalize(sim)), 0.98f) << c << "," << k;
+                // Each bone turns only so far from the one above it.
+                const float turn = glm::degrees(glm::angle(bones->bone_pose(bone).rotation));
+                if (k > 0) worst_turn = std::max(worst_turn, turn);
+            }
+            EXPECT_LT(worst_turn, step.z == 0.0f ? 25.0f : 70.0f) << "chain " << c;
+        }
+    }
 }
 
 }  // namespace

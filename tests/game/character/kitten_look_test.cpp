@@ -82,5 +82,20 @@ TEST_F(KittenLookTest, SexSwitchesTheGaits) {
     EXPECT_NE(a_.look->own_mesh(), nullptr);
 }
 
+// The shipped sexes name their body meshes: a female wears the body with lashes.
+TEST_F(KittenLookTest, FemalesWearTheBodyWithLashes) {
+    auto count = [](const test::Body& b) {
+        size_t n = 0;
+        for (int i = 0; i < b.model->body()->mesh->surface_count(); ++i) n += b.model->body()->mesh->surface(i).vertex_count();
+        return n;
+    };
+    a_.look->apply(*kitten("gris", "liso", "ambar", "hembra"));
+    b_.look->apply(*kitten("gris", "liso", "ambar", "macho"));
+    EXPECT_GT(count(a_), count(b_));
+    // Back to male: the same body as the other male.
+    a_.look->apply(*kitten("gris", "liso", "ambar", "macho"));
+    EXPECT_EQ(a_.model->body()->mesh, b_.model->body()->mesh);
+}
+
 }  // namespace
 }  // namespace virla

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/util/json.h"
 #include "core/util/log.h"
 #include "support/temp_dir.h"
 #include "engine/io/files.h"
@@ -108,6 +109,8 @@ TEST_F(DataRegistryLoad, FileLevelProblems) {
         {"quests.json", "[]", "quests.json: tiene que ser un objeto"},
         {"items.json", "{}", "items.json: tiene que ser una lista"},
         {"items.json", "[\n{},\n{},\n{},\n{\"id\" 1}\n]", "items.json: JSON inválido en la línea 5: "},
+        {"items.json", "[\n{},\n{\"price\": 1e400}\n]", "items.json: JSON inválido en la línea 3: "},
+        {"skills.json", "[\n\"\xc3\x28\"\n]", "skills.json: JSON inválido en la línea 2: "},
         {"mobs.json", "[]", ""},
     };
     for (const auto& c : cases) {
@@ -118,6 +121,7 @@ TEST_F(DataRegistryLoad, FileLevelProblems) {
         if (c.want.empty()) continue;
         bool found = false;
         for (const auto& e : r.errors) found = found || e.rfind(c.want, 0) == 0;
+        for (const auto& e : r.errors) EXPECT_TRUE(utf8_valid(e)) << e;
         EXPECT_TRUE(found) << c.file << "\n" << all_errors(r);
     }
 }
@@ -251,6 +255,26 @@ TEST_F(DataRegistryLoad, RelocalizeTranslatesFromTheSpanishSource) {
     EXPECT_EQ(item->name, source);
 }
 
+TEST_F(DataRegistryLoad, MobAndAppearanceTextsAreTranslatedToo) {
+    DataFolder folder;
+    Registry r;
+    ASSERT_TRUE(r.load_all(folder.str())) << all_errors(r);
+    r.set_translator([](const std::string& s) { return "EN " + s; });
+    r.relocalize();
+    auto crawler = r.mobs.get("rastrero");
+    ASSERT_TRUE(crawler);
+    EXPECT_EQ(crawler->name, "EN Rastrero");
+    EXPECT_EQ(crawler->boss_name, "EN Rastrero Rey");
+    EXPECT_EQ(crawler->super_name, "EN Rastrero Emperador");
+    EXPECT_EQ(r.mobs.get("bruja")->spell_name, "EN Charco venenoso");
+    ASSERT_TRUE(r.appearance);
+    ASSERT_FALSE(r.appearance->sliders.empty());
+    for (const auto& [id, slider] : r.appearance->sliders.items())
+        for (const char* key : {"name", "low", "high"})
+            EXPECT_EQ(slider[key].get<std::string>().rfind("EN ", 0), 0u) << id << " " << key;
+    EXPECT_EQ(r.appearance->options["sex"]["macho"]["name"], "EN Macho");
+}
+
 namespace {
 
 Json& by_id(Json& list, const std::string& id) {
@@ -359,6 +383,12 @@ TEST_F(DataRegistryChecks, CrossChecksReportWhatPointsNowhere) {
          {"vendors.json: vendor 'boticaria': el ítem 'humo' no existe en items.json",
           "items.json: item 'joya_alta': upgrade_to 99 supera upgrade.max"},
          {}},
+        {"a jewel beyond the whole-number range",
+         [](const DataFolder& f) {
+             f.edit("items.json", [](Json& d) { by_id(d, "joya_alta")["values"]["upgrade_to"] = 1e19; });
+         },
+         {"items.json: item 'joya_alta': upgrade_to 10000000000000000000.0 supera upgrade.max"},
+         {}},
         {"quests",
          [](const DataFolder& f) {
              f.edit("quests.json", [](Json& d) {
@@ -464,6 +494,19 @@ TEST_F(DataRegistryChecks, ShapeBonesNameCentreAndLeftOnly) {
     EXPECT_TRUE(has_error(r, label + "'RightUpperArm': poné el LeftUpperArm (se copia al otro lado)")) << all_errors(r);
     EXPECT_TRUE(has_error(r, label + "el hueso 'Tail' no es del perfil humanoide (Hips, Spine, UpperChest, LeftUpperArm...)"))
         << all_errors(r);
+}
+
+TEST_F(DataRegistryChecks, SexShapeBonesAreCheckedToo) {
+    DataFolder folder;
+    folder.edit("appearance.json", [](Json& d) {
+        d["sexes"][0]["shape"] = {{"bones", {{"Tail", {0.0, 0.1, 0.0}}, {"RightFoot", {0.1, 0.0, 0.0}}}}};
+    });
+    Registry r;
+    EXPECT_FALSE(r.load_all(folder.str()));
+    const std::string label = "appearance.json: sexes 'macho': ";
+    EXPECT_TRUE(has_error(r, label + "el hueso 'Tail' no es del perfil humanoide (Hips, Spine, UpperChest, LeftUpperArm...)"))
+        << all_errors(r);
+    EXPECT_TRUE(has_error(r, label + "'RightFoot': poné el LeftFoot (se copia al otro lado)")) << all_errors(r);
 }
 
 TEST_F(DataRegistryChecks, MissingArtOnlyWarns) {

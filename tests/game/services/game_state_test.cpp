@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -424,6 +426,47 @@ TEST_F(GameStateTest, FailedSaveKeepsTheOldSlotAndSaysSo) {
     EXPECT_NE(get(state->slot_path(0)).find("999"), std::string::npos);
 }
 
+TEST_F(GameStateTest, NonFiniteNumbersAreRepairedAndOnlyWhatReadsBackIsSaved) {
+    enter_world(0);
+    player.at = {std::nanf(""), 0.0f, 1.0f};
+    state->character->shape["ancho"] = std::numeric_limits<float>::infinity();
+    ASSERT_TRUE(state->save_game());
+    Json saved = read_json(state->slot_path(0));
+    EXPECT_EQ(saved["position"], Json::array({0.0, 0.0, 0.0}));
+    EXPECT_EQ(saved["shape"]["ancho"], 0.0);
+    EXPECT_EQ(state->load_from(state->slot_path(0)), "");
+
+    // An older writer left nulls: read back with one warning each.
+    saved["position"] = Json::array({nullptr, 0.0, 1.0});
+    saved["shape"]["ancho"] = nullptr;
+    write_json(state->slot_path(0), saved);
+    lines.clear();
+    EXPECT_EQ(state->load_from(state->slot_path(0)), "");
+    EXPECT_EQ(state->character->position, (CharacterState::Position{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(state->character->shape["ancho"], 0.0f);
+    EXPECT_TRUE(logged(log::Level::Warning, "[save] Miso tenía una posición no finita: vuelve a (0, 0, 0)"));
+    EXPECT_TRUE(logged(log::Level::Warning, "[save] Miso tenía el deslizador 'ancho' sin valor: queda en 0"));
+
+    // A record the reader would refuse is reported as failed and leaves the slot as it was.
+    state->playing = true;
+    const std::string before = get(state->slot_path(0));
+    state->character->gold = -5;
+    lines.clear();
+    EXPECT_FALSE(state->save_game());
+    EXPECT_EQ(get(state->slot_path(0)), before);
+    EXPECT_FALSE(logged_prefix(log::Level::Info, "[save] guardado"));
+    EXPECT_TRUE(logged_prefix(log::Level::Error, "[save] la partida no se podría volver a leer"));
+}
+
+TEST_F(GameStateTest, ANameThatIsNotUtf8IsSavedRepairedNotThrown) {
+    enter_world(0);
+    state->character->name = "Mi\xff\xc3";
+    bool saved = false;
+    ASSERT_NO_THROW(saved = state->save_game());
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(read_json(state->slot_path(0))["name"], "Mi\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 TEST_F(GameStateTest, LeavingTheWorldReportsAFailedSave) {
     std::vector<int64_t> failed;
     bus.save_failed.connect([&](int64_t index) { failed.push_back(index); });
@@ -432,9 +475,16 @@ TEST_F(GameStateTest, LeavingTheWorldReportsAFailedSave) {
 
     enter_world(2);
     set_atomic_write_fault([](AtomicWriteStep s) { return s == AtomicWriteStep::WRITE ? ENOSPC : 0; });
-    state->back_to_menu();
+    EXPECT_FALSE(state->back_to_menu());
     EXPECT_EQ(failed, (std::vector<int64_t>{2}));
     EXPECT_TRUE(logged(log::Level::Error, "[save] la partida no se guardó al salir del mundo (ranura 3)"));
+    // Nothing is lost until the player says so.
+    EXPECT_TRUE(state->playing);
+    EXPECT_EQ(state->slot, 2);
+    EXPECT_TRUE(scenes.empty());
+    EXPECT_TRUE(state->back_to_menu(true));
+    EXPECT_EQ(failed.size(), 1u);  // leaving unsaved does not try again
+    EXPECT_TRUE(logged(log::Level::Warning, "[save] se sale del mundo sin guardar (ranura 3)"));
     EXPECT_FALSE(state->playing);
     EXPECT_EQ(state->slot, -1);
     EXPECT_EQ(scenes, (std::vector<std::string>{"scenes/ui/main_menu"}));
@@ -443,7 +493,7 @@ TEST_F(GameStateTest, LeavingTheWorldReportsAFailedSave) {
     set_atomic_write_fault(nullptr);
     enter_world(2);
     player.dead = true;
-    state->back_to_menu();
+    EXPECT_TRUE(state->back_to_menu());
     EXPECT_EQ(failed.size(), 1u);
     player.dead = false;
     EXPECT_EQ(saves(), 0);
@@ -451,11 +501,11 @@ TEST_F(GameStateTest, LeavingTheWorldReportsAFailedSave) {
     // Closing the window.
     enter_world(1);
     set_atomic_write_fault([](AtomicWriteStep s) { return s == AtomicWriteStep::OPEN ? EACCES : 0; });
-    state->window_close_requested();
+    EXPECT_FALSE(state->window_close_requested());
     EXPECT_EQ(failed, (std::vector<int64_t>{2, 1}));
     EXPECT_TRUE(logged(log::Level::Error, "[save] la partida no se guardó al cerrar el juego (ranura 2)"));
     set_atomic_write_fault(nullptr);
-    state->window_close_requested();
+    EXPECT_TRUE(state->window_close_requested());
     EXPECT_EQ(failed.size(), 2u);
     EXPECT_EQ(saves(), 1);  // the second close wrote
 }

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "core/util/log.h"
 #include "engine/io/atomic_file.h"
@@ -323,6 +326,55 @@ TEST_F(LangTest, TheShippedTablesReadCleanAndCoverTheKeyPage) {
     EXPECT_TRUE(lines_.empty()) << lines_.front();
     for (const auto& row : Settings::KEY_ROWS)
         for (const auto& table : t) EXPECT_EQ(table.texts.count(row.label), 1u) << table.locale << ": " << row.label;
+}
+
+// Every literal the program hands to I18n::mark or I18n::t, read from its sources.
+std::set<std::string> marked_texts() {
+    // One or more adjacent literals right after the call's parenthesis.
+    static const std::regex call(R"re(I18n::(?:mark|t)\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)[,)])re");
+    static const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
+    std::set<std::string> out;
+    for (const char* folder : {"game", "app", "core"}) {
+        for (const auto& e : fs::recursive_directory_iterator(fs::path(VIRLA_SOURCE_DIR) / folder)) {
+            const std::string ext = e.path().extension().string();
+            if (ext != ".cpp" && ext != ".h") continue;
+            std::string code;
+            read_text_file(e.path().string(), &code);
+            for (auto m = std::sregex_iterator(code.begin(), code.end(), call); m != std::sregex_iterator(); ++m) {
+                const std::string literals = (*m)[1];
+                std::string text;
+                for (auto l = std::sregex_iterator(literals.begin(), literals.end(), literal);
+                     l != std::sregex_iterator(); ++l) {
+                    const std::string raw = (*l)[1];
+                    for (size_t i = 0; i < raw.size(); ++i) {
+                        if (raw[i] != '\\' || i + 1 == raw.size()) {
+                            text += raw[i];
+                            continue;
+                        }
+                        const char c = raw[++i];
+                        text += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+                    }
+                }
+                if (!text.empty()) out.insert(text);
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(LangTest, EveryMarkedTextHasItsPortugueseAndEnglishRows) {
+    const std::set<std::string> marked = marked_texts();
+    // The scan itself finds texts of the key page, the clock and the saves.
+    for (const char* known : {"Avanzar", "Amanecer", "No hay partida guardada", "Gatito"})
+        EXPECT_EQ(marked.count(known), 1u) << known;
+    const auto tables = Lang::load_tables((fs::path(VIRLA_SOURCE_DIR) / "data" / "i18n").string());
+    for (const char* locale : {"pt", "en"}) {
+        const TranslationTable* table = nullptr;
+        for (const auto& t : tables)
+            if (t.locale == locale) table = &t;
+        ASSERT_NE(table, nullptr) << locale;
+        for (const std::string& text : marked) EXPECT_EQ(table->texts.count(text), 1u) << locale << ": " << text;
+    }
 }
 
 }  // namespace

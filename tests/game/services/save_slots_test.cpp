@@ -3,6 +3,7 @@
 #include "support/temp_dir.h"
 
 #include <sys/stat.h>
+#include <utime.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -179,7 +180,7 @@ TEST_F(SaveSlotsTest, ReadObjectTellsMissingDamagedAndGood) {
     SaveSlots slots;
     const std::string path = slots.slot_path(0);
     EXPECT_EQ(SaveSlots::read_object(path, nullptr), SaveSlots::Read::MISSING);
-    for (const char* bad : {"no es json", "[1, 2]", "\"texto\"", "", "{\"a\": "}) {
+    for (const char* bad : {"no es json", "[1, 2]", "\"texto\"", "", "{\"a\": ", "{\"a\": 1e400}", "{\"n\": \"\xff\"}"}) {
         put(path, bad);
         EXPECT_EQ(SaveSlots::read_object(path, nullptr), SaveSlots::Read::DAMAGED) << bad;
         EXPECT_EQ(get(path), bad);  // reading never rewrites
@@ -197,12 +198,12 @@ TEST_F(SaveSlotsTest, FreeAndLastPlayedSlots) {
     for (int i : {0, 1, 3}) put(slots.slot_path(i), "{}");
     EXPECT_EQ(slots.free_slot(), 2);
 
+    // Whole seconds on the one clock the slots are compared by.
     auto stamp = [&](int index, std::time_t when) {
-        const auto t = fs::file_time_type::clock::now() +
-                       std::chrono::seconds(when - std::time(nullptr));
-        fs::last_write_time(slots.slot_path(index), t);
+        struct utimbuf times {when, when};
+        ASSERT_EQ(::utime(slots.slot_path(index).c_str(), &times), 0);
     };
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = 1700000000;
     stamp(0, now - 100);
     stamp(1, now - 10);
     stamp(3, now - 50);

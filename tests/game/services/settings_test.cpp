@@ -14,6 +14,7 @@
 #include "engine/io/config_file.h"
 #include "engine/io/files.h"
 #include "engine/platform/launch_args.h"
+#include "game/services/lang.h"
 #include "game/services/settings.h"
 
 using namespace virla;
@@ -246,6 +247,24 @@ TEST_F(SettingsTest, SetValueAppliesSavesAnnouncesAndKeepsOtherSections) {
     EXPECT_TRUE(again->get_bool("mute"));
 }
 
+TEST_F(SettingsTest, ABadLineIsLeftOutAndTheRestOfTheFileKept) {
+    write_cfg("[options]\nmax_fps=30\nvolume_music=\n[game]\nlanguage=\"pt\"\n[hints]\nfirst_steps=true\n");
+    auto s = started();
+    EXPECT_EQ(s->get_value("max_fps"), ConfigValue(std::int64_t{30}));
+    EXPECT_EQ(Lang::saved_language(cfg_path()), "pt");
+    int warnings = 0;
+    for (const auto& l : lines_) warnings += l.rfind("[settings] " + cfg_path() + ", renglón 3: ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(warnings, 1);  // once, though the file was read twice
+
+    s->set_value("mute", true);
+    ConfigFile f = disk();
+    EXPECT_TRUE(f.loaded());
+    EXPECT_EQ(f.get("options", "max_fps"), ConfigValue(std::int64_t{30}));
+    EXPECT_EQ(f.get("game", "language"), ConfigValue(std::string("pt")));
+    EXPECT_EQ(f.get("hints", "first_steps"), ConfigValue(true));
+    EXPECT_EQ(f.get("options", "mute"), ConfigValue(true));
+}
+
 TEST_F(SettingsTest, FullscreenAndVsyncFollowTheWindow) {
     // Asked for at start: the window goes full-screen.
     write_cfg("[options]\nfullscreen=true\n");
@@ -390,6 +409,33 @@ TEST_F(SettingsTest, KeyRowsListTheRebindableActions) {
     EXPECT_EQ(actions, 23);
     EXPECT_EQ(Settings::KEY_ROWS.front().label, "Movimiento");
     EXPECT_EQ(Settings::KEY_ROWS.back().action, "online");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsTest, RegisteredActionsLetSavedBindingsApplyAndSurviveTheNextWrite) {
+    InputMap map;
+    Settings::register_actions(map);
+    for (const auto& row : Settings::KEY_ROWS) {
+        if (row.action.empty()) continue;
+        ASSERT_NE(map.first_key(row.action), nullptr) << row.action;
+    }
+    EXPECT_EQ(map.first_key("inventory")->key_code(), key::I);
+    EXPECT_EQ(map.first_key("run")->key_code(), key::LSHIFT);
+    EXPECT_EQ(map.first_key("ui_cancel")->key_code(), key::ESCAPE);
+
+    write_cfg("[keys]\ninventory=" + std::to_string(key::B) + "\n");
+    Settings s;
+    s.set_input_map(&map);
+    s.start();
+    EXPECT_EQ(s.key_of("inventory"), key::B);
+    s.set_value("mute", true);
+    EXPECT_EQ(disk().get("keys", "inventory"), ConfigValue(std::int64_t{key::B}));
+    // The defaults are the table's, not the rebinding.
+    s.reset_keys();
+    EXPECT_EQ(s.key_of("inventory"), key::I);
 }
 
 }  // namespace

@@ -53,6 +53,17 @@ TEST(ContactRules, PayloadTrimsAndCutsByCharacters) {
     VersionCheck::set_site("");
 }
 
+TEST(ContactRules, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+    Json j;
+    ASSERT_NO_THROW(j = ContactWindow::payload("Mi\xff", "a@b.c", "hola \xc3\x28", "p\xfe"));
+    EXPECT_EQ(j["name"], "Mi\xEF\xBF\xBD");
+    EXPECT_EQ(j["message"], "hola \xEF\xBF\xBD(");
+    EXPECT_EQ(j["page"], "p\xEF\xBF\xBD");
+    std::string body;
+    ASSERT_NO_THROW(body = dump_json(j));
+    EXPECT_TRUE(utf8_valid(body));
+}
+
 class ContactWindowTest : public test::WindowsFixture {
 protected:
     void SetUp() override {
@@ -135,6 +146,52 @@ TEST_F(ContactWindowTest, ASuccessfulPostEmptiesTheMessageAndCoolsDown) {
     EXPECT_FALSE(w->send_button()->is_disabled());
 }
 
+TEST_F(ContactWindowTest, WithoutAContactHostTheFormSaysSendingIsNotSetUp) {
+    ContactWindow::set_host("");
+    ContactWindow* w = ContactWindow::open(scene);
+    frame();
+    w->email_field()->set_text("gato@aldea.ar");
+    w->message_field()->set_text("Hola");
+    click(w->send_button());
+    EXPECT_EQ(w->status()->text(), "Esta versión no tiene configurado el envío de mensajes.");
+    EXPECT_FALSE(w->sending());
+    EXPECT_FALSE(w->send_button()->is_disabled());
+    EXPECT_EQ(w->message_field()->text(), "Hola");
+    EXPECT_EQ(server_->request_count(), 0);
+}
+
+TEST_F(ContactWindowTest, TheMessageCaretMovesAndEditsInPlace) {
+    ContactWindow* w = ContactWindow::open(scene);
+    frame();
+    MessageField* m = w->message_field();
+    click(m);
+    m->set_text("hola mundo");
+    EXPECT_EQ(m->caret(), 10u);
+    for (int i = 0; i < 5; ++i) key(key::LEFT);
+    EXPECT_EQ(m->caret(), 5u);
+    send(InputEvent::text_input("ñ"));
+    EXPECT_EQ(m->text(), "hola ñmundo");
+    key(key::BACKSPACE);
+    key(key::DELETE);
+    EXPECT_EQ(m->text(), "hola undo");
+    EXPECT_EQ(m->caret(), 5u);
+    m->set_text("uno\ndos");
+    key(key::HOME);
+    EXPECT_EQ(m->caret(), 4u);
+    key(key::LEFT);
+    key(key::HOME);
+    EXPECT_EQ(m->caret(), 0u);
+    key(key::END);
+    EXPECT_EQ(m->caret(), 3u);
+    key(key::RIGHT);
+    key(key::RIGHT);
+    key(key::RIGHT);
+    key(key::RIGHT);
+    key(key::RIGHT);
+    EXPECT_EQ(m->caret(), 7u);  // held at the end
+    frame();  // draws with the caret inside the text
+}
+
 TEST_F(ContactWindowTest, AFailedPostKeepsTheMessage) {
     status_ = 500;
     ContactWindow* w = ContactWindow::open(scene);
@@ -147,10 +204,11 @@ TEST_F(ContactWindowTest, AFailedPostKeepsTheMessage) {
     EXPECT_EQ(w->status()->text(), "No se pudo mandar. Revisá la conexión y probá de nuevo.");
     EXPECT_EQ(w->message_field()->text(), "Se cayó el puente");
     EXPECT_FALSE(w->send_button()->is_disabled());
-    // No host at all: nothing is sent, status 0.
+    // No host at all: nothing is sent, and the form says why.
     ContactWindow::set_host("");
     w->send();
-    EXPECT_TRUE(logged("[contacto] → 0"));
+    EXPECT_FALSE(logged("[contacto] → 0"));
+    EXPECT_EQ(w->status()->text(), "Esta versión no tiene configurado el envío de mensajes.");
     EXPECT_FALSE(w->send_button()->is_disabled());
 }
 

@@ -2,6 +2,10 @@
 // synthesized presses, the leave buttons of a dead player and the point badges.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+
+#include "engine/io/atomic_file.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "game/services/data_registry.h"
@@ -135,6 +139,22 @@ TEST_F(GameMenuTest, ButtonsThatKeepTheMenuOpenAndThoseThatCloseIt) {
     EXPECT_EQ(menu->button("Panel de prueba"), nullptr);
 }
 
+TEST_F(GameMenuTest, TheLongestLanguageNameFitsOnItsButton) {
+    lang->set_language("pt", false);
+    GameMenu* menu = world();
+    menu->open();
+    frame();
+    Button* b = menu->button("Idioma");
+    ASSERT_NE(b, nullptr);
+    auto* text = dynamic_cast<Label*>(b->find_child("KeyText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "Português");
+    EXPECT_LE(text->text_width(), text->size().x);
+    // It keeps its right end 12 pixels inside the button instead of growing past it.
+    EXPECT_FLOAT_EQ(text->position().x + text->size().x, b->size().x - 12.0f);
+    EXPECT_GE(text->position().x, 0.0f);
+}
+
 TEST_F(GameMenuTest, TheTestPanelEntryClosesTheMenuAndOpensThePanel) {
     auto* admin = scene->add_child(std::make_unique<AdminPanel>());
     GameMenu* menu = world(admin);
@@ -195,6 +215,89 @@ TEST_F(GameMenuTest, BadgesShowFreePoints) {
     }
     GameState::instance = nullptr;
     DataRegistry::instance = nullptr;
+}
+
+TEST_F(GameMenuTest, AFailedSaveAsksBeforeLeavingAndTellsThePlayer) {
+    ::setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+    DataRegistry registry;
+    ASSERT_TRUE(registry.load_all());
+    DataRegistry::instance = &registry;
+    GameState state(&registry, bus_.get());
+    GameState::instance = &state;
+    std::vector<std::string> scenes;
+    state.set_scene_changer([&](const std::string& s) { scenes.push_back(s); });
+    state.set_player_finder([this]() -> PlayerLink* { return &player_; });
+    ASSERT_TRUE(state.create_in_slot(0, state.make_character("Mishi", "gatito")));
+    state.playing = true;
+    GameMenu* menu = world();
+    menu->open();
+
+    set_atomic_write_fault([](AtomicWriteStep s) { return s == AtomicWriteStep::WRITE ? ENOSPC : 0; });
+    click(menu->button("Cerrar sesión"));
+    ASSERT_TRUE(menu->save_question()->is_visible());
+    EXPECT_TRUE(menu->leave_anyway_button()->is_visible());
+    EXPECT_TRUE(scenes.empty());
+    EXPECT_TRUE(state.playing);
+    click(menu->keep_playing_button());
+    EXPECT_FALSE(menu->save_question()->is_visible());
+    EXPECT_TRUE(scenes.empty());
+
+    click(menu->button("Cerrar sesión"));
+    click(menu->leave_anyway_button());
+    EXPECT_EQ(scenes, (std::vector<std::string>{"scenes/ui/main_menu"}));
+    EXPECT_FALSE(state.playing);
+
+    // A failed save nobody waits on (the window closing) is still told, with nothing to confirm.
+    menu->close();
+    state.slot = 0;
+    state.playing = true;
+    state.window_close_requested();
+    EXPECT_TRUE(menu->is_open());
+    EXPECT_TRUE(menu->save_question()->is_visible());
+    EXPECT_FALSE(menu->leave_anyway_button()->is_visible());
+
+    set_atomic_write_fault(nullptr);
+    GameState::instance = nullptr;
+    DataRegistry::instance = nullptr;
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(GameMenuTest, ClosingTheWindowAfterAFailedSaveWaitsOnThePlayer) {
+    ::setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+    DataRegistry registry;
+    ASSERT_TRUE(registry.load_all());
+    DataRegistry::instance = &registry;
+    auto* state = tree.root()->add_child(std::make_unique<GameState>(&registry, bus_.get()));
+    GameState::instance = state;
+    state->set_player_finder([this]() -> PlayerLink* { return &player_; });
+    ASSERT_TRUE(state->create_in_slot(0, state->make_character("Mishi", "gatito")));
+    state->playing = true;
+    GameMenu* menu = world();
+    state->watch_window(tree.close_requested, tree.focus_changed);
+
+    set_atomic_write_fault([](AtomicWriteStep s) { return s == AtomicWriteStep::WRITE ? ENOSPC : 0; });
+    tree.close_requested.emit();
+    EXPECT_FALSE(tree.quit_requested());
+    ASSERT_TRUE(menu->save_question()->is_visible());
+    ASSERT_TRUE(menu->leave_anyway_button()->is_visible());
+    click(menu->keep_playing_button());
+    EXPECT_FALSE(tree.quit_requested());
+
+    tree.close_requested.emit();
+    click(menu->leave_anyway_button());
+    EXPECT_TRUE(tree.quit_requested());
+
+    // Once the save works again the close goes ahead at once.
+    set_atomic_write_fault(nullptr);
+    SceneTree other;
+    auto* again = other.root()->add_child(std::make_unique<GameState>(&registry, bus_.get()));
+    again->watch_window(other.close_requested, other.focus_changed);
+    other.close_requested.emit();
+    EXPECT_TRUE(other.quit_requested());
+
+    GameState::instance = nullptr;
+    DataRegistry::instance = nullptr;
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(GameMenuTest, LaunchArgumentOpensTheMenuOnceTheWorldStarted) {

@@ -48,6 +48,20 @@ TEST_F(OptionsWindowTest, BuildingStoresNothingAndShowsTheStoredValues) {
     EXPECT_FALSE(w->page(2)->is_visible());
 }
 
+TEST_F(OptionsWindowTest, ThePanelKeepsItsPlaceOnEveryPage) {
+    OptionsWindow* w = open();
+    auto* panel = dynamic_cast<Control*>(w->root()->find_child("Panel"));
+    ASSERT_NE(panel, nullptr);
+    const glm::vec2 at = panel->global_position(), size = panel->size();
+    for (int i : {2, 1, 3, 0, 2}) {
+        click(w->tab_button(i));
+        frame();
+        ASSERT_EQ(w->shown_tab(), i);
+        EXPECT_EQ(panel->global_position(), at) << "page " << i;
+        EXPECT_EQ(panel->size(), size) << "page " << i;
+    }
+}
+
 TEST_F(OptionsWindowTest, EveryControlWritesItsSetting) {
     OptionsWindow* w = open();
     // Sliders: 5 % steps, stored as 0..1; only General and Efectos click.

@@ -46,8 +46,20 @@ TEST(PooledEffects, EachHidesItselfAfterItsTime) {
         EXPECT_TRUE(fx->active);
         EXPECT_TRUE(fx->visible());
         EXPECT_NEAR(s.time_to_finish(fx), c.ends, 0.02);
+        // At its end only particles still in the air stay; they play out, then all rests.
+        for (const auto& child : fx->children()) {
+            if (!fx->visible()) break;
+            auto* n = dynamic_cast<Node3D*>(child.get());
+            if (!n || !n->visible()) continue;
+            auto* p = dynamic_cast<CpuParticles3D*>(n);
+            ASSERT_NE(p, nullptr) << n->name() << " still shows";
+            EXPECT_GT(p->system.alive_count(), 0) << n->name();
+            EXPECT_FALSE(p->emitting()) << n->name();
+        }
+        s.run(1.0);
         EXPECT_FALSE(fx->visible());
         EXPECT_FALSE(fx->is_processing());
+        EXPECT_FALSE(fx->draining());
     }
 }
 

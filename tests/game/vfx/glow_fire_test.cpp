@@ -3,7 +3,10 @@
 
 #include <cmath>
 
+#include "art/sound/sound_set.h"
 #include "core/util/log.h"
+#include "engine/audio/audio_streams.h"
+#include "game/services/settings.h"
 #include "game/services/world_clock.h"
 #include "game/vfx/fire_batch.h"
 #include "game/vfx/upgrade_glow.h"
@@ -262,6 +265,69 @@ TEST(Campfire, LightBurnsBrighterAtNight) {
     EXPECT_LE(hi, 1.7f * 1.29f + 1e-3f);
     EXPECT_GE(lo, 1.7f * 0.71f - 1e-3f);
     WorldClock::instance = nullptr;
+}
+
+TEST(Campfire, CracklesFromItsPlaceOnTheAmbienceBus) {
+    art::install_sounds();
+    AudioMixer mixer(8000);
+    mixer.add_bus(Settings::BUS_AMBIENCE);
+    AudioMixer::set_main(&mixer);
+    {
+        FxScene s;
+        auto* fire = s.world->make_child<Campfire>();
+        fire->set_position({4.0f, 0.0f, -2.0f});
+        AudioSource3D* crackle = fire->crackle();
+        ASSERT_NE(crackle, nullptr);
+        EXPECT_EQ(crackle->parent(), fire);
+        EXPECT_EQ(crackle->bus, "Ambiente");
+        EXPECT_FLOAT_EQ(crackle->unit_size, 2.5f);
+        EXPECT_FLOAT_EQ(crackle->max_distance, 20.0f);
+        EXPECT_TRUE(crackle->loop);
+        ASSERT_NE(crackle->stream, nullptr);
+        EXPECT_EQ(crackle->stream, AudioStreams::load(Campfire::SOUND));
+        EXPECT_TRUE(crackle->is_playing());
+        s.tree.frame(1.0 / 60.0);
+        EXPECT_EQ(crackle->global_position(), glm::vec3(4.0f, 0.0f, -2.0f));
+    }
+    EXPECT_EQ(mixer.voice_count(), 0);  // it stops with its fire
+    AudioMixer::set_main(nullptr);
+}
+
+TEST(Campfire, CrackleIsASeamlessLoopOfPopsOverASoftBed) {
+    const AudioSamplePtr a = art::make_campfire_loop();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->channels, 1);
+    EXPECT_GE(a->seconds(), 2.0);
+    EXPECT_EQ(a->data, art::make_campfire_loop()->data);  // the same every run
+    const std::vector<float>& d = a->data;
+    const int n = static_cast<int>(d.size()), rate = a->rate;
+    double energy = 0.0, mean = 0.0;
+    float peak = 0.0f;
+    for (float v : d) {
+        energy += static_cast<double>(v) * v;
+        mean += v;
+        peak = std::max(peak, std::abs(v));
+    }
+    const float rms = static_cast<float>(std::sqrt(energy / n));
+    EXPECT_LE(peak, 0.71f);
+    EXPECT_LT(std::abs(mean / n), 0.01);
+    // The wrap from the last frame to the first is no bigger a step than the sound makes anyway.
+    float typical = 0.0f;
+    for (int i = 1; i < n; ++i) typical += std::abs(d[i] - d[i - 1]);
+    typical /= static_cast<float>(n - 1);
+    EXPECT_LT(std::abs(d[0] - d[n - 1]), 6.0f * typical);
+    // Pops stand well above the bed, and every second has some.
+    for (int sec = 0; sec + 1 <= static_cast<int>(a->seconds()); ++sec) {
+        int pops = 0;
+        for (int i = sec * rate; i < (sec + 1) * rate; ++i) pops += std::abs(d[i]) > 3.5f * rms ? 1 : 0;
+        EXPECT_GT(pops, 0) << "second " << sec;
+    }
+    // The bed never drops out: every tenth of a second carries sound.
+    for (int i = 0; i + rate / 10 <= n; i += rate / 10) {
+        double e = 0.0;
+        for (int k = i; k < i + rate / 10; ++k) e += static_cast<double>(d[k]) * d[k];
+        EXPECT_GT(std::sqrt(e / (rate / 10)), 0.1 * rms) << "at " << i;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "game/vfx/point_fx.h"
 #include "game/vfx/target_ring.h"
 #include "game/vfx/upgrade_glow.h"
+#include "render_probe.h"
 #include "vfx_fixture.h"
 
 // Mesa keeps a few allocations of its own for the life of the process.
@@ -57,22 +58,7 @@ Node3D* kitten(Node* parent, const glm::vec3& at, Color fur = Color(0.95f, 0.7f,
     return n;
 }
 
-class Lineup : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        std::string err;
-        context_ = GlContext::create(64, 64, false, "vfx-lineup", &err).release();
-        if (!context_) skip_reason_ = err;
-        Resources::set_root(VIRLA_SOURCE_DIR);
-    }
-    // The context stays until the process ends: unloading the driver early hides where its
-    // own leftovers come from.
-    void SetUp() override {
-        if (!context_) GTEST_SKIP() << "no GL context: " << skip_reason_;
-    }
-    static inline GlContext* context_ = nullptr;
-    static inline std::string skip_reason_;
-};
+class Lineup : public test::RenderTest {};
 
 TEST_F(Lineup, EveryEffectAtItsPeak) {
     std::vector<std::string> render_errors;
@@ -114,12 +100,14 @@ TEST_F(Lineup, EveryEffectAtItsPeak) {
     boss->hit = 0.8f;
     add_shape(boss, primitives::sphere(0.8f, 1.6f, 24, 12), Color(0.35f, 0.3f, 0.55f, 1.0f), {0, 0.8f, 0});
     at(1.5, [&, boss] { s.pool->take<BossBeam>()->play(boss, FxKit::ASTRAL, 9.0f); });
+    std::vector<Node3D*> effects = {s.pool};
     at(0.95, [&] { s.pool->take<SpellZone>()->play(row(2, -7), 1.3f, 1.0f, FxKit::ICE); });
     auto* camp = w->make_child<Campfire>();
+    effects.push_back(camp);
     camp->set_position(row(3, -7));
     add_shape(w, primitives::box({1.0f, 0.12f, 0.18f}), Color(0.45f, 0.3f, 0.18f, 1.0f), row(3, -7) + glm::vec3(0, 0.06f, 0));
     auto braziers = FireBatch::create("brazier", {row(4, -7) + glm::vec3(-0.6f, 0.9f, 0), row(4, -7) + glm::vec3(0.6f, 0.9f, 0)});
-    w->add_child(std::move(braziers));
+    effects.push_back(w->add_child(std::move(braziers)));
     add_shape(w, primitives::cylinder(0.25f, 0.15f, 0.9f), Color(0.5f, 0.5f, 0.55f, 1.0f), row(4, -7) + glm::vec3(-0.6f, 0.45f, 0));
     add_shape(w, primitives::cylinder(0.25f, 0.15f, 0.9f), Color(0.5f, 0.5f, 0.55f, 1.0f), row(4, -7) + glm::vec3(0.6f, 0.45f, 0));
     std::vector<glm::vec3> torch_bases;
@@ -128,9 +116,9 @@ TEST_F(Lineup, EveryEffectAtItsPeak) {
         torch_bases.push_back(b);
         add_shape(w, primitives::cylinder(0.05f, 0.05f, 1.3f), Color(0.45f, 0.3f, 0.18f, 1.0f), b - glm::vec3(0, 0.65f, 0));
     }
-    w->add_child(FireBatch::create("torch", torch_bases));
+    effects.push_back(w->add_child(FireBatch::create("torch", torch_bases)));
     auto lanterns = FireBatch::create("lantern", {row(6, -7) + glm::vec3(0, 1.2f, 0)});
-    w->add_child(std::move(lanterns));
+    effects.push_back(w->add_child(std::move(lanterns)));
     add_shape(w, primitives::cylinder(0.04f, 0.04f, 1.1f), Color(0.3f, 0.3f, 0.32f, 1.0f), row(6, -7) + glm::vec3(0, 0.55f, 0));
     auto* motes = w->make_child<Node3D>("Altar");
     motes->set_position(row(6, -7) + glm::vec3(0.9f, 0, 0));
@@ -138,9 +126,11 @@ TEST_F(Lineup, EveryEffectAtItsPeak) {
     auto* m = motes->add_child(Motes::make(FxKit::MINT));
     m->system.preprocess = 3.0f;
     m->restart();
+    effects.push_back(m);
     Node3D* target = kitten(w, row(7, -7), Color(0.55f, 0.5f, 0.48f, 1.0f));
     auto* ring = w->make_child<TargetRing>();
     ring->follow(target);
+    effects.push_back(ring);
 
     // Middle row: things at a point and on a body.
     at(0.09, [&] { s.pool->take<ImpactBurst>()->play(row(0, -2.5f) + glm::vec3(0, 1.0f, 0), FxKit::EMBER, 1.4f); });
@@ -173,15 +163,15 @@ TEST_F(Lineup, EveryEffectAtItsPeak) {
     DangerLine* line = nullptr;
     at(0.6, [&] { line = DangerLine::spawn(w, row(1, 3.2f), row(1, 0.4f), 1.0f, 1.0f, FxKit::HOSTILE); });
     Node3D* dizzy = kitten(w, row(2, 2.0f), Color(0.5f, 0.42f, 0.35f, 1.0f));
-    at(0.6, [&, dizzy] { DizzyStars::spawn(w, dizzy, 1.45f, 0.42f, 3.0f); });
-    at(0.35, [&] { FeatherBurst::spawn(w, row(3, 2.0f) + glm::vec3(0, 0.6f, 0), 18); });
+    at(0.6, [&, dizzy] { effects.push_back(DizzyStars::spawn(w, dizzy, 1.45f, 0.42f, 3.0f)); });
+    at(0.35, [&] { effects.push_back(FeatherBurst::spawn(w, row(3, 2.0f) + glm::vec3(0, 0.6f, 0), 18)); });
     auto* swinger = w->make_child<FakeModel>();
     swinger->set_position(row(4, 2.0f));
     auto* arm = swinger->make_child<Node3D>("Arm");
     arm->set_position({0, 0.8f, 0});
     auto* blade = arm->make_child<Node3D>("Blade");
     add_shape(blade, primitives::box({0.12f, 1.1f, 0.04f}), Color(0.85f, 0.88f, 0.95f, 1.0f), {0, 0.75f, 0});
-    blade->add_child(WeaponTrail::create(swinger, {0, 0.3f, 0}, {0, 1.3f, 0}));
+    effects.push_back(blade->add_child(WeaponTrail::create(swinger, {0, 0.3f, 0}, {0, 1.3f, 0})));
     // Upgrade glows on chunky pieces, tiers 3, 7, 8 and 9, and the top tier's aura.
     const int tiers[] = {3, 7, 8, 9};
     for (int k = 0; k < 4; ++k) {
@@ -192,7 +182,8 @@ TEST_F(Lineup, EveryEffectAtItsPeak) {
     }
     Node3D* champion = kitten(w, row(7, 2.0f), Color(0.98f, 0.85f, 0.6f, 1.0f));
     UpgradeGlow::apply(champion, 9);
-    w->add_child(UpgradeGlow::ground_aura())->set_position(champion->position() + glm::vec3(0, 0.04f, 0));
+    effects.push_back(w->add_child(UpgradeGlow::ground_aura()));
+    effects.back()->set_position(champion->position() + glm::vec3(0, 0.04f, 0));
     auto* sil = w->make_child<PlayerSilhouette>();
     sil->set_model(champion);
     sil->set_strength(0.5f);
@@ -215,26 +206,64 @@ TEST_F(Lineup, EveryEffectAtItsPeak) {
         s.tree.frame(dt);
     }
     ASSERT_NE(line, nullptr);
+    effects.push_back(line);
 
-    Renderer renderer(std::make_unique<GlBackend>());
-    renderer.set_window_size({1280, 720});
-    ASSERT_EQ(renderer.draw(s.tree.root(), cam, s.tree.time()), "");
-    std::string path = std::string(VIRLA_BUILD_DIR) + "/vfx_lineup.png";
-    EXPECT_EQ(renderer.save_png(path), "");
+    const glm::ivec2 size{1280, 720};
+    test::Picture with = test::render(s.tree.root(), cam, s.tree.time(), size, "vfx_lineup.png");
+    for (Node3D* e : effects) e->set_visible(false);
+    test::Picture without = test::render(s.tree.root(), cam, s.tree.time(), size);
     render_log::set_sink(nullptr);
     for (const auto& e : render_errors) ADD_FAILURE() << e;
 
-    // Effects light the scene: the pillar column is brighter than the grass beside it.
-    std::vector<uint8_t> px;
-    glm::ivec2 size;
-    ASSERT_TRUE(renderer.read_window(&px, &size));
-    auto lum = [&](const glm::vec3& p) {
-        glm::vec2 sp = cam->unproject_position(p, glm::vec2(size));
-        int x = std::clamp(static_cast<int>(sp.x), 0, size.x - 1), y = std::clamp(static_cast<int>(sp.y), 0, size.y - 1);
-        size_t i = (static_cast<size_t>(y) * size.x + x) * 4;
-        return (px[i] * 0.3f + px[i + 1] * 0.59f + px[i + 2] * 0.11f) / 255.0f;
+    // Each effect on its own: it changed its part of the picture, in its colour family.
+    using Family = bool (*)(const glm::vec3&);
+    struct Check {
+        const char* name;
+        glm::vec3 at;
+        int half;
+        int min_pixels;
+        Family family;
     };
-    EXPECT_GT(lum(row(0, -7) + glm::vec3(0, 3.0f, 0)), lum(row(0, -7) + glm::vec3(1.5f, 0.0f, 1.5f)) + 0.1f);
+    auto any = [](const glm::vec3&) { return true; };
+    const Check checks[] = {
+        {"level pillar", row(0, -7) + glm::vec3(0, 2.5f, 0), 30, 400, test::reads_warm},
+        {"boss beam", row(1, -7) + glm::vec3(0, 4.0f, 0), 25, 300, test::reads_violet},
+        {"spell zone", row(2, -7) + glm::vec3(0, 0.8f, 0), 40, 400, test::reads_blue},
+        {"campfire", row(3, -7) + glm::vec3(0, 0.6f, 0), 30, 300, test::reads_warm},
+        {"braziers", row(4, -7) + glm::vec3(0, 1.1f, 0), 35, 100, test::reads_warm},
+        {"torches", row(5, -7) + glm::vec3(0, 1.45f, 0), 40, 40, test::reads_warm},
+        {"lantern", row(6, -7) + glm::vec3(0, 1.25f, 0), 10, 4, test::reads_warm},
+        {"target ring", row(7, -7) + glm::vec3(0, 0.05f, 0), 45, 200, test::reads_red},
+        {"impact", row(0, -2.5f) + glm::vec3(0, 1.0f, 0), 35, 200, test::reads_warm},
+        {"shockwave", row(1, -2.5f), 45, 300, test::reads_warm},
+        {"ground slam", row(2, -2.5f), 45, 300, any},
+        {"brambles", row(3, -2.5f) + glm::vec3(0, 0.5f, 0), 40, 300, test::reads_green},
+        {"cast orb", row(4, -2.5f) + glm::vec3(0, 1.2f, 0), 22, 250, test::reads_red},
+        {"astral seal", row(5, -2.5f) + glm::vec3(0, 0.05f, 0.9f), 30, 150, test::reads_violet},
+        {"moon slash", row(6, -2.5f) + glm::vec3(0, 0.9f, 0), 45, 300, any},
+        {"slash arcs", fighter->position() + glm::vec3(0, 1.0f, 0), 50, 300, any},
+        {"wind dash", dash_from + glm::vec3(1.3f, 0.8f, 0), 45, 200, any},
+        {"danger line", row(1, 1.8f) + glm::vec3(0, 0.05f, 0), 30, 300, test::reads_red},
+        {"dizzy stars", dizzy->position() + glm::vec3(0, 1.45f, 0), 30, 60, test::reads_warm},
+        {"feathers", row(3, 2.0f) + glm::vec3(0, 1.0f, 0), 60, 40, test::reads_light},
+        {"weapon trail", swinger->position() + glm::vec3(0, 1.6f, 0), 45, 30, any},
+        {"top-tier aura", champion->position(), 50, 200, test::reads_warm},
+    };
+    auto screen = [&](const glm::vec3& p) { return cam->unproject_position(p, glm::vec2(size)); };
+    for (const Check& c : checks) {
+        test::Change ch = test::change(with, without, screen(c.at), c.half);
+        EXPECT_GE(ch.count, c.min_pixels) << c.name;
+        EXPECT_TRUE(c.family(ch.strong)) << c.name << " " << test::str(ch.strong);
+    }
+    // The campfire's smoke rises as a grey veil over the ground behind it.
+    const test::Change smoke = test::change(with, without, screen(row(3, -7) + glm::vec3(0, 2.6f, 0)), 25);
+    EXPECT_GE(smoke.count, 60);
+    EXPECT_TRUE(test::reads_grey(smoke.densest)) << test::str(smoke.densest);
+    // The swing is drawn in front of the fighter, who faces +Z turned by 0.5 rad.
+    const glm::vec3 fwd(std::sin(0.5f), 0.0f, std::cos(0.5f));
+    test::Change swing = test::change(with, without, screen(fighter->position() + glm::vec3(0, 1.0f, 0)), 80);
+    EXPECT_LT(glm::distance(swing.centroid, screen(fighter->position() + glm::vec3(0, 1.0f, 0) + fwd)),
+              glm::distance(swing.centroid, screen(fighter->position() + glm::vec3(0, 1.0f, 0) - fwd)));
 }
 
 }  // namespace

@@ -105,5 +105,31 @@ TEST_F(Trail, KeepsOnlyTheLastWindowAndFadesAway) {
     EXPECT_EQ(trail->mesh->surface(0).vertex_count(), 0u);
 }
 
+TEST_F(Trail, AModelSetDirectlyWorksAsCreateDoes) {
+    auto* other = s.world->make_child<FakeModel>();
+    auto* blade = s.world->make_child<Node3D>("Blade");
+    auto* set = blade->make_child<WeaponTrail>();
+    set->base = {0, 0.2f, 0};
+    set->tip = {0, 1.2f, 0};
+    set->model = other;
+    other->attacking = true;
+    s.tree.frame(1.0 / 60.0);
+    EXPECT_EQ(set->sample_count(), 1);
+    // Switched to another model: it follows that one's strikes only.
+    set->model = model;
+    s.tree.frame(1.0 / 60.0);
+    EXPECT_EQ(set->sample_count(), 1);
+    model->attacking = true;
+    s.tree.frame(1.0 / 60.0);
+    EXPECT_EQ(set->sample_count(), 2);
+    // A model that is freed stops the samples.
+    set->model = other;
+    other->queue_free();
+    s.tree.frame(1.0 / 60.0);  // freed at the end of this frame
+    const int before = set->sample_count();
+    s.tree.frame(1.0 / 60.0);
+    EXPECT_EQ(set->sample_count(), before);
+}
+
 }  // namespace
 }  // namespace virla

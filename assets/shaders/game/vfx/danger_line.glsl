@@ -16,7 +16,11 @@ void fragment_main(inout SurfaceOut s) {
     float chev = smoothstep(0.0, 0.08, c) * (1.0 - smoothstep(0.35, 0.45, c)) * step(abs(across), 0.8);
     float filled = step(along, progress);
     float base = 0.18 + 0.1 * sin(now * 8.0);
+    float rim = smoothstep(0.93, 0.97, abs(across));
     float v = base + edge * 0.8 + chev * mix(0.25, 0.9, filled) + flash * 0.9;
-    s.albedo = mix(color.rgb, vec3(1.0), flash * 0.6 + chev * filled * 0.2);
-    s.alpha = clamp(v, 0.0, 1.0) * 0.85;
+    vec3 tint = mix(color.rgb, vec3(1.0), flash * 0.35 + chev * filled * 0.1);
+    // The strip's ground between the marks and its outer rim are a dark shade of its colour.
+    float lit = clamp(edge + chev * filled + flash, 0.0, 1.0);
+    s.albedo = mix(mix(color.rgb * 0.3, tint, lit), color.rgb * 0.15, rim);
+    s.alpha = clamp(max(v, rim * 0.8), 0.0, 1.0) * 0.85;
 }

@@ -8,7 +8,9 @@ uniform float start_angle = 0.0;
 void fragment_main(inout SurfaceOut s) {
     vec2 p = (v_uv - vec2(0.5)) * 2.0;
     float r = length(p);
-    float a = atan(p.y, p.x);
+    // Angles as the effect passes them: the body's yaw (0 along +Z, growing toward +X)
+    // plus a quarter turn, so "start_angle" points at the body's front.
+    float a = atan(p.x, p.y) + 1.5707963;
     float sweep = clamp(progress / max(hit_at, 0.05), 0.0, 1.0);
     float head = start_angle + sweep * 6.2831853 * 1.25;
     float v = 0.0;
@@ -20,7 +22,7 @@ void fragment_main(inout SurfaceOut s) {
         float band = smoothstep(0.97 - thick - 0.12, 0.97 - thick, r) * (1.0 - smoothstep(0.93, 1.0, r));
         v += band * tail;
     }
-    float fade = 1.0 - smoothstep(max(hit_at, 0.3), 1.0, progress);
+    float fade = 1.0 - smoothstep(clamp(hit_at, 0.3, 0.95), 1.0, progress);
     float grow = smoothstep(0.0, 0.08, progress);
     v *= fade * grow;
     vec3 c = mix(vec3(0.72, 0.82, 1.0), vec3(1.0, 0.92, 0.7), smoothstep(0.85, 1.0, r));

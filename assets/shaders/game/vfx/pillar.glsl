@@ -1,5 +1,7 @@
-// A column of light on an open tube: brighter at its rim, rising streaks, fading toward the top.
-#render transparent additive two_sided no_depth_write unshaded no_fog shadows_off
+// A column of light on an open tube: brighter at its rim, rising streaks, fading toward the
+// top. Blended in its own colour (lightened only by "whiten") so that a coloured beam stays
+// coloured over a bright ground.
+#render transparent two_sided no_depth_write unshaded no_fog shadows_off
 uniform vec4 color = vec4(1.0, 0.8, 0.38, 1.0);
 uniform float intensity = 1.0;
 uniform float rim = 0.5;
@@ -19,7 +21,9 @@ void fragment_main(inout SurfaceOut s) {
     float top = 1.0 - smoothstep(0.35, 1.0, h);
     float beat = 1.0 + 0.25 * pulse * 0.5 * (1.0 + sin(u_time * 3.0 * max(pulse, 0.001)));
     float v = edge * streaks * foot * top * beat;
-    vec3 c = mix(color.rgb, vec3(1.0), clamp(whiten + 0.35 * (1.0 - h) * (1.0 - rim), 0.0, 1.0));
-    s.albedo = c * v * 1.2;
-    s.alpha = clamp(v, 0.0, 1.0) * intensity;
+    float light = clamp(whiten + 0.15 * (1.0 - h) * (1.0 - rim), 0.0, 0.6);
+    // Denser streaks carry a touch more white; the body of the beam keeps the colour.
+    vec3 c = mix(color.rgb, vec3(1.0), light + 0.12 * smoothstep(0.8, 1.2, v));
+    s.albedo = c;
+    s.alpha = clamp(v * 0.72, 0.0, 0.9) * intensity;
 }

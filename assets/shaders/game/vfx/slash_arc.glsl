@@ -10,8 +10,9 @@ uniform float mirror = 1.0;
 void fragment_main(inout SurfaceOut s) {
     vec2 p = (v_uv - vec2(0.5)) * 2.0;
     float r = length(p);
-    // Angle from the front (local -Z), positive toward +X; mirrored swings run the other way.
-    float a = atan(p.x, -p.y) * mirror;
+    // Angle from the front (local +Z, the bearer's forward), positive toward +X; mirrored
+    // swings run the other way.
+    float a = atan(p.x, p.y) * mirror;
     float half_arc = arc * 0.5;
     float head = mix(-half_arc, half_arc, progress);
     float behind = head - a;                      // how far the point trails the head

@@ -11,7 +11,10 @@ void fragment_main(inout SurfaceOut s) {
     float band = smoothstep(0.72, 0.8, r) * (1.0 - smoothstep(0.9, 0.97, r));
     float ticks = step(0.82, cos(4.0 * (a - u_time * 0.8))) * smoothstep(0.6, 0.66, r) * (1.0 - smoothstep(0.7, 0.74, r));
     float fill = 0.12 * smoothstep(0.3, 0.8, r) * (1.0 - smoothstep(0.8, 0.9, r));
+    // A dark edge on both sides of the band keeps it apart from snow and sunlit grass.
+    float edge = smoothstep(0.66, 0.72, r) * (1.0 - smoothstep(0.97, 1.0, r)) * (1.0 - band);
     float v = band + ticks * 0.9 + fill;
-    s.albedo = mix(color.rgb, vec3(1.0), 0.25 * band);
-    s.alpha = clamp(v * 0.85, 0.0, 1.0) * intensity;
+    vec3 c = mix(color.rgb, vec3(1.0), 0.15 * band);
+    s.albedo = mix(c, color.rgb * 0.22, edge * (1.0 - ticks));
+    s.alpha = clamp(max(v * 0.9, edge * 0.6), 0.0, 1.0) * intensity;
 }

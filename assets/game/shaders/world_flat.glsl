@@ -1,0 +1,13 @@
+// Flat-painted static scenery: the vertex colours of a painted mesh in soft toon light. Vertex
+// alpha 0 marks windows: they glow warm at night (global "night_glow") and stay dark glass by day.
+uniform float night_glow = 0.0;
+uniform vec4 window_day = vec4(0.22, 0.28, 0.36, 1.0);
+uniform vec4 window_night = vec4(1.0, 0.78, 0.42, 1.0);
+
+#fragment
+void fragment_main(inout SurfaceOut s) {
+    float window = 1.0 - step(0.5, v_color.a);
+    s.albedo = mix(v_color.rgb, window_day.rgb, window * 0.6);
+    s.roughness = 0.9;
+    s.emission = window * window_night.rgb * clamp(night_glow, 0.0, 1.0) * 1.2;
+}

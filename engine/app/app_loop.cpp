@@ -1,0 +1,161 @@
+#include "engine/app/app_loop.h"
+
+#include <filesystem>
+
+#include "engine/audio/audio_source3d.h"
+#include "engine/audio/mixer.h"
+#include "engine/input/input.h"
+#include "engine/net/net_poll.h"
+#include "engine/platform/window.h"
+#include "engine/render/gl_backend.h"
+#include "engine/render/png.h"
+#include "engine/ui/gl_canvas.h"
+
+namespace virla {
+
+// The camera the listener follows while no listener node is in the scene; found by a
+// walk of the tree now and then, not every frame.
+struct AppLoop::Listener : Trackable {
+    WeakRef<Node> camera;
+    bool scene_has_listener = false;
+};
+
+namespace {
+constexpr std::uint64_t LISTENER_SCAN_EVERY = 30;  // frames
+
+void scan_for_listener(Node* root, WeakRef<Node>& camera, bool& has_listener) {
+    camera.reset();
+    has_listener = false;
+    std::vector<Node*> stack{root};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (dynamic_cast<SubViewport*>(n) && n != root) continue;  // a view's own world
+        if (dynamic_cast<AudioListener3D*>(n)) has_listener = true;
+        if (auto* c = dynamic_cast<Camera3D*>(n); c && c->current && !camera) camera.reset(c);
+        for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(it->get());
+    }
+}
+}  // namespace
+
+AppLoop::AppLoop(SceneTree& tree, glm::ivec2 screen)
+    : tree_(tree), renderer_(std::make_unique<Renderer>()), gui_(&tree), listener_(std::make_unique<Listener>()) {
+    set_screen_size(screen);
+}
+
+AppLoop::AppLoop(SceneTree& tree, Window& window)
+    : tree_(tree),
+      window_(&window),
+      renderer_(std::make_unique<Renderer>(std::make_unique<GlBackend>())),
+      ui_renderer_(std::make_unique<GlCanvasRenderer>()),
+      gui_(&tree),
+      listener_(std::make_unique<Listener>()) {
+    window.close_requested.connect(listener_.get(), [this] { notify_close(); });
+    window.focus_changed.connect(listener_.get(), [this](bool on) { tree_.focus_changed.emit(on); });
+    window.resized.connect(listener_.get(), [this](int w, int h) { resized.emit(w, h); });
+}
+
+AppLoop::~AppLoop() = default;
+
+std::string AppLoop::init() { return ui_renderer_ ? ui_renderer_->init() : ""; }
+
+glm::ivec2 AppLoop::screen_size() const { return window_ ? glm::max(window_->drawable_size(), glm::ivec2(1)) : screen_; }
+
+void AppLoop::set_screen_size(glm::ivec2 size) {
+    size = glm::max(size, glm::ivec2(1));
+    const bool changed = size != screen_;
+    screen_ = size;
+    if (changed && !window_) resized.emit(size.x, size.y);
+}
+
+void AppLoop::set_max_fps(int fps) {
+    if (window_) window_->set_max_fps(fps);
+}
+
+void AppLoop::notify_close() {
+    tree_.close_requested.emit();
+    if (quit_on_close_) {
+        tree_.quit(tree_.exit_code());
+    } else if (window_) {
+        window_->set_should_close(false);  // the game answers the request itself
+    }
+}
+
+void AppLoop::notify_focus(bool focused) {
+    if (!focused && tree_.input()) tree_.input()->release_all();
+    tree_.focus_changed.emit(focused);
+}
+
+void AppLoop::step(double delta) {
+    ++frames_;
+    if (window_) window_->poll_events(tree_.input() ? *tree_.input() : Input::instance());
+    // Replies that arrived since the last frame are handled inside this one.
+    poll_network();
+
+    const glm::ivec2 size = screen_size();
+    renderer_->set_window_size(size);
+    gui_.set_screen_size(glm::vec2(size));
+
+    tree_.frame(delta);
+    gui_.update(delta);
+    place_listener_();
+    draw_();
+}
+
+void AppLoop::run_frames(int count, double delta) {
+    for (int i = 0; i < count && !tree_.quit_requested(); ++i) step(delta);
+}
+
+int AppLoop::run() {
+    FrameClock clock;
+    while (!tree_.quit_requested() && !(window_ && window_->should_close())) step(clock.tick());
+    return tree_.exit_code();
+}
+
+void AppLoop::place_listener_() {
+    AudioMixer* mixer = mixer_ ? mixer_ : AudioMixer::main();
+    if (!mixer) return;
+    Listener& l = *listener_;
+    auto* cam = static_cast<Camera3D*>(l.camera.get());
+    if (frames_ >= next_scan_ || !cam || !cam->current || !cam->is_inside_tree()) {
+        scan_for_listener(tree_.root(), l.camera, l.scene_has_listener);
+        next_scan_ = frames_ + LISTENER_SCAN_EVERY;
+        cam = static_cast<Camera3D*>(l.camera.get());
+    }
+    if (l.scene_has_listener || !cam) return;
+    mixer->set_listener(cam->global_position(), cam->global_basis()[0]);
+}
+
+void AppLoop::draw_() {
+    std::string err = renderer_->draw(tree_.root(), nullptr, tree_.time());
+    gui_.draw(canvas_);
+    if (!window_) return;
+    // The renderer has shown the 3D picture already; the interface goes over it.
+    const glm::ivec2 size = screen_size();
+    if (ui_renderer_) {
+        std::string ui_err = ui_renderer_->render(canvas_, size);
+        if (err.empty()) err = ui_err;
+    }
+    if (keep_screen_) screen_pixels_size_ = read_window_pixels(size, &screen_pixels_) ? size : glm::ivec2(0);
+    window_->present();
+    if (!err.empty() && err != last_error_) std::fprintf(stderr, "[render] %s\n", err.c_str());
+    last_error_ = err;
+}
+
+bool AppLoop::read_screen(std::vector<std::uint8_t>* rgba, glm::ivec2* size) {
+    if (screen_pixels_size_.x <= 0 || screen_pixels_.empty()) return false;
+    *rgba = screen_pixels_;
+    *size = screen_pixels_size_;
+    return true;
+}
+
+std::string AppLoop::save_screen_png(const std::string& path) {
+    std::vector<std::uint8_t> rgba;
+    glm::ivec2 size;
+    if (!read_screen(&rgba, &size)) return "no hay pantalla guardada (set_keep_screen)";
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    return write_png(path, size.x, size.y, rgba);
+}
+
+}  // namespace virla

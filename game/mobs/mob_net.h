@@ -1,0 +1,23 @@
+#pragma once
+// The few online calls the mob side makes, in one place.
+#include <cstdint>
+#include <string>
+
+#include <glm/vec3.hpp>
+
+#include "engine/render/types.h"
+
+namespace virla {
+
+class Node;
+
+namespace mob_net {
+bool is_guest();
+std::string user_id();
+bool someone_near(const glm::vec3& point, float distance);
+void send_hit(int64_t net_id, int64_t amount);
+void send_mob_effect(int64_t net_id, const std::string& kind, double amount, double seconds, const Color& tint);
+void send_shot(int64_t net_id, const std::string& kind, const glm::vec3& point);
+}  // namespace mob_net
+
+}  // namespace virla

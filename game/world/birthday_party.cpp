@@ -1,0 +1,21 @@
+#include "game/world/birthday_party.h"
+
+namespace virla {
+
+BirthdayParty* BirthdayParty::instance = nullptr;
+
+BirthdayParty::~BirthdayParty() {
+    if (instance == this) instance = nullptr;
+}
+
+void BirthdayParty::exit_tree() {
+    if (instance == this) instance = nullptr;
+}
+
+BirthdayParty* BirthdayParty::ensure(Node* parent) {
+    if (instance && instance->is_inside_tree()) return instance;
+    if (!parent) return nullptr;
+    return parent->make_child<BirthdayParty>();
+}
+
+}  // namespace virla

@@ -1,0 +1,299 @@
+#include "game/world/loot_drop.h"
+
+#include <cmath>
+
+#include "core/defs/item_def.h"
+#include "core/util/format.h"
+#include "core/util/log.h"
+#include "engine/input/input.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/nodes.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/scene/tween.h"
+#include "game/services/event_bus.h"
+#include "game/services/game_state.h"
+
+namespace virla::world {
+
+const std::array<std::pair<std::string_view, Color>, 4> LootDrop::RARITY_COLORS = {{
+    {"common", {0.95f, 0.95f, 0.95f, 1.0f}},
+    {"magic", {0.4f, 0.6f, 1.0f, 1.0f}},
+    {"rare", {1.0f, 0.8f, 0.25f, 1.0f}},
+    {"legendary", {1.0f, 0.42f, 0.04f, 1.0f}},
+}};
+const std::map<std::string, float, std::less<>> LootDrop::BEAM_HEIGHT = {
+    {"magic", 3.0f}, {"rare", 4.5f}, {"legendary", 9.0f}};
+const std::map<std::string, Color, std::less<>> LootDrop::TREE_COLORS = {
+    {"blade", {1.0f, 0.56f, 0.26f, 1.0f}},
+    {"bow", {0.45f, 0.95f, 0.5f, 1.0f}},
+    {"staff", {0.72f, 0.52f, 1.0f, 1.0f}},
+    {"axe", {0.95f, 0.4f, 0.22f, 1.0f}}};
+const std::map<std::string, std::string, std::less<>> LootDrop::TECHNIQUE_OBJECTS = {
+    {"blade", "una Hoja Mellada"}, {"bow", "una Pluma Atada"}, {"staff", "un Grimorio"}, {"axe", "una Astilla Tallada"}};
+const std::map<std::string, Color, std::less<>> LootDrop::JEWEL_COLORS = {
+    {"gem_alba", {1.0f, 0.74f, 0.5f, 1.0f}}, {"gem_ocaso", {0.74f, 0.4f, 1.0f, 1.0f}}};
+
+std::function<void(const std::string&, const Json&)> LootDrop::send_event;
+std::string LootDrop::local_user_id;
+
+namespace {
+const Color WHITE{1.0f};
+const Color UPGRADE_COLOR{1.0f, 0.82f, 0.3f, 1.0f};
+
+std::map<std::string, std::vector<std::shared_ptr<Material>>>& glow_table() {
+    static std::map<std::string, std::vector<std::shared_ptr<Material>>> table;
+    return table;
+}
+
+std::shared_ptr<StandardMaterial> emissive(Color albedo, Color emission) {
+    auto m = StandardMaterial::make(albedo);
+    m->emission_enabled = true;
+    m->emission = emission;
+    return m;
+}
+
+CharacterState* current_character() {
+    return GameState::instance && GameState::instance->character ? GameState::instance->character.get() : nullptr;
+}
+}  // namespace
+
+LootDrop::LootDrop(std::string name) : Area3D(std::move(name)) {
+    set_collision_layer(LAYER);
+    set_collision_mask(WATCHED_LAYERS);
+}
+
+std::unique_ptr<LootDrop> LootDrop::create_gold(int64_t amount) {
+    auto d = std::make_unique<LootDrop>("Gold");
+    d->gold = amount;
+    return d;
+}
+
+std::unique_ptr<LootDrop> LootDrop::create_item(ItemPtr instance) {
+    auto d = std::make_unique<LootDrop>("Item");
+    d->item = std::move(instance);
+    return d;
+}
+
+LootDrop* LootDrop::spawn_dropped(Node* parent, ItemPtr instance, const glm::vec3& point, const std::string& id,
+                                  const std::string& owner) {
+    if (!parent || !instance) return nullptr;
+    auto d = create_item(std::move(instance));
+    d->net_id = id;
+    d->net_owner = owner;
+    if (!id.empty()) d->add_to_group("net_drops");
+    LootDrop* raw = parent->add_child(std::move(d));
+    raw->set_global_position(point);
+    return raw;
+}
+
+Color LootDrop::jewel_color(std::string_view item_id) {
+    auto it = JEWEL_COLORS.find(item_id);
+    return it != JEWEL_COLORS.end() ? it->second : Color(0.55f, 0.85f, 1.0f, 1.0f);
+}
+
+Color LootDrop::rarity_color(std::string_view rarity) {
+    for (const auto& [id, c] : RARITY_COLORS)
+        if (id == rarity) return c;
+    return WHITE;
+}
+
+Color LootDrop::tree_color(std::string_view tree) {
+    auto it = TREE_COLORS.find(tree);
+    return it != TREE_COLORS.end() ? it->second : WHITE;
+}
+
+const std::map<std::string, std::vector<std::shared_ptr<Material>>>& LootDrop::glow_materials() {
+    return glow_table();
+}
+
+void LootDrop::enter_tree() {
+    Area3D::enter_tree();
+    add_to_group("loot");
+    if (!built_) build_();
+}
+
+void LootDrop::build_() {
+    built_ = true;
+    if (!is_gold()) add_to_group("interactables");
+    set_monitoring(is_gold());
+    auto* shape = make_child<CollisionShape3D>("Shape", Shape3D::sphere(is_gold() ? GOLD_PICKUP_RADIUS : ITEM_RADIUS));
+    shape->set_position({0.0f, 0.4f, 0.0f});
+    if (is_gold()) body_entered.connect(this, [this](PhysicsBody3D* b) { on_body_entered_(b); });
+
+    auto* body = make_child<MeshInstance3D>("Body");
+    body_ = body;
+    body->cast_shadow = false;
+    body->set_position({0.0f, 0.25f, 0.0f});
+    Color label_color = WHITE;
+    const ItemDef* def = item ? item->def.get() : nullptr;
+    if (is_gold()) {
+        body->mesh = Mesh::from_surface(primitives::cylinder(0.16f, 0.16f, 0.05f, 16));
+        body->set_rotation({static_cast<float>(M_PI / 2), 0.0f, 0.0f});
+        body->material_override = emissive({1.0f, 0.8f, 0.2f, 1.0f}, {0.6f, 0.45f, 0.05f, 1.0f});
+    } else if (def && def->is_jewel()) {
+        const Color c = jewel_color(def->id);
+        label_color = c;
+        body->mesh = Mesh::from_surface(primitives::sphere(0.13f, 0.36f, 4, 2));
+        auto m = emissive(c, c * 0.9f);
+        m->metallic = 0.3f;
+        m->roughness = 0.15f;
+        body->material_override = m;
+        spin_ = static_cast<float>(2.0 * M_PI / 2.4);
+        add_glow_("jewel:" + def->id, c, JEWEL_BEAM, 10);
+    } else if (def && def->is_technique()) {
+        const Color c = tree_color(def->tree);
+        label_color = c;
+        const glm::vec3 size = def->tree == "blade" ? glm::vec3(0.09f, 0.03f, 0.42f)
+                               : def->tree == "bow" ? glm::vec3(0.05f, 0.02f, 0.46f)
+                                                    : glm::vec3(0.3f, 0.09f, 0.38f);
+        body->mesh = Mesh::from_surface(primitives::box(size));
+        const float yaw = static_cast<float>(std::fmod(static_cast<double>(reinterpret_cast<uintptr_t>(this) >> 4), 6.283));
+        body->set_rotation({0.25f, yaw, 0.15f});
+        body->material_override = emissive(color_darkened(c, 0.25f), c * 0.45f);
+        add_glow_("technique:" + def->tree, c, TECHNIQUE_BEAM, 7);
+    } else if (item) {
+        const Color c = rarity_color(item->rarity);
+        label_color = c;
+        body->mesh = Mesh::from_surface(primitives::sphere(0.18f, 0.3f));
+        body->material_override = emissive(color_darkened(c, 0.3f), c * 0.5f);
+        big_label_ = item->rarity == "legendary" || item->upgrade >= HIGH_UPGRADE;
+        auto beam = BEAM_HEIGHT.find(item->rarity);
+        if (beam != BEAM_HEIGHT.end()) {
+            const int sparks = item->rarity == "magic" ? 5 : item->rarity == "rare" ? 8 : LEGENDARY_SPARKS;
+            add_glow_(item->rarity, c, beam->second, sparks);
+        } else if (item->upgrade >= HIGH_UPGRADE) {
+            add_glow_("upgrade", UPGRADE_COLOR, 4.0f, 8);
+        }
+    }
+    label_color.a = 1.0f;
+    if (item) {
+        auto* l = make_child<Label3D>("Label");
+        label_ = l;
+        l->set_text(item->display_name());
+        l->pixel_size = 0.005f;
+        l->billboard = true;
+        l->no_depth_test = true;
+        l->set_modulate(label_color);
+        if (big_label_) {
+            l->set_font_size(40);
+            l->set_outline_size(10);
+            l->set_outline_modulate({0.25f, 0.08f, 0.0f, 1.0f});
+            l->set_position({0.0f, 0.95f, 0.0f});
+        } else {
+            l->set_font_size(32);
+            l->set_outline_size(8);
+            l->set_position({0.0f, 0.8f, 0.0f});
+        }
+        l->hide();
+    }
+    // Arrival bounce: up to 0.9 m in 0.18 s, back to 0.25 m in 0.3 s.
+    if (tree()) {
+        auto tw = create_tween();
+        tw->tween_position(body, glm::vec3(0.0f, 0.9f, 0.0f), 0.18).ease(Ease::OUT);
+        tw->tween_position(body, glm::vec3(0.0f, 0.25f, 0.0f), 0.3).ease(Ease::OUT_BOUNCE);
+    }
+}
+
+void LootDrop::add_glow_(const std::string& kind, Color color, float height, int sparks) {
+    glow_kind_ = kind;
+    const bool legendary = kind == "legendary";
+    auto& mats = glow_table()[kind];
+    if (mats.empty()) {
+        auto beam = StandardMaterial::make(Color(color.r, color.g, color.b, legendary ? 0.7f : 0.45f));
+        beam->unshaded = true;
+        beam->blend = StandardMaterial::Blend::ADD;
+        beam->no_fog = true;
+        auto disc = StandardMaterial::make(Color(color.r, color.g, color.b, legendary ? 0.7f : 0.55f));
+        disc->unshaded = true;
+        disc->blend = StandardMaterial::Blend::ADD;
+        disc->no_fog = true;
+        mats = {beam, disc};
+        if (legendary) {
+            auto core = StandardMaterial::make(color_lightened(color, 0.3f));
+            core->unshaded = true;
+            core->blend = StandardMaterial::Blend::ADD;
+            mats.push_back(core);
+        }
+    }
+    const float width = legendary ? LEGENDARY_BEAM_RADIUS * 2.0f : kind.rfind("technique:", 0) == 0 ? 0.55f : 0.45f;
+    auto* beam = make_child<MeshInstance3D>("Beam");
+    beam->mesh = Mesh::from_surface(primitives::cylinder(width * 0.5f, width * 0.5f, height, 12, 1, false, false));
+    beam->set_position({0.0f, height * 0.5f, 0.0f});
+    beam->material_override = mats[0];
+    beam->cast_shadow = false;
+    const float across = kind == "magic" ? 1.2f : kind == "legendary" ? 2.4f : 1.6f;
+    auto* disc = make_child<MeshInstance3D>("Disc");
+    disc->mesh = Mesh::from_surface(primitives::plane(across, across));
+    disc->set_position({0.0f, 0.04f, 0.0f});
+    disc->material_override = mats[1];
+    disc->cast_shadow = false;
+    if (legendary) {
+        auto* core = make_child<MeshInstance3D>("Core");
+        const float core_h = 1.08f * 9.0f;
+        core->mesh = Mesh::from_surface(primitives::cylinder(0.17f, 0.17f, core_h, 10, 1, false, false));
+        core->set_position({0.0f, core_h * 0.5f, 0.0f});
+        core->material_override = mats[2];
+        core->cast_shadow = false;
+        auto* seal = make_child<MeshInstance3D>("Seal");
+        seal->mesh = Mesh::from_surface(primitives::plane(LEGENDARY_SEAL_SIZE, LEGENDARY_SEAL_SIZE));
+        seal->set_position({0.0f, 0.05f, 0.0f});
+        seal->material_override = mats[1];
+        seal->cast_shadow = false;
+    }
+    (void)sparks;
+}
+
+void LootDrop::process(double delta) {
+    if (body_ && spin_ != 0.0f) body_->rotate_y(spin_ * static_cast<float>(delta));
+    if (!label_ || !tree()) return;
+    bool near = Input::instance().is_action_pressed("show_loot");
+    if (!near)
+        for (Node* n : tree()->nodes_in_group("player"))
+            if (n->is_3d() && glm::distance(static_cast<Node3D*>(n)->global_position(), global_position()) <= NAME_DISTANCE)
+                near = true;
+    label_->set_visible(near);
+}
+
+void LootDrop::on_body_entered_(PhysicsBody3D* body) {
+    if (body && body->is_in_group("player") && !is_queued_for_deletion()) pick_up();
+}
+
+bool LootDrop::pick_up() {
+    if (is_queued_for_deletion()) return false;
+    if (!net_id.empty() && net_owner != local_user_id) {
+        if (send_event) send_event("pick", Json{{"d", net_id}});
+        return false;
+    }
+    CharacterState* c = current_character();
+    if (!c) return false;
+    EventBus* bus = EventBus::instance;
+    if (is_gold()) {
+        c->gold += gold;
+        log::info(strf("[loot] +%d de oro (total %d)", {gold, c->gold}));
+    } else if (item) {
+        const int64_t before = item->count;
+        const int64_t left = c->inventory.add(item->copy());
+        if (left > 0) {
+            // Part of it fit: the bag shows what went in, the rest stays here.
+            const int64_t fit = before - left;
+            item->count = left;
+            log::info("[loot] inventario lleno");
+            if (fit > 0 && bus) {
+                bus->inventory_changed.emit();
+                bus->loot_picked.emit(0, item->copy(fit));
+            }
+            return false;
+        }
+        log::info(strf("[loot] juntaste %s (%s)", {item->display_name(), item->rarity}));
+        if (bus) bus->inventory_changed.emit();
+    } else {
+        return false;
+    }
+    if (!net_id.empty() && send_event) send_event("picked", Json{{"d", net_id}, {"to", local_user_id}});
+    if (bus) bus->loot_picked.emit(is_gold() ? gold : 0, is_gold() ? nullptr : item);
+    queue_free();
+    return true;
+}
+
+}  // namespace virla::world

@@ -1,0 +1,98 @@
+#include "game/player/player_fixture.h"
+
+#include <filesystem>
+
+#include "core/defs/mob_def.h"
+#include "core/defs/quest_def.h"
+#include "core/rules/formulas.h"
+
+using namespace virla;
+using virla::test::PlayerWorld;
+
+namespace {
+
+class Rewards : public PlayerWorld {
+protected:
+    void SetUp() override {
+        PlayerWorld::SetUp();
+        add_player();
+    }
+    Mob* dead_mob(const std::string& killer, const std::string& id = "") {
+        Mob* m = still_mob(player->global_position() + glm::vec3(3.0f, 0.0f, 0.0f), 10, id);
+        m->killer_id = killer;
+        return m;
+    }
+    int64_t xp_of(const Mob* m) {
+        return registry->mobs.get(m->mob_id)->xp_for(cfg(), m->level, character().level, m->night);
+    }
+};
+
+TEST_F(Rewards, OnlyAKnownKillerEarnsOutsideASession) {
+    struct Case {
+        std::string killer;
+        bool earns;
+    };
+    // The local player's own kill (its blows, burns and companion count as its own), and
+    // an empty killer, which never means that anyone may earn.
+    for (const Case& c : {Case{Online::get().account_id(), true}, Case{"", false}}) {
+        character().xp = 0;
+        Mob* m = dead_mob(c.killer);
+        const int64_t want = xp_of(m);
+        ASSERT_GT(want, 0);
+        bus.mob_killed.emit(m);
+        EXPECT_EQ(character().xp, c.earns ? want : 0) << c.killer;
+        m->free_now();
+        tree.flush_deferred();
+    }
+    EXPECT_EQ(count_lines("sin autor"), 1);
+}
+
+TEST_F(Rewards, AKillOfTheLocalPlayersMobIsRecordedAsItsOwn) {
+    Mob* m = still_mob(player->global_position() + glm::vec3(1.0f, 0.0f, 0.0f), 1);
+    character().xp = 0;
+    m->take_damage(5, player);
+    EXPECT_TRUE(m->is_dead());
+    EXPECT_EQ(m->killer_id, Online::get().account_id());
+    EXPECT_GT(character().xp, 0);
+}
+
+TEST_F(Rewards, ExperienceOverTwoLevelsRaisesOneLevelUpWithTheFinalLevel) {
+    std::vector<int64_t> ups;
+    bus.level_up.connect(combat, [&](int64_t l) { ups.push_back(l); });
+    combat->hp = 1;
+    const int64_t two = Formulas::xp_next(cfg(), 1) + Formulas::xp_next(cfg(), 2) + 1;
+    combat->gain_xp(two);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0], 3);
+    EXPECT_EQ(character().level, 3);
+    EXPECT_EQ(combat->hp, combat->hp_max());
+    EXPECT_TRUE(std::filesystem::exists(state->slot_path(0)));  // the level-up saved the game
+}
+
+TEST_F(Rewards, KillsCountForQuestsUntilTheGoal) {
+    const QuestDef* quest = nullptr;
+    for (const auto& [id, q] : registry->quests)
+        if (q && !q->mob.empty() && registry->mobs.get(q->mob)) {
+            quest = q.get();
+            break;
+        }
+    if (!quest) GTEST_SKIP() << "no kill quest in the data";
+    ASSERT_TRUE(character().quests.accept(*quest));
+    std::vector<std::string> done;
+    bus.quest_completed.connect(combat, [&](const std::string& id) { done.push_back(id); });
+    for (int64_t i = 0; i < quest->count + 2; ++i) {
+        Mob* m = dead_mob(Online::get().account_id(), quest->mob);
+        bus.mob_killed.emit(m);
+        m->free_now();
+        tree.flush_deferred();
+    }
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0], quest->id);
+    EXPECT_TRUE(character().quests.is_complete(*quest));
+    const int64_t gold = character().gold;
+    EXPECT_TRUE(combat->turn_in_quest(*quest));
+    EXPECT_EQ(character().gold, gold + quest->reward_gold);
+    EXPECT_FALSE(combat->turn_in_quest(*quest));
+}
+
+}  // namespace
