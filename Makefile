@@ -2,9 +2,12 @@
 JOBS    ?= $(shell nproc)
 BUILD   ?= build
 SANBUILD ?= build-asan
+# The checked build: clang with the address and undefined-behaviour sanitizers and fuzzing
+# coverage. The test suite, the benchmarks (built, not run) and the fuzz targets share it.
+CHECK   ?= build-check
 GEN     := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: deps build play test test-release test-sanitize test-fuzz fuzz fuzz-long bench clean
+.PHONY: deps build play test test-check test-release test-sanitize test-fuzz fuzz fuzz-long bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -16,7 +19,17 @@ build: deps
 play: build
 	./$(BUILD)/virla root=$(CURDIR)
 
-test: deps test-release test-sanitize test-fuzz
+# One build, tests built once: the whole suite and the fuzzing pass run on the checked build.
+test: deps test-check
+
+test-check:
+	CC=clang CXX=clang++ cmake -S . -B $(CHECK) $(GEN) -DCMAKE_BUILD_TYPE=Check -DVIRLA_FUZZ=ON
+	cmake --build $(CHECK) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=0 ./$(CHECK)/virla root=$(CURDIR) --check-data
+	cd $(CHECK) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	FUZZ_BUILD=$(CURDIR)/$(CHECK) bash scripts/fuzz.sh $(FUZZ_SECONDS)
+
+# The same suite on the normal build and on a gcc sanitizer build.
 
 test-release:
 	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -33,15 +46,15 @@ test-sanitize:
 # `make fuzz-long` runs them for 600 s (or FUZZ_SECONDS=N).
 FUZZ_SECONDS ?= 20
 test-fuzz:
-	bash scripts/fuzz.sh $(FUZZ_SECONDS)
+	FUZZ_BUILD=$(CURDIR)/$(CHECK) bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
 fuzz: deps test-fuzz
 
 fuzz-long: deps
-	bash scripts/fuzz.sh $(if $(filter command line,$(origin FUZZ_SECONDS)),$(FUZZ_SECONDS),600)
+	FUZZ_BUILD=$(CURDIR)/$(CHECK) bash scripts/fuzz.sh $(if $(filter command line,$(origin FUZZ_SECONDS)),$(FUZZ_SECONDS),600)
 
 bench: build
 	for b in $(BUILD)/bench/bench_*; do $$b; done
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) build-fuzz
+	rm -rf $(BUILD) $(SANBUILD) $(CHECK)

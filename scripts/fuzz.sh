@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, address + undefined sanitizers) and runs each for
 # FUZZ_SECONDS seconds, all at once. A crash, a sanitizer report, a leak or a time-out
-# fails the run and leaves the input under build-fuzz/artifacts/<target>/.
+# fails the run and leaves the input under build-check/artifacts/<target>/.
 # Usage: scripts/fuzz.sh [seconds] [target ...]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-${FUZZ_SECONDS:-20}}"
 shift || true
-build="${FUZZ_BUILD:-$top/build-fuzz}"
+build="${FUZZ_BUILD:-$top/build-check}"
 jobs="${JOBS:-$(nproc)}"
 gen=""
 command -v ninja >/dev/null 2>&1 && gen="-G Ninja"
 
-CC=clang CXX=clang++ cmake -S "$top" -B "$build" $gen -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVIRLA_FUZZ=ON -DVIRLA_TESTS=OFF -DVIRLA_BENCH=OFF >/dev/null
+# The checked build of `make test` (its objects serve the tests and the fuzzers alike).
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" $gen -DCMAKE_BUILD_TYPE=Check -DVIRLA_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzzers
 
 if [ $# -gt 0 ]; then
