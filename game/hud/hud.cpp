@@ -29,6 +29,7 @@
 #include "game/ui/touch_controls.h"
 #include "game/ui/ui_theme.h"
 #include "game/world/loot_drop.h"
+#include "game/world/loot_system.h"
 #include "game/world/snow_land.h"
 
 namespace virla {
@@ -97,6 +98,12 @@ void HUD::ready() {
                            WeakRef<Control>(minimap_), WeakRef<Control>(tracker_)};
     call_deferred([this] {
         if (!tree()) return;
+        // The loot system announces technique, jewel and companion drops over the mob.
+        if (parent())
+            if (auto* loot = dynamic_cast<LootSystem*>(parent()->find_child("Loot")))
+                loot->announced.connect(this, [](Node3D* at, const std::string& text, Color color, double delay) {
+                    WorldText::gain(at, text, color, delay);
+                });
         if (Node* overlay = tree()->first_node_in_group("debug_overlay"))
             if (auto* chip = dynamic_cast<Control*>(overlay->find_child("Chip", true)))
                 world_text_->covers.push_back(WeakRef<Control>(chip));

@@ -135,7 +135,7 @@ void Minimap::ready() {
     time_ = hud::add_label(this, "Time", HudStyle::BIG, UiTheme::HUD_TEXT);
     time_->set_position(glm::vec2(TEXT_LEFT, top + 5.0f));
     phase_ = hud::add_label(this, "Phase", HudStyle::MEDIUM, UiTheme::HUD_TEXT);
-    phase_->set_position(glm::vec2(TEXT_LEFT + 58.0f, top + 9.0f));
+    phase_->set_position(glm::vec2(TEXT_LEFT + 66.0f, top + 9.0f));
     zone_ = hud::add_label(this, "Zone", HudStyle::SMALL, UiTheme::TITLE_TEXT);
     zone_->set_position(glm::vec2(TEXT_LEFT, top + 32.0f));
     coords_ = hud::add_label(this, "Coords", HudStyle::MEDIUM, UiTheme::HUD_TEXT);

@@ -13,7 +13,10 @@
 #include "engine/render/gl_backend.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/gl_shaders.h"
+#include "engine/render/png.h"
 #include "engine/render/renderer.h"
+#include "engine/render/nodes.h"
+#include "game/hud/player_frame.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/gl_canvas.h"
 #include "engine/ui/gui.h"
@@ -92,6 +95,13 @@ TEST_F(HudRender, FightWorldMapAndTouch) {
         f.frame(dt);
         gui.update(dt);
     }
+    // The mobs hold still for a moment so their thorns sink and the portrait sees the kitten.
+    for (Node* n : f.tree->nodes_in_group("mobs")) n->set_physics_process(false);
+    for (int i = 0; i < 60; ++i) {
+        f.frame(dt);
+        gui.update(dt);
+    }
+    hud->player_frame()->take_photo();
     auto* c = f.player->combat;
     ASSERT_NE(f.player->target.get(), nullptr);
     f.bus.target_changed.emit(f.player->target.get());
@@ -106,6 +116,8 @@ TEST_F(HudRender, FightWorldMapAndTouch) {
     f.sturdy = false;
     c->hp = c->hp_max() * 55 / 100;
     c->mp = c->mp_max() * 35 / 100;
+    c->health_changed.emit(c->hp, c->hp_max());
+    c->mana_changed.emit(c->mp, c->mp_max());
     WorldText::gain(f.player, "+120 de experiencia", Color(0.7f, 0.6f, 1.0f, 1.0f));
     c->say("Te falta maná para eso");
     WorldText::damage(target, 248, true, false);
@@ -138,6 +150,14 @@ TEST_F(HudRender, FightWorldMapAndTouch) {
     };
     Pixels px;
     shoot("hud_fight.png", &px);
+    {
+        auto* view = dynamic_cast<SubViewport*>(hud->player_frame()->find_child("Photo"));
+        ASSERT_NE(view, nullptr);
+        Pixels photo;
+        glm::ivec2 size;
+        ASSERT_TRUE(renderer.read_viewport(*view, &photo, &size));
+        EXPECT_EQ(write_png(std::string(VIRLA_BUILD_DIR) + "/hud_portrait.png", size.x, size.y, photo), "");
+    }
 
     // Orbs part-full: red liquid low in the health orb, blue in the mana orb, dark glass above.
     const Rect2 hp = bar->health_orb()->global_rect(), mp = bar->mana_orb()->global_rect();

@@ -142,5 +142,24 @@ TEST_F(SkillBarTest, SwitchingTheWeaponShowsTheOtherTreeNextFrame) {
     }
 }
 
+TEST_F(SkillBarTest, OnlySkillsOfTheWeaponTreeOrSupportSkillsDropOnAKey) {
+    const std::string tree = bar->shown_tree();
+    std::string other, support;
+    for (const auto& [id, s] : f->registry.skills) {
+        if (s->tree != tree && !s->is_support() && other.empty()) other = id;
+        if (s->tree != tree && s->is_support() && support.empty()) support = id;
+    }
+    ASSERT_FALSE(other.empty());
+    Control* slot = bar->slots()[2].control;
+    auto drag = [](const std::string& id) {
+        return DragData::make("skill", std::map<std::string, std::string>{{"skill", id}});
+    };
+    EXPECT_FALSE(slot->can_drop_data({0, 0}, drag(other)));
+    if (!support.empty()) {
+        EXPECT_TRUE(slot->can_drop_data({0, 0}, drag(support)));
+    }
+    EXPECT_FALSE(slot->can_drop_data({0, 0}, DragData::make("inventory")));
+}
+
 }  // namespace
 }  // namespace virla::test
