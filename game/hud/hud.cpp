@@ -89,6 +89,8 @@ void HUD::ready() {
     auto pf = std::make_unique<PlayerFrame>();
     pf->player = player.get();
     player_frame_ = root_->add_child(std::move(pf));
+    if (make_party_frames)
+        if (auto party = make_party_frames()) party_frames_ = root_->add_child(std::move(party));
     target_frame_ = root_->make_child<TargetFrame>();
     auto mm = std::make_unique<Minimap>();
     mm->player = player.get();

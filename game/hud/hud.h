@@ -2,6 +2,7 @@
 // The in-game HUD layer: it builds the world-text canvas, the frames, the minimap and
 // the quest tracker, shows the banners of level-ups, quests and techniques, turns
 // picked-up loot into rising texts and covers the screen while the player is dead.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,8 @@ public:
     ~HUD() override;
 
     WeakRef<Player> player;
+    // Makes the party frames, placed under the player frame (set by online play; none when unset).
+    static inline std::function<std::unique_ptr<Control>()> make_party_frames;
 
     // A control that fills its parent with a horizontal ribbon fading out at both ends.
     static std::unique_ptr<Control> _ribbon(Color color, Color edge);
@@ -42,6 +45,7 @@ public:
     TargetFrame* target_frame() const { return target_frame_; }
     Minimap* minimap() const { return minimap_; }
     QuestTracker* quest_tracker() const { return tracker_; }
+    Control* party_frames() const { return party_frames_; }
     Control* banner() const { return banner_; }
     Label* banner_title() const { return banner_title_; }
     Label* banner_subtitle() const { return banner_sub_; }
@@ -69,6 +73,7 @@ private:
     Control* root_ = nullptr;
     WorldText* world_text_ = nullptr;
     PlayerFrame* player_frame_ = nullptr;
+    Control* party_frames_ = nullptr;
     TargetFrame* target_frame_ = nullptr;
     Minimap* minimap_ = nullptr;
     QuestTracker* tracker_ = nullptr;

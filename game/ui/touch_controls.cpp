@@ -35,13 +35,13 @@ const Color BASE{0.12f, 0.08f, 0.05f, 0.38f};
 const Color RIM{0.96f, 0.87f, 0.62f, 0.55f};
 const Color KNOB{0.95f, 0.78f, 0.38f, 0.85f};
 
-struct ButtonSpec {
+struct ButtonPlace {
     const char* action;
     float radius;
     glm::vec2 from_corner;
     int label_size;
 };
-const ButtonSpec BUTTONS[] = {
+const ButtonPlace BUTTONS[] = {
     {"attack", TouchControls::ATTACK_RADIUS, {150.0f, 250.0f}, 18},
     {"dodge", TouchControls::BUTTON_RADIUS, {290.0f, 170.0f}, 15},
     {"interact", TouchControls::BUTTON_RADIUS, {110.0f, 372.0f}, 15},
@@ -120,7 +120,7 @@ void TouchControls::ready() {
         }
     });
 
-    for (const ButtonSpec& b : BUTTONS) {
+    for (const ButtonPlace& b : BUTTONS) {
         const std::string action = b.action;
         auto* c = root_->make_child<Control>(capital(action));
         c->set_anchors_preset(LayoutPreset::BOTTOM_RIGHT);

@@ -157,6 +157,10 @@ TEST_F(HudRender, FightWorldMapAndTouch) {
         glm::ivec2 size;
         ASSERT_TRUE(renderer.read_viewport(*view, &photo, &size));
         EXPECT_EQ(write_png(std::string(VIRLA_BUILD_DIR) + "/hud_portrait.png", size.x, size.y, photo), "");
+        // The kitten's head fills the middle of the photo; its corners stay see-through.
+        const size_t mid = (static_cast<size_t>(size.y / 2) * size.x + size.x / 2) * 4;
+        EXPECT_GT(photo[mid + 3], 200);
+        EXPECT_LT(photo[3], 60);
     }
 
     // Orbs part-full: red liquid low in the health orb, blue in the mana orb, dark glass above.
