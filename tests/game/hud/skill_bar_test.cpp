@@ -3,6 +3,8 @@
 #include "core/defs/progression_config.h"
 #include "core/rules/character_state.h"
 #include "core/rules/formulas.h"
+#include "engine/input/input_map.h"
+#include "engine/input/keys.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/label.h"
 #include "game/hud/skill_bar.h"
@@ -140,6 +142,23 @@ TEST_F(SkillBarTest, SwitchingTheWeaponShowsTheOtherTreeNextFrame) {
     if (f->player->combat->weapon_tree() != before) {
         EXPECT_NE(bar->shown_tree(), before);
     }
+}
+
+TEST_F(SkillBarTest, KeyLabelsFollowARebinding) {
+    InputMap& map = InputMap::instance();
+    const bool had = map.has_action("skill_1");
+    const std::vector<InputBinding> before = had ? map.action_events("skill_1") : std::vector<InputBinding>{};
+    if (!had) map.add_action("skill_1");
+    map.set_action_events("skill_1", {InputBinding::key(key::Z)});
+    run(0.3);
+    EXPECT_EQ(bar->slots()[0].key_label->text(), "Z");
+    if (had) {
+        map.set_action_events("skill_1", before);
+    } else {
+        map.erase_action("skill_1");
+    }
+    run(0.3);
+    EXPECT_EQ(bar->slots()[0].key_label->text(), "1");
 }
 
 TEST_F(SkillBarTest, OnlySkillsOfTheWeaponTreeOrSupportSkillsDropOnAKey) {
