@@ -145,8 +145,8 @@ vec4 ui_fragment() {
         sky = mix(sky, sky * 1.2 + vec3(0.06, 0.04, 0.0), clamp(-lp.y / dial_radius, 0.0, 1.0) * 0.3);
         vec3 dial = sky;
         float a = time_of_day * 6.2831853;  // noon: the sun up; midnight: the moon up
-        vec2 sun = dial_center + vec2(sin(a + 3.1415926), cos(a + 3.1415926)) * dial_radius * 0.58;
-        vec2 moon = dial_center + vec2(sin(a), cos(a)) * dial_radius * 0.58;
+        vec2 sun = dial_center + vec2(sin(a + 3.1415926), -cos(a + 3.1415926)) * dial_radius * 0.58;
+        vec2 moon = dial_center + vec2(sin(a), -cos(a)) * dial_radius * 0.58;
         dial = mix(dial, vec3(1.0, 0.86, 0.4), 1.0 - smoothstep(6.0, 7.0, length(p - sun)));
         float m = (1.0 - smoothstep(5.0, 6.0, length(p - moon))) * smoothstep(4.0, 5.0, length(p - moon - vec2(2.5, -1.5)));
         dial = mix(dial, vec3(0.92, 0.94, 1.0), m);
@@ -213,11 +213,15 @@ vec4 ui_fragment() {
         // The player: an arrow along the facing.
         vec2 f = length(fdir) > 0.0 ? normalize(fdir) : vec2(0.0, -1.0);
         vec2 sd = vec2(-f.y, f.x);
+        // q: x across, y along the facing (ahead positive).
         vec2 q = vec2(dot(lp, sd), dot(lp, f));
-        float arrow = max(abs(q.x) * 1.2 + q.y * 0.75 - 5.5, -q.y - 5.0);
-        arrow = max(arrow, -(q.y + 2.0 - abs(q.x) * 0.7));
-        col = mix(col, vec3(0.12, 0.08, 0.05), 1.0 - smoothstep(-0.5, 1.5, arrow - 1.5));
-        col = mix(col, vec3(1.0, 0.98, 0.9), 1.0 - smoothstep(-0.5, 0.5, arrow));
+        float ax = abs(q.x);
+        // Outer edges from the tip (8 ahead) to the wings (6 back, 6 aside), the notch 2 back.
+        float outer = (ax * 14.0 + (q.y - 8.0) * 6.0) / length(vec2(14.0, 6.0));
+        float back = (-(q.y + 2.0) * 6.0 - ax * 4.0) / length(vec2(4.0, 6.0));
+        float arrow = max(outer, back);
+        col = mix(col, vec3(0.12, 0.08, 0.05), 1.0 - smoothstep(0.5, 1.8, arrow - 1.0));
+        col = mix(col, vec3(1.0, 0.98, 0.9), 1.0 - smoothstep(-0.6, 0.6, arrow));
         // Soft edge shading inside the disc, then the ring.
         col *= mix(1.0, 0.78, smoothstep(map_radius * 0.7, map_radius, length(lp)));
         float inside = 1.0 - smoothstep(-aa, aa, d);
