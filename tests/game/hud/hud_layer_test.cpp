@@ -4,6 +4,8 @@
 #include "core/defs/progression_config.h"
 #include "core/defs/quest_def.h"
 #include "core/rules/character_state.h"
+#include "engine/input/input.h"
+#include "engine/platform/launch_args.h"
 #include "engine/ui/label.h"
 #include "game/hud/minimap.h"
 #include "game/hud/player_frame.h"
@@ -46,6 +48,19 @@ TEST_F(HudLayer, BuildsItsWidgetsOnceWithTheCovers) {
     EXPECT_EQ(f->world->find_child("TouchControls"), nullptr);
     EXPECT_FALSE(hud->banner()->is_visible());
     EXPECT_FALSE(hud->fallen()->is_visible());
+}
+
+TEST_F(HudWorld, WithTouchPlayTheTouchControlsSitBesideTheHud) {
+    LaunchArgs::set(std::vector<std::string>{"touch=1"});
+    HUD* h = add_hud(f->world, f->player);
+    frame();
+    frame();
+    auto* touch = dynamic_cast<TouchControls*>(f->world->find_child("TouchControls"));
+    LaunchArgs::set(std::vector<std::string>{});
+    Input::instance().set_emulate_touch_from_mouse(false);
+    ASSERT_NE(touch, nullptr);
+    EXPECT_EQ(touch->parent(), h->parent());
+    EXPECT_EQ(touch->player.get(), f->player);
 }
 
 TEST_F(HudLayer, TwoLevelUpsShowOnlyTheLastBanner) {
