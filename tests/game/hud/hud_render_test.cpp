@@ -188,6 +188,18 @@ TEST_F(HudRender, FightWorldMapAndTouch) {
     EXPECT_NEAR(tf.center().x, 640.0f, 1.0f);
     const glm::vec3 panel = at(px, tf.position + glm::vec2(tf.size.x * 0.8f, 12.0f));
     EXPECT_LT(panel.r + panel.g + panel.b, 0.9f);
+    // Name plates: each placed plate's level badge is a dark box over the grass.
+    const auto& plates = hud->world_text()->placed();
+    ASSERT_GE(plates.size(), 3u);
+    int dark = 0, seen = 0;
+    for (const auto& p : plates) {
+        if (p.origin.x < 0.0f || p.origin.y < 0.0f || p.origin.x > 1250.0f || p.origin.y > 690.0f) continue;
+        ++seen;
+        const glm::vec3 badge = at(px, p.origin + glm::vec2(3.0f, 4.0f));
+        dark += badge.r + badge.g + badge.b < 0.9f ? 1 : 0;
+    }
+    ASSERT_GE(seen, 3);
+    EXPECT_GE(dark * 4, seen * 3);
     // A cooling slot is darker on its swept part than a ready potion slot.
     EXPECT_FALSE(bar->slots()[0].seconds->text().empty());
 
