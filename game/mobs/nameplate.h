@@ -28,6 +28,7 @@ public:
         level = lvl;
     }
     void set_health(float share) { health = share < 0.0f ? 0.0f : (share > 1.0f ? 1.0f : share); }
+    void set_selected(bool on) { selected = on; }
 
 protected:
     void enter_tree() override { add_to_group(GROUP); }

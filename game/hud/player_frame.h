@@ -1,0 +1,70 @@
+#pragma once
+// The player's frame at the top left: a portrait photo of the kitten's head taken by an
+// off-screen camera from the live world, the name, the virla and gold, and the level.
+#include <map>
+#include <string>
+
+#include "engine/scene/weak_ref.h"
+#include "game/services/i18n.h"
+#include "engine/ui/control.h"
+
+namespace virla {
+
+class Camera3D;
+class Label;
+class Player;
+class ShaderRect;
+class Skeleton3D;
+class SubViewport;
+
+class PlayerFrame : public Control {
+public:
+    static constexpr float PORTRAIT = 92.0f;
+    static constexpr float PLATE_WIDTH = 168.0f;
+    static constexpr int PHOTO_SIZE = 128;
+    static constexpr double PHOTO_EVERY = 20.0;
+    static constexpr float PHOTO_TURN = 28.0f;
+    static constexpr float PHOTO_FOV = 30.0f;
+    static constexpr float PHOTO_MARGIN = 1.45f;
+    static constexpr float CHIN = 0.1f;
+    static constexpr const char* SHADER = "ui/portrait";
+    static const std::map<std::string, std::string> TREE_NAMES;
+    static inline const std::string NO_PATH = I18n::mark("Sin virla");
+
+    explicit PlayerFrame(std::string name = "PlayerFrame");
+    ~PlayerFrame() override;
+
+    WeakRef<Player> player;
+
+    // The live texture of the portrait view.
+    TexturePtr photo() const;
+    double photo_wait() const { return wait_; }
+    int photos_taken() const { return photos_; }
+    Camera3D* photo_camera() const { return camera_; }
+    Label* name_label() const { return name_; }
+    Label* sub_label() const { return sub_; }
+    Label* level_label() const { return level_; }
+    // Takes a photo now (skipped without a head bone or while the model is dead).
+    void take_photo();
+
+protected:
+    void ready() override;
+    void process(double delta) override;
+
+private:
+    SubViewport* view_ = nullptr;
+    Camera3D* camera_ = nullptr;
+    ShaderRect* portrait_ = nullptr;
+    Label* name_ = nullptr;
+    Label* sub_ = nullptr;
+    Label* level_ = nullptr;
+    WeakRef<Skeleton3D> skeleton_;
+    int head_ = -1;
+    double wait_ = 0.4;
+    int photos_ = 0;
+    std::string shown_path_ = "\x01";
+    int64_t shown_gold_ = -1;
+    int64_t shown_level_ = -1;
+};
+
+}  // namespace virla
