@@ -324,6 +324,13 @@ ItemTooltip::ItemTooltip() : PanelContainer("ItemTooltip") {
 
 void ItemTooltip::show_lines(const std::vector<std::string>& lines) {
     label_->set_text(join(lines, "\n"));
+    // Long lines wrap at MAX_WIDTH instead of stretching the box across the screen.
+    label_->set_autowrap(false);
+    label_->set_custom_minimum_size({MIN_WIDTH, 0.0f});
+    if (label_->content_width() > MAX_WIDTH) {
+        label_->set_autowrap(true);
+        label_->set_custom_minimum_size({MAX_WIDTH, 0.0f});
+    }
     set_size(glm::vec2(0.0f));
     show();
     process(0.0);

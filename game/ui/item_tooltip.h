@@ -19,6 +19,7 @@ struct SetDef;
 class ItemTooltip : public PanelContainer {
 public:
     static constexpr float MIN_WIDTH = 250.0f;
+    static constexpr float MAX_WIDTH = 380.0f;
     // Marked texts by key.
     static const std::map<std::string, std::string> SLOT_NAMES;
     static const std::map<std::string, std::string> VALUE_NAMES;

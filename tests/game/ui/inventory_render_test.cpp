@@ -58,6 +58,7 @@ protected:
         c.stats["agi"] = 20;
         c.apply_build(cfg(), "blade_guard");
         c.gold = 4820;
+    c.xp = 6210;
         wear("weapon", "sword_t2_sun", 3);
         wear("offhand", "shield_t2_gold");
         wear("head", "helm_t1_silver", 2);

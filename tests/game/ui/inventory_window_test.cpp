@@ -218,6 +218,32 @@ TEST_F(InventoryWindowTest, FloorDropOutsideASessionIsLocal) {
     EXPECT_NE(character().inventory.equipped_item("head"), nullptr);
 }
 
+TEST_F(InventoryWindowTest, DraggingABagItemOntoTheWorldThrowsIt) {
+    Player* player = scene->add_child(std::make_unique<Player>("Player"));
+    window->set_player(player);
+    put(0, "potion_hp_sap", 2);
+    window->open_window();
+    frame();
+    gui.layout(true);
+    const glm::vec2 from = window->cell(CellRef::bag(0))->global_rect().center() * gui.scale();
+    const glm::vec2 to(200.0f, 500.0f);
+    send(InputEvent::mouse_motion(from, glm::vec2(0.0f)));
+    send(InputEvent::mouse_button(MouseButton::LEFT, true, from));
+    for (int i = 1; i <= 6; ++i) {
+        InputEvent m = InputEvent::mouse_motion(from + (to - from) * (i / 6.0f), (to - from) / 6.0f);
+        m.button_mask = 1;
+        send(m);
+        frame();
+    }
+    ASSERT_TRUE(gui.is_dragging());
+    send(InputEvent::mouse_button(MouseButton::LEFT, false, to, 0));
+    EXPECT_EQ(character().inventory.get_item(0), nullptr);
+    EXPECT_TRUE(logged("[loot] tiró al piso Savia curativa"));
+    // Without a drag the floor lets the world have the mouse.
+    frame();
+    EXPECT_NE(gui.control_at(to / gui.scale()), static_cast<Control*>(window->root()->find_child("Floor")));
+}
+
 TEST_F(InventoryWindowTest, FloorDropWithoutAPlayerKeepsTheItem) {
     put(5, "potion_hp_sap", 4);
     window->drop_on_floor(ItemDrag::from(CellRef::bag(5)));
