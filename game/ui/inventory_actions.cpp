@@ -225,7 +225,6 @@ std::string InventoryActions::learn_technique(int64_t index) {
     std::string code = character_->use_technique(cfg_(), index);
     if (code.empty()) {
         learned(*def);
-        if (hooks_.save) hooks_.save();
     } else {
         say_why(code, *def);
     }
@@ -249,7 +248,6 @@ std::string InventoryActions::respec(int64_t index, int64_t now_ms) {
     cue_("level_up");
     changed_();
     if (hooks_.character_changed) hooks_.character_changed();
-    if (hooks_.save) hooks_.save();
     return code;
 }
 
@@ -286,7 +284,6 @@ std::string InventoryActions::learn_from_master(const ItemDefPtr& item) {
     if (code.empty()) {
         learned(*item);
         if (hooks_.vendor_celebrate) hooks_.vendor_celebrate();
-        if (hooks_.save) hooks_.save();
     } else if (code == CharacterState::ERR_GOLD) {
         refuse_(strf(I18n::t("No te alcanza el oro: %s cuesta %d"), {item->name, item->price}));
     } else {
@@ -374,7 +371,6 @@ std::string InventoryActions::forge(int64_t jewel_index, const CellRef& target, 
         refuse_(I18n::t("No se puede"));
     }
     if (hooks_.inventory_changed) hooks_.inventory_changed();
-    if (Forge::consumes(code) && hooks_.save) hooks_.save();
     return code;
 }
 

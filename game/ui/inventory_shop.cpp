@@ -216,7 +216,6 @@ void InventoryWindow::drop_on_floor(const ItemDrag& drag) {
     }
     refresh();
     if (EventBus::instance) EventBus::instance->inventory_changed.emit();
-    if (GameState::instance) GameState::instance->save_game();
 }
 
 std::vector<std::string> InventoryWindow::cell_lines(const CellRef& ref) const {

@@ -68,6 +68,13 @@ void QuestDialog::toggle_log(Node* near) {
     open_for(nullptr, near);
 }
 
+void QuestDialog::listen_to_givers() {
+    static bool listening = false;
+    if (listening) return;
+    listening = true;
+    QuestGiver::dialog_requested.connect([](QuestGiver* giver) { open_for(giver); });
+}
+
 void QuestDialog::close_open() {
     if (QuestDialog* d = g_shown.get()) d->close_dialog();
 }

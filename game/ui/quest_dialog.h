@@ -45,6 +45,8 @@ public:
     static QuestDialog* open_for(QuestGiver* giver, Node* near = nullptr);
     static void toggle_log(Node* near);
     static void close_open();
+    // Opens a giver's dialog whenever a quest giver asks for it (connect once at start).
+    static void listen_to_givers();
 
     explicit QuestDialog(QuestGiver* giver = nullptr);
     bool is_log() const { return !giver_id_.empty() ? false : true; }

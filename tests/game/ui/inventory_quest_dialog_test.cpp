@@ -8,6 +8,7 @@
 #include "core/util/format.h"
 #include "game/ui/quest_dialog.h"
 #include "game/ui/ui_theme.h"
+#include "game/world/interactables.h"
 #include "inventory_fixture.h"
 
 namespace virla {
@@ -129,6 +130,29 @@ TEST_F(QuestDialogTest, AbandonTakesTwoClicksOnTheSameQuest) {
     EXPECT_FALSE(character().quests.is_active("sombras_del_camino"));
     EXPECT_TRUE(logged("[quest] dejada sombras_del_camino"));
     EXPECT_EQ(log->pending_abandon(), "");
+}
+
+TEST_F(QuestDialogTest, AGiverOpensItsDialogThatClosesWhenThePlayerWalksAway) {
+    QuestDialog::listen_to_givers();
+    auto g = std::make_unique<QuestGiver>("Roble");
+    g->giver_id = "guardia_roble";
+    QuestGiver* giver = scene->add_child(std::move(g));
+    auto* player = scene->add_child(std::make_unique<Node3D>("Player"));
+    player->add_to_group("player");
+    giver->interact();
+    frame();
+    ASSERT_NE(QuestDialog::shown(), nullptr);
+    EXPECT_EQ(QuestDialog::shown()->giver_id(), "guardia_roble");
+    EXPECT_FALSE(QuestDialog::shown()->is_log());
+    // The log replaces it.
+    QuestDialog::toggle_log(scene);
+    frame();
+    EXPECT_TRUE(QuestDialog::shown()->is_log());
+    giver->interact();
+    frame();
+    player->set_position(glm::vec3(giver->reach() + QuestDialog::WALK_AWAY + 0.5f, 0.0f, 0.0f));
+    frame();
+    EXPECT_EQ(QuestDialog::shown(), nullptr);
 }
 
 TEST_F(QuestDialogTest, TheQuestsKeyTogglesTheLog) {
