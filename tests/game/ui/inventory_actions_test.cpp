@@ -25,8 +25,14 @@ protected:
         h.skill_learned = [this](const std::string& id) { learned.push_back(id); };
         h.save = [this] { ++saves; };
         actions = std::make_unique<InventoryActions>(registry, h);
+        fresh();
+    }
+    // A new character and nothing heard yet.
+    void fresh() {
+        fresh_character();
         actions->set_character(&character());
         said.clear();
+        cues.clear();
         learned.clear();
         redressed = changed = character_changes = saves = 0;
     }
@@ -80,7 +86,7 @@ TEST_F(InventoryActionsTest, RefusalsSayWhyAndRunNoChangeSteps) {
          [this] { return actions->equip(0); }, "stats_too_low", "Para usar Espada de la guardia necesitás 20 de Ataque (ventana C)"},
     };
     for (const Case& k : cases) {
-        SetUp();
+        fresh();
         k.setup();
         said.clear();
         cues.clear();
@@ -95,7 +101,7 @@ TEST_F(InventoryActionsTest, RefusalsSayWhyAndRunNoChangeSteps) {
 
 TEST_F(InventoryActionsTest, TwoHandedAndShields) {
     auto setup = [this] {
-        SetUp();
+        fresh();
         strong();
         character().apply_build(cfg(), "blade_guard");
         wear("weapon", "rapier_t0_musketeer");
@@ -237,7 +243,7 @@ TEST_F(InventoryActionsTest, ForgingResultsMessagesAndJewels) {
         {"worn item past the level", 1, true, 1, 0.10, "level_too_high", "Necesitás nivel 2", "error", 2, 1},
     };
     for (const Case& k : cases) {
-        SetUp();
+        fresh();
         character().set_level(cfg(), k.level);
         put(0, "jewel_spark", 2);
         CellRef target = CellRef::bag(1);

@@ -36,11 +36,9 @@ protected:
         state->save_dir = saves_.str();
         state->legacy_save_path = saves_.str() + "/save.json";
         GameState::instance = state.get();
-        state->character = state->make_character("Miso", "gatito");
+        fresh_character();
         state->playing = true;
         state->slot = 0;
-        character().inventory = Inventory();
-        character().stash = Inventory();
         bus.inventory_changed.connect([this] { ++inventory_changes; });
         lines.clear();
         cues.clear();
@@ -57,6 +55,12 @@ protected:
         WindowsFixture::TearDown();
     }
 
+    // A new level-1 character with an empty bag and stash.
+    void fresh_character() {
+        state->character = state->make_character("Miso", "gatito");
+        character().inventory = Inventory();
+        character().stash = Inventory();
+    }
     ProgressionConfig& cfg() const { return *registry->progression; }
     CharacterState& character() { return *state->character; }
     ItemPtr make(const std::string& id, int64_t count = 1, const std::string& rarity = "common", int64_t upgrade = 0) {
