@@ -195,12 +195,14 @@ void heart(Painter& pt, Color c) {
     }, c);
 }
 
-void potion(Painter& pt, Color liquid) {
+void potion(Painter& pt, Color liquid, Color stopper, int tier) {
     pt.shape(box({32, 14}, {6, 6}, 1.5f), Color(0.85f, 0.9f, 0.92f, 1.0f));
-    pt.shape(box({32, 8}, {7, 3}, 1.5f), WOOD);
+    pt.shape(box({32, 8}, {7, 3}, 1.5f), stopper);
     pt.shape(circle({32, 40}, 18.0f), Color(0.86f, 0.93f, 0.96f, 1.0f));
     pt.shape(cut(circle({32, 40}, 15.0f), box({32, 24}, {20, 8})), liquid, 0.0f);
     pt.shape(circle({25, 34}, 3.0f), Color(1, 1, 1, 0.8f), 0.0f);
+    // Stronger brews carry more stars on the glass.
+    for (int i = 0; i < tier; ++i) pt.shape(circle({25.0f + i * 7.0f, 47.0f}, 2.0f), Color(1.0f, 0.95f, 0.7f, 1.0f), 0.8f);
 }
 
 void cup(Painter& pt, Color tea) {
@@ -211,12 +213,27 @@ void cup(Painter& pt, Color tea) {
     pt.shape(polygon({{30, 10}, {38, 14}, {30, 19}, {24, 14}}), Color(0.45f, 0.75f, 0.35f, 1.0f), 1.2f);
 }
 
-void book(Painter& pt, Color cover) {
+void book(Painter& pt, Color cover, const std::string& tree) {
     pt.shape(box({33, 34}, {18, 22}, 3.0f), Color(0.96f, 0.93f, 0.84f, 1.0f));
     pt.shape(box({30, 32}, {18, 22}, 3.0f), cover);
     pt.shape(box({15, 32}, {3, 22}, 1.0f), shade(cover, -0.35f), 0.0f);
-    pt.shape(polygon({{32, 20}, {36, 29}, {45, 30}, {38, 36}, {40, 45}, {32, 40}, {24, 45}, {26, 36}, {19, 30}, {28, 29}}),
-             GOLD, 1.2f);
+    // The tree's weapon on the cover, in gold.
+    if (tree == "blade") {
+        pt.shape(polygon({{24, 20}, {28, 19}, {40, 36}, {37, 39}}), GOLD, 1.2f);
+        pt.shape(capsule({34, 42}, {42, 34}, 1.8f), GOLD, 1.2f);
+    } else if (tree == "bow") {
+        pt.shape(cut(ring({38, 32}, 12.0f, 2.0f), box({50, 32}, {12, 16})), GOLD, 1.2f);
+        pt.shape(capsule({38, 20}, {38, 44}, 0.7f), GOLD, 0.6f);
+    } else if (tree == "staff") {
+        pt.shape(capsule({25, 46}, {36, 24}, 1.8f), GOLD, 1.2f);
+        pt.shape(circle({37, 21}, 4.5f), GOLD, 1.2f);
+    } else if (tree == "axe") {
+        pt.shape(capsule({25, 46}, {36, 22}, 1.8f), GOLD, 1.2f);
+        pt.shape(polygon({{33, 20}, {43, 18}, {43, 32}, {35, 30}}), GOLD, 1.2f);
+    } else {
+        pt.shape(polygon({{32, 20}, {36, 29}, {45, 30}, {38, 36}, {40, 45}, {32, 40}, {24, 45}, {26, 36}, {19, 30}, {28, 29}}),
+                 GOLD, 1.2f);
+    }
 }
 
 void jewel(Painter& pt, Color c) {
@@ -269,10 +286,10 @@ TexturePtr ItemIconArt::paint(const ItemIconSpec& s) {
     else if (f == "cape") cape(pt, mixc(s.tint, grade, 0.2f), grade);
     else if (f == "companion") paw(pt, s.tint);
     else if (f == "heart") heart(pt, Color(0.88f, 0.3f, 0.35f, 1.0f));
-    else if (f == "potion_hp") potion(pt, Color(0.86f, 0.2f, 0.22f, 1.0f));
-    else if (f == "potion_mp") potion(pt, Color(0.25f, 0.45f, 0.95f, 1.0f));
+    else if (f == "potion_hp") potion(pt, Color(0.86f, 0.2f, 0.22f, 1.0f), s.tier == 0 ? WOOD : grade, s.tier);
+    else if (f == "potion_mp") potion(pt, Color(0.25f, 0.45f, 0.95f, 1.0f), s.tier == 0 ? WOOD : grade, s.tier);
     else if (f == "respec") cup(pt, Color(0.55f, 0.75f, 0.3f, 1.0f));
-    else if (f == "book") book(pt, s.accent);
+    else if (f == "book") book(pt, s.accent, s.tree);
     else if (f == "jewel") jewel(pt, s.accent);
     else if (f == "arrow") arrow(pt, grade);
     else if (f == "coin") coin(pt);

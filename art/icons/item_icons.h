@@ -16,6 +16,7 @@ struct ItemIconSpec {
     Color tint{1.0f};     // the item's own colour
     Color accent{1.0f};   // technique tree or jewel colour
     bool large = false;   // two-handed weapons
+    std::string tree;     // weapon tree, drawn as the emblem of technique books
 };
 
 class ItemIconArt {

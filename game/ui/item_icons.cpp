@@ -19,10 +19,10 @@ namespace {
 const std::map<std::string, art::ItemIconSpec> FALLBACKS = {
     {"Sword.png", {"sword", 1}},       {"Armor_Leather.png", {"chest", 0}}, {"Glove.png", {"hands", 0}},
     {"Potion2_Filled.png", {"potion_hp", 0}}, {"Heart.png", {"heart", 0}},  {"Arrow_Golden.png", {"arrow", 2}},
-    {"Dagger.png", {"book", 0, Color(1.0f), Color(0.78f, 0.3f, 0.25f, 1.0f)}},
-    {"Dart.png", {"book", 0, Color(1.0f), Color(0.3f, 0.6f, 0.3f, 1.0f)}},
-    {"Book3_Closed.png", {"book", 0, Color(1.0f), Color(0.35f, 0.45f, 0.85f, 1.0f)}},
-    {"Axe_Small.png", {"book", 0, Color(1.0f), Color(0.75f, 0.45f, 0.2f, 1.0f)}},
+    {"Dagger.png", {"book", 0, Color(1.0f), Color(0.78f, 0.3f, 0.25f, 1.0f), false, "blade"}},
+    {"Dart.png", {"book", 0, Color(1.0f), Color(0.3f, 0.6f, 0.3f, 1.0f), false, "bow"}},
+    {"Book3_Closed.png", {"book", 0, Color(1.0f), Color(0.35f, 0.45f, 0.85f, 1.0f), false, "staff"}},
+    {"Axe_Small.png", {"book", 0, Color(1.0f), Color(0.75f, 0.45f, 0.2f, 1.0f), false, "axe"}},
     {"Coin.png", {"coin", 2}},
 };
 
@@ -38,6 +38,7 @@ art::ItemIconSpec spec_for(const ItemDef& def) {
     s.tier = static_cast<int>(def.tier);
     s.tint = Color(def.model_tint.r, def.model_tint.g, def.model_tint.b, 1.0f);
     s.large = def.is_two_handed();
+    s.tree = def.tree;
     s.accent = def.tree.empty() ? Color(0.85f, 0.3f, 0.3f, 1.0f) : world::LootDrop::tree_color(def.tree);
     if (def.is_jewel()) s.accent = world::LootDrop::jewel_color(def.id);
     if (def.is_companion()) {

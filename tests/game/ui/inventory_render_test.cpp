@@ -247,5 +247,30 @@ TEST_F(InventoryRender, QuestDialogAndLog) {
     EXPECT_TRUE(QuestDialog::shown()->is_log());
 }
 
+TEST_F(InventoryRender, EveryItemIconAtCellSize) {
+    auto* layer = scene->add_child(std::make_unique<CanvasLayer>("Sheet", 5));
+    int i = 0;
+    std::vector<Control*> cells;
+    for (const auto& [id, def] : registry->items) {
+        auto cell = InventoryWindow::make_slot({InventoryWindow::CELL, InventoryWindow::CELL});
+        cell->set_position({20.0f + (i % 24) * 50.0f, 20.0f + (i / 24) * 50.0f});
+        Control* c = layer->add_child(std::move(cell));
+        ItemPtr item = make(id, 1, i % 7 == 0 ? "legendary" : i % 5 == 0 ? "rare" : i % 3 == 0 ? "magic" : "common");
+        InventoryWindow::show_item(c, item.get(), true);
+        cells.push_back(c);
+        ++i;
+    }
+    render("item_icons.png");
+    // Every icon paints something in the middle of its cell, over the slot's parchment.
+    for (Control* c : cells) {
+        const Rect2 r = c->global_rect();
+        int painted = 0;
+        for (float dy = -8.0f; dy <= 8.0f; dy += 4.0f)
+            for (float dx = -8.0f; dx <= 8.0f; dx += 4.0f)
+                if (!parchment(r.center() + glm::vec2(dx, dy))) ++painted;
+        EXPECT_GT(painted, 0) << c->name();
+    }
+}
+
 }  // namespace
 }  // namespace virla
