@@ -63,8 +63,16 @@ public:
 
 std::vector<std::pair<std::string, std::string>>* g_hints = nullptr;
 
-std::string stat(const std::string& label, const std::string& hint, const std::string& value) {
+// Keeps a table cell on one line.
+std::string unbroken(std::string text) {
+    for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 2)) text.replace(at, 1, "\u00a0");
+    return text;
+}
+
+std::string stat(const std::string& label_text, const std::string& hint, const std::string& value_text) {
+    const std::string label = unbroken(label_text);
     if (g_hints && !hint.empty()) g_hints->push_back({label, hint});
+    const std::string value = unbroken(value_text);
     return strf("[cell][color=#%s]%s[/color][/cell][cell][b]%s[/b][/cell]", {UiTheme::hex(UiTheme::TEXT_MUTED), label, value});
 }
 

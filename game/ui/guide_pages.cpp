@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <regex>
 #include <utility>
 #include <vector>
@@ -267,6 +268,30 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
         text.replace(at, from.size(), to);
 }
 
+// A copy of an icon at most `side` pixels square, for buttons that show icons at their size.
+TexturePtr small_icon(const TexturePtr& big, int side) {
+    if (!big || big->width() <= side) return big;
+    static auto* cache = new std::map<const Texture*, TexturePtr>();
+    if (auto it = cache->find(big.get()); it != cache->end()) return it->second;
+    const int w = big->width(), h = big->height();
+    auto out = Texture::create(side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            glm::vec4 sum(0.0f);
+            int n = 0;
+            for (int sy = y * h / side; sy < (y + 1) * h / side; ++sy)
+                for (int sx = x * w / side; sx < (x + 1) * w / side; ++sx) {
+                    const Color c = big->pixel(sx, sy);
+                    sum += glm::vec4(c.r * c.a, c.g * c.a, c.b * c.a, c.a);
+                    ++n;
+                }
+            if (n == 0 || sum.w <= 0.0f) continue;
+            out->set_pixel(x, y, Color(sum.x / sum.w, sum.y / sum.w, sum.z / sum.w, sum.w / static_cast<float>(n)));
+        }
+    cache->emplace(big.get(), out);
+    return out;
+}
+
 std::string number(double v) { return Lang::instance ? Lang::instance->num(v) : Lang::format_number(v, 2, "es"); }
 
 }  // namespace
@@ -389,7 +414,12 @@ std::string GuidePages::fill(const std::string& source) {
     return text;
 }
 
-TexturePtr GuidePages::icon(const Page& page) { return art::ArtRegistry::texture(strf(ICONS, {page.icon})); }
+TexturePtr GuidePages::icon(const Page& page) { return icon_image(page.icon); }
+
+TexturePtr GuidePages::icon_image(const std::string& name, int side) {
+    TexturePtr t = name.empty() ? nullptr : art::ArtRegistry::texture(strf(ICONS, {name}));
+    return side > 0 ? small_icon(t, side) : t;
+}
 
 int GuidePages::page_index(const std::string& id) {
     for (std::size_t i = 0; i < PAGES.size(); ++i)

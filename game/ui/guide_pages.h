@@ -53,6 +53,8 @@ public:
     static std::string translated(const std::string& text);
     // The picture of a page.
     static TexturePtr icon(const Page& page);
+    // A picture of the icon pack by name; with a side, a copy at most that many pixels square.
+    static TexturePtr icon_image(const std::string& name, int side = 0);
     // The index of a page id in PAGES, -1 when none.
     static int page_index(const std::string& id);
     // The tip of a mob id (marked text), "" for none.

@@ -109,7 +109,7 @@ void GuideWindow::build_() {
         b->set_focus_mode(FocusMode::NONE);
         b->set_text_alignment(-1);
         b->set_font_size(14);
-        b->set_icon(GuidePages::icon(page));
+        b->set_icon(GuidePages::icon_image(page.icon, 22));
         const int index = static_cast<int>(i);
         b->pressed.connect(this, [this, index] {
             if (index != page_) play_(PAGE_FLIP);

@@ -31,7 +31,11 @@
 
 namespace virla {
 
-std::string FirstSteps::SETTINGS() { return Settings::PATH(); }
+std::string FirstSteps::SETTINGS() {
+    // The file the settings service reads and writes, when it runs.
+    if (Settings::instance && !Settings::instance->path.empty()) return Settings::instance->path;
+    return Settings::PATH();
+}
 
 std::set<std::string> FirstSteps::seen_hints(const std::string& path) {
     const ConfigFile& file = ConfigFile::shared(path);
@@ -70,10 +74,7 @@ void FirstSteps::build_() {
     box->content_margin[SIDE_TOP] = 8.0f;
     box->content_margin[SIDE_BOTTOM] = 8.0f;
     toast->add_theme_stylebox_override("panel", box);
-    toast->set_anchors_preset(LayoutPreset::CENTER_TOP);
-    toast->set_grow_direction(GrowDirection::BOTH, GrowDirection::END);
-    toast->set_offset(SIDE_TOP, TOP);
-    toast->set_offset(SIDE_BOTTOM, TOP);
+    toast->set_position(glm::vec2(0.0f, TOP));
     toast->set_cursor_shape(CursorShape::POINTING_HAND);
     toast->tooltip_text = I18n::t("Clic: más en la guía");
     toast->set_mouse_filter(MouseFilter::STOP);
@@ -157,20 +158,14 @@ void FirstSteps::show_next_() {
     toast_->set_size(glm::vec2(0.0f));
     toast_->show();
     toast_->set_opacity(0.0f);
-    toast_->set_offset(SIDE_TOP, TOP - 12.0f);
-    toast_->set_offset(SIDE_BOTTOM, TOP - 12.0f);
+    place_toast_(TOP - 12.0f);
     log::info("[ui] pista: " + current_);
     if (tween_) tween_->kill();
     tween_ = create_tween();
     PanelContainer* t = toast_;
     tween_->tween_float([t](float a) { t->set_opacity(a); }, 0.0f, 1.0f, 0.35);
     tween_->parallel()
-        .tween_float(
-            [t](float y) {
-                t->set_offset(SIDE_TOP, y);
-                t->set_offset(SIDE_BOTTOM, y);
-            },
-            TOP - 12.0f, TOP, 0.35)
+        .tween_float([this](float y) { place_toast_(y); }, TOP - 12.0f, TOP, 0.35)
         .ease(Ease::OUT_BACK);
     tween_->tween_interval(SHOW_SECONDS);
     tween_->tween_float([t](float a) { t->set_opacity(a); }, 1.0f, 0.0f, 0.6);
@@ -179,7 +174,15 @@ void FirstSteps::show_next_() {
     tween_->tween_callback([this] { show_next_(); });
 }
 
+void FirstSteps::place_toast_(float y) {
+    // Centred on the screen, growing to both sides with its text.
+    float x = 0.0f;
+    if (Gui* g = toast_->gui()) x = (g->screen_size().x / g->scale() - toast_->combined_minimum_size().x) * 0.5f;
+    toast_->set_position(glm::vec2(std::max(x, 0.0f), y));
+}
+
 void FirstSteps::process(double delta) {
+    if (toast_ && toast_->is_visible()) place_toast_(toast_->position().y);
     if (watching_) watch_drops_();
     check_in_ -= delta;
     if (check_in_ > 0.0) return;

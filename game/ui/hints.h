@@ -68,6 +68,7 @@ private:
     void check_();
     void watch_drops_();
     void show_next_();
+    void place_toast_(float y);
 
     bool built_ = false;
     bool active_ = false;

@@ -222,6 +222,7 @@ void TalentWindow::build_chooser_(VBoxContainer* column) {
         name->set_font_color(UiTheme::WOOD_DARK);
         auto* role = text->make_child<Label>("Role", tree->role);
         role->set_font_size(12);
+        role->set_autowrap(true);
         role->set_font_color(UiTheme::INK_SOFT);
         std::vector<std::string> skills;
         if (tree->root)
@@ -265,7 +266,7 @@ void TalentWindow::build_tree_page_(VBoxContainer* column) {
         tab->set_toggle_mode(true);
         tab->set_button_group(group);
         tab->set_focus_mode(FocusMode::NONE);
-        tab->set_icon(icon_of(tree->icon));
+        tab->set_icon(GuidePages::icon_image(tree->icon, 20));
         tab->set_font_size(13);
         tab->tooltip_text = tree->title;
         const std::string tree_id = id;

@@ -18,6 +18,7 @@
 #include "engine/scene/scene_registry.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/style_box.h"
+#include "game/character/character_model.h"
 #include "game/character/equipment_view.h"
 #include "game/player/player.h"
 #include "game/player/player_combat.h"
@@ -174,6 +175,9 @@ void TryOnView::build_model_(const std::string& appearance) {
         root->add_child(std::move(taken));
     }
     model_ = turntable_->add_child(std::move(root));
+    // The rig exists once the body has entered the tree; the armour hangs on it.
+    if (view_ && view_->equipment && !view_->equipment->skeleton)
+        if (auto* body = dynamic_cast<CharacterModel*>(model_->find_child("Model"))) view_->equipment->skeleton = body->skeleton();
     ++builds_;
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();

@@ -3,6 +3,7 @@
 
 #include "engine/scene/node3d.h"
 #include "game/ui/try_on_view.h"
+#include "game/character/equipment_view.h"
 #include "talent_fixture.h"
 
 namespace virla {
@@ -59,6 +60,9 @@ TEST_F(TryOnViewTest, ItDressesItsOwnModelAndLeavesTheCharacterAlone) {
     EXPECT_EQ(view->appearance(), "gatito");
     ASSERT_NE(view->model(), nullptr);
     EXPECT_TRUE(view->shows_armor());
+    // The worn chest piece hangs on the view's own rig.
+    ASSERT_NE(ch().inventory.equipped_item("chest"), nullptr);
+    EXPECT_EQ(view->equipment_view()->equipment->pieces("chest").size(), 1u);
     EXPECT_EQ(view->model()->find_child("Combat"), nullptr);
     EXPECT_EQ(ch().to_dict(), before);
     EXPECT_EQ(tree.nodes_in_group("player").size(), 0u);
