@@ -13,7 +13,6 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rich_text.h"
-#include "game/player/player_combat.h"
 #include "game/services/data_registry.h"
 #include "game/services/i18n.h"
 #include "game/services/lang.h"
@@ -190,12 +189,12 @@ TexturePtr skill_icon(const SkillDef* skill) {
     auto& c = icon_cache();
     const std::string key = skill ? "skill:" + skill->id : "skill:-";
     if (auto it = c.find(key); it != c.end()) return it->second;
+    static const std::map<std::string, Color> tree_tints = {
+        {"blade", Color(0.86f, 0.36f, 0.26f, 1)}, {"bow", Color(0.36f, 0.66f, 0.3f, 1)},
+        {"staff", Color(0.42f, 0.46f, 0.92f, 1)}, {"axe", Color(0.78f, 0.5f, 0.2f, 1)}};
     Color base(0.5f, 0.44f, 0.36f, 1);
-    if (skill) {
-        auto it = PlayerCombat::TREE_COLORS.find(skill->tree);
-        if (it != PlayerCombat::TREE_COLORS.end()) base = it->second;
-        base.a = 1.0f;
-    }
+    if (skill)
+        if (auto it = tree_tints.find(skill->tree); it != tree_tints.end()) base = it->second;
     // A rounded key cap; support skills get a ring, the others a diamond.
     const bool support = skill && skill->is_support();
     const bool empty = skill == nullptr;
