@@ -141,6 +141,9 @@ std::string CharacterWindow::attribute_help(const std::string& attr) {
 void CharacterWindow::ready() {
     build_();
     root()->hide();
+    call_deferred([this] {
+        if (("," + UiTheme::dev_arg("open") + ",").find(",character,") != std::string::npos) open();
+    });
     if (EventBus* bus = EventBus::instance) {
         bus->character_changed.connect(this, [this] { refresh(); });
         bus->inventory_changed.connect(this, [this] { refresh(); });

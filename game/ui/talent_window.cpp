@@ -12,6 +12,7 @@
 #include "core/util/format.h"
 #include "core/util/log.h"
 #include "engine/input/input_map.h"
+#include "engine/scene/scene_tree.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
@@ -123,12 +124,35 @@ CharacterState* TalentWindow::character_() const {
 void TalentWindow::ready() {
     build_();
     root()->hide();
+    call_deferred([this] { apply_launch_args_(); });
     if (EventBus* bus = EventBus::instance) {
         bus->character_changed.connect(this, [this] { refresh(); });
         bus->level_up.connect(this, [this](int64_t) { refresh(); });
         bus->skill_learned.connect(this, [this](const std::string&) { refresh(); });
     }
 }
+
+void TalentWindow::apply_launch_args_() {
+    const std::string open_list = "," + UiTheme::dev_arg("open") + ",";
+    if (open_list.find(",talents,") == std::string::npos) return;
+    open();
+    const std::string tree = UiTheme::dev_arg("tree");
+    const DataRegistry* data = DataRegistry::instance;
+    if (tree == "techniques") {
+        open_skills();
+    } else if (!tree.empty() && data && data->talents && data->talents->tree(tree)) {
+        CharacterState* c = character_();
+        if (UiTheme::dev_arg("browse") == "1" || (c && !c->path.empty())) show_tree(tree);
+    }
+    const std::string node = UiTheme::dev_arg("tooltip");
+    if (node.empty() || !data || !data->talents || !data->talents->node(node)) return;
+    show_tree(data->talents->node(node)->tree);
+    show_node_tooltip(node);
+    // A frame later, once laid out: pinned beside the node for screenshots.
+    if (SceneTree* t = tree_ptr_()) t->after(0.0, this, [this, node] { show_node_tooltip(node, true); });
+}
+
+SceneTree* TalentWindow::tree_ptr_() const { return Node::tree(); }
 
 void TalentWindow::set_beside(CharacterWindow* window) {
     beside_ = window;

@@ -23,6 +23,7 @@ class CharacterState;
 class CharacterWindow;
 class Player;
 class RichTextLabel;
+class SceneTree;
 class ScrollContainer;
 class TalentNodeDef;
 class TalentTreeDef;
@@ -152,6 +153,8 @@ private:
     };
 
     void build_();
+    void apply_launch_args_();
+    SceneTree* tree_ptr_() const;
     void build_chooser_(VBoxContainer* column);
     void build_tree_page_(VBoxContainer* column);
     void build_techniques_(VBoxContainer* column);
