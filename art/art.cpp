@@ -2,10 +2,12 @@
 
 #include "art/companions/companion_bodies.h"
 #include "art/gear/gear_meshes.h"
+#include "art/icons/talent_icons.h"
 #include "art/kitten/kitten_body.h"
 #include "art/kitten/kitten_clips.h"
 #include "art/mobs/mob_bodies.h"
 #include "art/props/props.h"
+#include "art/sound/guide_sounds.h"
 #include "art/sound/sound_set.h"
 
 namespace virla::art {
@@ -18,6 +20,8 @@ void install() {
     MobBodies::install();
     CompanionBodies::install();
     Props::install();
+    TalentIcons::install();
+    install_guide_sounds();
 }
 
 }  // namespace virla::art

@@ -139,7 +139,8 @@ private:
                 std::string t = s_.substr(open + 1, close - open - 1);
                 i_ = close + 1;
                 if (t == "/table") break;
-                if (t == "cell") table.parts.push_back(parse("/cell"));
+                // A cell may carry margins ("cell padding=l,t,r,b"); the table keeps its own spacing.
+                if (t == "cell" || t.rfind("cell ", 0) == 0) table.parts.push_back(parse("/cell"));
             }
             out.push_back(std::move(table));
         } else {

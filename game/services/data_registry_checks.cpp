@@ -44,6 +44,11 @@ void DataRegistry::link_talents_() {
     if (progression) progression->talents = talents;
 
     ErrorList talent_errors;
+    // The talent window has rows and names for five depths only.
+    if (talents->depths.size() > TalentsDef::DEPTH_NAMES.size())
+        talent_errors.push_back(strf("'depths' tiene %d profundidades y la ventana de talentos muestra %d como máximo",
+                                     {static_cast<int64_t>(talents->depths.size()),
+                                      static_cast<int64_t>(TalentsDef::DEPTH_NAMES.size())}));
     for (auto tree_id : TREES)
         if (!talents->trees.contains(tree_id)) talent_errors.push_back(strf("falta el árbol '%s'", {tree_id}));
     for (const auto& [tree_id, tree] : talents->trees) {

@@ -1,0 +1,208 @@
+// Renders the talent, character, guide and sample-chest windows of a rich character
+// under the offscreen driver and writes them as PNGs under the build folder.
+#include <gtest/gtest.h>
+
+#include "engine/render/gl_backend.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/gl_shaders.h"
+#include "engine/render/nodes.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/button.h"
+#include "engine/ui/gl_canvas.h"
+#include "game/ui/catalog_lists.h"
+#include "game/ui/catalog_window.h"
+#include "game/ui/character_window.h"
+#include "game/ui/goose_dialog.h"
+#include "game/ui/guide_window.h"
+#include "game/ui/hints.h"
+#include "game/ui/talent_stand_ins.h"
+#include "game/ui/talent_window.h"
+#include "game/ui/try_on_view.h"
+#include "talent_fixture.h"
+
+namespace virla {
+namespace {
+
+class RenderTalentWindows : public test::TalentFixture {
+protected:
+    static void SetUpTestSuite() {
+        std::string err;
+        context_ = GlContext::create(64, 64, false, "talent-windows-test", &err).release();
+        if (!context_) skip_reason_ = err;
+    }
+    void SetUp() override {
+        if (!context_) GTEST_SKIP() << "no GL context: " << skip_reason_;
+        context_->make_current();
+        gl_shaders::set_es(false);
+        TalentFixture::SetUp();
+        auto* world = scene->add_child(std::make_unique<CanvasLayer>("Backdrop", 0));
+        auto* sky = world->add_child(std::make_unique<Control>("Sky"));
+        sky->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
+        sky->set_mouse_filter(MouseFilter::IGNORE);
+        sky->draw_callback = [](Control& c, Canvas& canvas) {
+            const glm::vec2 s = c.size();
+            canvas.draw_rect_colors(Rect2(0, 0, s.x, s.y * 0.55f), Color(0.55f, 0.75f, 0.9f, 1), Color(0.55f, 0.75f, 0.9f, 1),
+                                    Color(0.86f, 0.9f, 0.8f, 1), Color(0.86f, 0.9f, 0.8f, 1));
+            canvas.draw_rect_colors(Rect2(0, s.y * 0.55f, s.x, s.y * 0.45f), Color(0.52f, 0.72f, 0.36f, 1),
+                                    Color(0.52f, 0.72f, 0.36f, 1), Color(0.36f, 0.56f, 0.26f, 1),
+                                    Color(0.36f, 0.56f, 0.26f, 1));
+            for (int i = 0; i < 7; ++i) {
+                float x = 90.0f + i * 190.0f, y = s.y * 0.55f;
+                canvas.draw_rect(Rect2(x - 6, y - 40, 12, 44), Color(0.45f, 0.3f, 0.18f, 1));
+                canvas.draw_circle({x, y - 62}, 38.0f, Color(0.3f, 0.55f, 0.28f, 1));
+                canvas.draw_circle({x - 22, y - 48}, 26.0f, Color(0.34f, 0.6f, 0.3f, 1));
+            }
+        };
+    }
+
+    void render(const std::string& name, TryOnView* view = nullptr) {
+        frame();
+        gui.layout(true);
+        if (view) {
+            for (int i = 0; i < 3; ++i) frame();
+            view->viewport()->size = glm::ivec2(glm::max(view->size() * 2.0f, glm::vec2(64.0f)));
+            ASSERT_EQ(scene_renderer_.draw_viewport(*view->viewport(), nullptr, tree.time()), "");
+        }
+        const std::string png = std::string(VIRLA_BUILD_DIR) + "/" + name;
+        ASSERT_EQ(render_gui_to_png(gui, renderer_, {1280, 720}, Color(0.3f, 0.4f, 0.3f, 1.0f), png), "");
+        EXPECT_TRUE(file_exists(png));
+        ASSERT_EQ(render_gui_to_pixels(gui, renderer_, {1280, 720}, Color(0.3f, 0.4f, 0.3f, 1.0f), &px_), "");
+    }
+    Color pixel(glm::vec2 p) const {
+        std::size_t i = (static_cast<std::size_t>(p.y) * 1280 + static_cast<std::size_t>(p.x)) * 4;
+        return Color(px_[i] / 255.0f, px_[i + 1] / 255.0f, px_[i + 2] / 255.0f, 1.0f);
+    }
+    static bool near(const Color& a, const Color& b, float tol = 0.08f) {
+        return std::abs(a.r - b.r) < tol && std::abs(a.g - b.g) < tol && std::abs(a.b - b.b) < tol;
+    }
+    TalentWindow* talents() {
+        auto* w = scene->add_child(std::make_unique<TalentWindow>());
+        frame();
+        return w;
+    }
+
+    static inline GlContext* context_ = nullptr;
+    static inline std::string skip_reason_;
+    GlCanvasRenderer renderer_;
+    Renderer scene_renderer_{std::make_unique<GlBackend>()};
+    std::vector<std::uint8_t> px_;
+};
+
+TEST_F(RenderTalentWindows, OathChooser) {
+    TalentWindow* w = talents();
+    w->open();
+    render("talent_oath_chooser.png");
+    // The "Elegir" buttons are gold.
+    const Color c = pixel(w->choose_button("blade")->global_rect().position + glm::vec2(6.0f, 4.0f));
+    EXPECT_TRUE(near(c, UiTheme::GOLD, 0.12f)) << c.r << " " << c.g << " " << c.b;
+}
+
+TEST_F(RenderTalentWindows, TreeWithRanksAndANodeTooltip) {
+    make_rich();
+    TalentWindow* w = talents();
+    w->open();
+    w->show_tree("blade");
+    frame();
+    gui.layout(true);
+    w->show_node_tooltip("blade_edge", true);
+    render("talent_tree.png");
+    // A complete node's border is the learned gold, to the left of the box's centre.
+    Control* edge = w->node_box("blade_edge");
+    const Color border = pixel(edge->global_rect().position + glm::vec2(1.5f, TalentWindow::NODE * 0.5f));
+    EXPECT_TRUE(near(border, TalentWindow::LEARNED, 0.15f)) << border.r << " " << border.g << " " << border.b;
+    // The tooltip stands to the right of the node.
+    EXPECT_GT(w->tooltip()->global_position().x, edge->global_rect().position.x + TalentWindow::NODE);
+    EXPECT_TRUE(w->tooltip()->is_visible());
+}
+
+TEST_F(RenderTalentWindows, TechniquesTab) {
+    make_rich();
+    TalentWindow* w = talents();
+    w->open_skills();
+    render("talent_techniques.png");
+    EXPECT_TRUE(w->techniques_page()->is_visible_in_tree());
+    EXPECT_FALSE(w->node_box("blade_edge")->is_visible_in_tree());
+}
+
+TEST_F(RenderTalentWindows, CharacterWindowBesideTheTalents) {
+    make_rich();
+    auto* sheet = scene->add_child(std::make_unique<CharacterWindow>());
+    TalentWindow* w = talents();
+    w->set_beside(sheet);
+    sheet->open();
+    render("character_window.png");
+    // The experience bar fills from the left in the experience colour.
+    const Rect2 bar = sheet->xp_text()->global_rect();
+    const Color fill = pixel(bar.position + glm::vec2(6.0f, bar.size.y * 0.5f));
+    EXPECT_TRUE(near(fill, UiTheme::XP, 0.15f)) << fill.r << " " << fill.g << " " << fill.b;
+    EXPECT_LT(sheet->panel()->global_rect().end().x, 340.0f);
+}
+
+TEST_F(RenderTalentWindows, GooseQuiz) {
+    auto* d = scene->add_child(std::make_unique<GooseDialog>());
+    frame();
+    d->ask(0);
+    render("goose_quiz.png");
+    // The dialog sits in the middle of the screen.
+    const Rect2 r = d->title()->global_rect();
+    EXPECT_NEAR(r.center().x, 640.0f, 40.0f);
+}
+
+TEST_F(RenderTalentWindows, TwoGuidePagesAndAHint) {
+    make_rich();
+    auto* guide = scene->add_child(std::make_unique<GuideWindow>());
+    frame();
+    tree.flush_deferred();
+    guide->open_at("personaje");
+    render("guide_personaje.png");
+    EXPECT_EQ(guide->counter()->text(), "4 / 9");
+    guide->open_at("atajos");
+    render("guide_atajos.png");
+    EXPECT_FALSE(guide->tip_box()->is_visible());
+    guide->close_book();
+    guide->hints()->fire("level");
+    for (int i = 0; i < 30; ++i) frame(0.05);
+    render("hint_toast.png");
+    // The toast is centred at the top.
+    const Rect2 toast = guide->hints()->toast()->global_rect();
+    EXPECT_NEAR(toast.center().x, 640.0f, 4.0f);
+    EXPECT_NEAR(toast.position.y, FirstSteps::TOP, 2.0f);
+}
+
+TEST_F(RenderTalentWindows, SampleChestWithItsPreview) {
+    make_rich();
+    auto* w = scene->add_child(std::make_unique<CatalogWindow>());
+    frame();
+    w->open(nullptr);
+    w->set_rarity("rare");
+    w->set_upgrade(3);
+    w->show_tab("chest");
+    auto list = CatalogLists::items_in("chest", registry->items);
+    ASSERT_FALSE(list.empty());
+    w->pick_item(list.front());
+    render("sample_chest.png", w->try_on());
+    // The picked row carries the teal border.
+    Control* row = w->item_row(list.front()->id);
+    ASSERT_NE(row, nullptr);
+    if (row->is_visible_in_tree() && row->global_rect().position.y + 4.0f < 720.0f) {
+        const Color c = pixel(row->global_rect().position + glm::vec2(row->size().x * 0.5f, 1.0f));
+        EXPECT_TRUE(near(c, CatalogWindow::PICKED_BORDER, 0.2f)) << c.r << " " << c.g << " " << c.b;
+    }
+}
+
+TEST_F(RenderTalentWindows, TryOnView) {
+    make_rich();
+    auto* layer = scene->add_child(std::make_unique<CanvasLayer>("Layer", 6));
+    auto* view = layer->add_child(std::make_unique<TryOnView>());
+    view->set_position(glm::vec2(490.0f, 120.0f));
+    view->set_size(glm::vec2(300.0f, 440.0f));
+    view->start();
+    view->show_character(ch());
+    render("try_on_view.png", view);
+    // The model stands in the middle: its centre is not the panel's parchment.
+    const Color middle = pixel(glm::vec2(640.0f, 330.0f));
+    EXPECT_FALSE(near(middle, Color(0.98f, 0.95f, 0.86f, 1.0f), 0.05f));
+}
+
+}  // namespace
+}  // namespace virla
