@@ -3,6 +3,7 @@
 #include "art/companions/companion_bodies.h"
 #include "art/gear/gear_meshes.h"
 #include "art/kitten/kitten_body.h"
+#include "art/kitten/camp_clips.h"
 #include "art/kitten/kitten_clips.h"
 #include "art/mobs/mob_bodies.h"
 #include "art/props/props.h"
@@ -14,6 +15,7 @@ void install() {
     install_sounds();
     KittenBody::install();
     KittenClips::install();
+    CampClips::install();
     GearMeshes::install();
     MobBodies::install();
     CompanionBodies::install();
