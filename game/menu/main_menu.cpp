@@ -93,7 +93,8 @@ void MainMenu::enter_tree() {
     stage_ = add_child(std::make_unique<CharacterSelectStage>());
     stage_->set_viewport(screen_());
     build_ui_();
-    if (set_3d_enabled) set_3d_enabled(false);
+    // The first frames draw only the overlay, behind the opaque fade cover.
+    stage_->hide();
     dark_frames_ = 0;
 
     // Opening fade, then the intro title.
@@ -122,7 +123,6 @@ void MainMenu::enter_tree() {
 
 void MainMenu::exit_tree() {
     if (set_msaa) set_msaa(msaa_);
-    if (set_3d_enabled) set_3d_enabled(true);
 }
 
 // ---- slots
@@ -156,7 +156,7 @@ int MainMenu::first_selection_() const {
 // ---- per frame
 
 void MainMenu::process(double) {
-    if (dark_frames_ < DARK_FRAMES && ++dark_frames_ == DARK_FRAMES && set_3d_enabled) set_3d_enabled(true);
+    if (dark_frames_ < DARK_FRAMES && ++dark_frames_ == DARK_FRAMES) stage_->show();
     stage_->set_viewport(screen_());
     if (!pending_.empty()) {
         const int i = pending_.front();

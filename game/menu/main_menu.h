@@ -45,8 +45,6 @@ public:
 
     // The screen in pixels, as the program's loop draws it (1280 x 720 when unset).
     static inline std::function<glm::vec2()> screen_size;
-    // Whether 3D drawing is on; the menu holds it off for its first frames.
-    static inline std::function<void(bool)> set_3d_enabled;
     // The 3D multisampling setting, remembered and switched off while the menu shows.
     static inline std::function<int()> get_msaa;
     static inline std::function<void(int)> set_msaa;
