@@ -68,7 +68,7 @@ const std::vector<std::pair<std::string, ClipLibraryPtr>>& CharacterSelectStage:
 
 ClipPtr CharacterSelectStage::_repeated(const Clip& clip) {
     const float L = std::max(clip.length, 1e-3f);
-    const int times = std::max(1, static_cast<int>(std::floor(DANCE_SECONDS / L + 0.5)));
+    const int times = std::max(1, static_cast<int>(std::floor(DANCE_SECONDS / L + 0.5 + 1e-6)));
     ClipPtr out = clip.copy();
     out->name = "rolvex_take";
     for (int i = 0; i < out->track_count(); ++i) {
