@@ -14,7 +14,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 play: build
-	./$(BUILD)/virla root=$(CURDIR)
+	@./$(BUILD)/virla root=$(CURDIR)
 
 test: deps test-release test-sanitize test-fuzz
 

@@ -95,18 +95,18 @@ CharacterCreator::CharacterCreator(const AppearanceDef* looks, const GameState* 
 
 void CharacterCreator::build_() {
     const float ts = touch_scale();
-    auto* row = make_child<HBoxContainer>("Columns");
-    row->set_anchor(SIDE_LEFT, 0.0f);
-    row->set_anchor(SIDE_TOP, 0.5f);
-    row->set_anchor(SIDE_BOTTOM, 0.5f);
-    row->set_offset(SIDE_LEFT, 24.0f);
-    row->set_offset(SIDE_TOP, -300.0f);
-    row->set_offset(SIDE_BOTTOM, 300.0f);
-    row->set_mouse_filter(MouseFilter::IGNORE);
-    row->set_separation(16);
-
+    // Two columns at the screen's sides, the draft standing between them.
     auto column = [&](const char* name) {
-        auto* panel = row->make_child<PanelContainer>(name);
+        const bool left = std::string_view(name) == "Left";
+        auto* panel = make_child<PanelContainer>(name);
+        panel->set_anchor(SIDE_LEFT, left ? 0.0f : 1.0f);
+        panel->set_anchor(SIDE_RIGHT, left ? 0.0f : 1.0f);
+        panel->set_anchor(SIDE_TOP, 0.5f);
+        panel->set_anchor(SIDE_BOTTOM, 0.5f);
+        panel->set_offset(SIDE_LEFT, left ? 24.0f : -324.0f);
+        panel->set_offset(SIDE_RIGHT, left ? 324.0f : -24.0f);
+        panel->set_offset(SIDE_TOP, -300.0f);
+        panel->set_offset(SIDE_BOTTOM, 300.0f);
         panel->add_theme_stylebox_override("panel", UiTheme::panel(UiTheme::at_alpha(UiTheme::PARCHMENT, 0.96f)));
         panel->set_custom_minimum_size(glm::vec2(300.0f, 0.0f));
         auto* box = panel->make_child<VBoxContainer>("Box");
