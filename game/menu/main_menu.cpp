@@ -25,6 +25,8 @@
 #include "game/ui/character_creator.h"
 #include "game/ui/language_picker.h"
 #include "game/ui/ui_theme.h"
+#include "game/net/version_check.h"
+#include "game/ui/update_notice.h"
 #include "game/world/world_pack.h"
 
 namespace virla {
@@ -87,6 +89,7 @@ void MainMenu::enter_tree() {
                 if (std::string err = t->change_scene(path); !err.empty()) log::error("[menu] " + err);
         };
     WorldPack::fetch(this);
+    VersionCheck* check = VersionCheck::start(this);
     if (get_msaa) msaa_ = get_msaa();
     if (set_msaa) set_msaa(0);
 
@@ -110,6 +113,10 @@ void MainMenu::enter_tree() {
     select_->set_opacity(0.0f);
     stage_->intro_finished.connect(this, [this] { intro_done_(); });
     stage_->play_intro();
+
+    // A newer version found during an earlier visit shows at once.
+    if (check) check->found.connect(this, [this] { show_update_(); });
+    show_update_();
 
     load_slots_();
     if (Lang::instance && !Lang::instance->chosen) LanguagePicker::open(root_, true);
@@ -421,6 +428,19 @@ void MainMenu::go_to_world_() {
         t->tween_float([this] { return loading_->opacity(); }, [this](float a) { loading_->set_opacity(a); }, 0.0f, 0.3);
         say_(I18n::t("No se pudo bajar el mundo: revisá la conexión y probá de nuevo"));
     });
+}
+
+// ---- the version notice
+
+void MainMenu::show_update_() {
+    if (notice_.get() || VersionCheck::dismissed) return;
+    const VersionInfo info = VersionCheck::newer(Lang::instance ? Lang::instance->current() : "es");
+    if (info.empty()) return;
+    std::unique_ptr<UpdateNotice> card = UpdateNotice::create(info);
+    card->set_position(glm::vec2(16.0f, 16.0f + 36.0f + 12.0f));
+    card->mouse_entered.connect(this, [this] { set_hovered_(-1); });
+    card->closed.connect(this, [] { VersionCheck::dismissed = true; });
+    notice_ = select_->add_child(std::move(card));
 }
 
 // ---- the status line

@@ -15,6 +15,7 @@
 #include "core/rules/character_state.h"
 #include "engine/render/types.h"
 #include "engine/scene/node.h"
+#include "engine/scene/weak_ref.h"
 
 namespace virla {
 
@@ -126,6 +127,7 @@ private:
     void refresh_plaques_();
     void place_plaques_();
     void say_(const std::string& text);
+    void show_update_();
     void cue_(const char* cue);
 
     void open_creator_(int index, const CharacterState* preset);
@@ -179,6 +181,7 @@ private:
     std::array<Plaque, 5> plaques_{};
     std::shared_ptr<Tween> status_tween_;
     std::shared_ptr<Tween> title_tween_;
+    WeakRef<Control> notice_;
 };
 
 }  // namespace virla

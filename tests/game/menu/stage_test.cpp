@@ -276,3 +276,42 @@ TEST_F(StageTest, BodiesSeatFreezeWhenIdleAndTheBareBodyHasNoCombat) {
 
 }  // namespace
 }  // namespace virla
+
+namespace virla {
+namespace {
+
+class ClearingTest : public test::MenuFixture {};
+
+float alpha_at(const TexturePtr& t, int x, int y) { return t->pixels()[(static_cast<size_t>(y) * t->width() + x) * 4 + 3] / 255.0f; }
+
+TEST_F(ClearingTest, EveryVisitBuildsTheSameClearing) {
+    auto build = [&] {
+        auto* s = tree.root()->add_child(std::make_unique<CharacterSelectStage>());
+        frame();
+        std::vector<float> out;
+        for (int i = 0; i < 5; ++i) out.push_back(s->spot(i).empty->rotation().y);
+        const Aabb box = subtree_aabb(s->find_child("Trees"));
+        out.insert(out.end(), {box.position.x, box.position.z, box.size.x, box.size.z});
+        s->free_now();
+        return out;
+    };
+    const auto a = build();
+    const auto b = build();
+    EXPECT_EQ(a, b);
+    // Backpacks are turned within their range, not all alike.
+    for (int i = 0; i < 5; ++i) EXPECT_LE(std::abs(a[i]), 0.6f);
+    EXPECT_NE(a[0], a[1]);
+}
+
+TEST_F(ClearingTest, SoftDotsFadeFromTheirCore) {
+    const TexturePtr plain = CharacterSelectStage::_soft_dot(0.0f);
+    const TexturePtr cored = CharacterSelectStage::_soft_dot(0.65f);
+    // Half way out to the rim: half opaque plainly, still solid with a 0.65 core.
+    EXPECT_NEAR(alpha_at(plain, 32, 16), 0.5f, 0.05f);
+    EXPECT_NEAR(alpha_at(cored, 32, 16), 1.0f, 1e-3f);
+    EXPECT_NEAR(alpha_at(cored, 32, 0), 0.0f, 0.1f);
+    EXPECT_NEAR(alpha_at(plain, 32, 32), 1.0f, 0.05f);
+}
+
+}  // namespace
+}  // namespace virla
