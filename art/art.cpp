@@ -7,6 +7,7 @@
 #include "art/kitten/kitten_clips.h"
 #include "art/mobs/mob_bodies.h"
 #include "art/props/props.h"
+#include "art/sound/forest_loop.h"
 #include "art/sound/sound_set.h"
 
 namespace virla::art {
@@ -16,6 +17,7 @@ void install() {
     KittenBody::install();
     KittenClips::install();
     CampClips::install();
+    install_forest_loop();
     GearMeshes::install();
     MobBodies::install();
     CompanionBodies::install();

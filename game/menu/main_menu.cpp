@@ -28,6 +28,10 @@
 #include "game/net/version_check.h"
 #include "game/ui/update_notice.h"
 #include "game/world/world_pack.h"
+#include "engine/audio/audio_source3d.h"
+#include "engine/audio/audio_streams.h"
+#include "engine/render/nodes.h"
+#include "game/services/settings.h"
 
 namespace virla {
 
@@ -113,6 +117,17 @@ void MainMenu::enter_tree() {
     select_->set_opacity(0.0f);
     stage_->intro_finished.connect(this, [this] { intro_done_(); });
     stage_->play_intro();
+
+    // The forest ambience rides with the stage's camera, so it sounds the same everywhere.
+    if (Camera3D* cam = stage_->camera()) {
+        auto forest = std::make_unique<AudioSource3D>("Forest");
+        forest->stream = AudioStreams::load(AMBIENCE);
+        forest->bus = Settings::BUS_AMBIENCE;
+        forest->volume_db = -18.0f;
+        forest->loop = true;
+        forest->autoplay = true;
+        cam->add_child(std::move(forest));
+    }
 
     // A newer version found during an earlier visit shows at once.
     if (check) check->found.connect(this, [this] { show_update_(); });

@@ -245,3 +245,23 @@ TEST_F(MainMenuTest, TheFirstFramesDrawNo3D) {
 
 }  // namespace
 }  // namespace virla
+
+#include "engine/audio/audio_source3d.h"
+
+namespace virla {
+namespace {
+
+class MenuAmbience : public test::MenuFixture {};
+
+TEST_F(MenuAmbience, TheForestLoopsQuietlyOnTheAmbienceBus) {
+    open_menu();
+    auto* forest = dynamic_cast<AudioSource3D*>(menu->stage()->camera()->find_child("Forest"));
+    ASSERT_TRUE(forest);
+    EXPECT_EQ(forest->bus, Settings::BUS_AMBIENCE);
+    EXPECT_FLOAT_EQ(forest->volume_db, -18.0f);
+    EXPECT_TRUE(forest->loop);
+    ASSERT_TRUE(forest->stream);
+}
+
+}  // namespace
+}  // namespace virla
