@@ -159,7 +159,10 @@ std::vector<Step> steps() {
              EXPECT_TRUE(p.state().back_to_menu(true));
              ASSERT_TRUE(p.until([&] { return p.menu() != nullptr; }, 10));
              EXPECT_FALSE(p.state().playing);
-             p.action("ui_accept");  // skips the intro
+             EXPECT_TRUE(p.menu()->stage()->intro_running());  // the intro plays again
+             p.send(InputEvent::key(key::SPACE, true));  // and any key skips it
+             p.send(InputEvent::key(key::SPACE, false));
+             EXPECT_FALSE(p.menu()->stage()->intro_running());
              p.frames(60);
              EXPECT_EQ(p.menu()->selected(), 0);
              EXPECT_EQ(p.menu()->plaque(0).line->text(), "Nivel " + std::to_string(level) + " · Gato");
