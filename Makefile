@@ -17,7 +17,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 play: build
-	./$(BUILD)/virla root=$(CURDIR)
+	@./$(BUILD)/virla root=$(CURDIR)
 
 # One build, tests built once: the whole suite and the fuzzing pass run on the checked build.
 test: deps test-check

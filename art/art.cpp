@@ -4,9 +4,11 @@
 #include "art/gear/gear_meshes.h"
 #include "art/icons/talent_icons.h"
 #include "art/kitten/kitten_body.h"
+#include "art/kitten/camp_clips.h"
 #include "art/kitten/kitten_clips.h"
 #include "art/mobs/mob_bodies.h"
 #include "art/props/props.h"
+#include "art/sound/forest_loop.h"
 #include "art/sound/guide_sounds.h"
 #include "art/sound/sound_set.h"
 
@@ -16,6 +18,8 @@ void install() {
     install_sounds();
     KittenBody::install();
     KittenClips::install();
+    CampClips::install();
+    install_forest_loop();
     GearMeshes::install();
     MobBodies::install();
     CompanionBodies::install();

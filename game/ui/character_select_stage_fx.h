@@ -5,6 +5,7 @@
 
 #include "engine/render/curves.h"
 #include "engine/render/material.h"
+#include "engine/render/mesh.h"
 
 namespace virla {
 
@@ -18,6 +19,16 @@ public:
     static Gradient _blink_ramp();
     // The shared 64 x 64 dot (white centre, transparent rim).
     static const TexturePtr& dot_texture();
+    // A new 64 x 64 radial gradient, white opaque at the centre to transparent at the rim;
+    // with core > 0 solid out to that share of the radius.
+    static TexturePtr _soft_dot(float core);
+    // A new unshaded, alpha-blended soft shadow material: dusky violet at 0.55 in the
+    // centre to nothing at the rim.
+    static std::shared_ptr<StandardMaterial> _blob_shadow();
+    // A new flat 1.1 x 1.1 m square carrying _blob_shadow (its users lay it 0.006 m up).
+    static MeshPtr _shadow_mesh();
+    // A new opaque material of the colour, roughness 1.
+    static std::shared_ptr<StandardMaterial> _flat(const Color& color);
 };
 
 }  // namespace virla

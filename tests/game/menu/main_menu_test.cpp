@@ -1,0 +1,267 @@
+// The main menu: reading the slots (damaged ones marked), the notebook and plaques, the
+// modes and their moves, creating, deleting with its question, and entering the world.
+#include <gtest/gtest.h>
+
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/line_edit.h"
+#include "menu_fixture.h"
+
+namespace virla {
+namespace {
+
+using Mode = MainMenu::Mode;
+
+class MainMenuTest : public test::MenuFixture {};
+
+TEST_F(MainMenuTest, NoSavesSelectsNothingAndOffersOnlyCreating) {
+    open_menu();
+    EXPECT_EQ(menu->selected(), -1);
+    EXPECT_EQ(menu->info_name()->text(), "Todavía no hay virlistas");
+    EXPECT_TRUE(menu->enter_button()->is_disabled());
+    EXPECT_TRUE(menu->delete_button()->is_disabled());
+    EXPECT_FALSE(menu->create_button()->is_disabled());
+    EXPECT_TRUE(menu->plaque(0).panel->is_visible());
+    EXPECT_EQ(menu->plaque(0).title->text(), "Alguien podría acampar acá");
+    for (int i = 1; i < 5; ++i) EXPECT_FALSE(menu->plaque(i).panel->is_visible()) << i;
+    EXPECT_TRUE(logged("[menu] ranuras con personaje: 0 de 5"));
+}
+
+TEST_F(MainMenuTest, DamagedSlotsAreMarkedNeitherTakenNorFree) {
+    save(1, "Miso", 3);
+    write_raw(0, "{ esto no es json");
+    write_raw(2, R"({"schema_version": 12, "name": 5})");
+    open_menu();
+    EXPECT_TRUE(menu->damaged(0));
+    EXPECT_TRUE(menu->damaged(2));
+    EXPECT_TRUE(menu->taken(1));
+    EXPECT_TRUE(menu->free(3));
+    EXPECT_EQ(menu->problem(0), "El guardado está dañado (no es un JSON válido)");
+    EXPECT_EQ(menu->problem(2).rfind("El guardado tiene errores:", 0), 0u);
+    EXPECT_EQ(menu->plaque(0).title->text(), "Partida dañada");
+    EXPECT_EQ(menu->plaque(0).line->text(), "Ranura 1");
+    // The damaged seat shows no body.
+    EXPECT_FALSE(menu->stage()->has_body(0));
+    EXPECT_TRUE(menu->stage()->has_body(1));
+    menu->select_slot(0);
+    EXPECT_EQ(menu->info_name()->text(), "Partida dañada");
+    EXPECT_EQ(menu->info_detail()->text(), "El guardado está dañado (no es un JSON válido). Borrala para usar la ranura.");
+    EXPECT_TRUE(menu->enter_button()->is_disabled());
+    EXPECT_FALSE(menu->delete_button()->is_disabled());
+}
+
+TEST_F(MainMenuTest, TheLastPlayedSlotIsSelectedUnlessDamaged) {
+    save(3, "Tofu");
+    save(4, "Miso", 2);
+    touch(4, 10);
+    open_menu();
+    EXPECT_EQ(menu->selected(), 4);
+    EXPECT_EQ(menu->pending().size(), 0u);
+    EXPECT_EQ(menu->info_name()->text(), "Miso");
+    EXPECT_EQ(menu->info_line()->text(), "Gato · Nivel 2");
+    menu->free_now();
+    menu = nullptr;
+    write_raw(4, "[]");  // now the newest file, and damaged
+    touch(4, 20);
+    open_menu();
+    EXPECT_EQ(menu->selected(), 3);
+}
+
+TEST_F(MainMenuTest, ArrowsWalkTakenAndDamagedSeatsLeftToRightWithoutWrapping) {
+    for (int i = 0; i < 5; ++i) write_raw(i, "nope");
+    open_menu();
+    EXPECT_EQ(menu->selected(), -1);
+    EXPECT_TRUE(menu->create_button()->is_disabled());
+    action("ui_right");
+    EXPECT_EQ(menu->selected(), 2);  // the leftmost seat on screen
+    EXPECT_FALSE(menu->delete_button()->is_disabled());
+    const std::vector<int> order = {2, 0, 4, 1, 3};
+    for (size_t i = 1; i < order.size(); ++i) {
+        action("ui_right");
+        EXPECT_EQ(menu->selected(), order[i]);
+    }
+    cues.clear();
+    action("ui_right");
+    EXPECT_EQ(menu->selected(), 3);
+    EXPECT_TRUE(cues.empty());
+}
+
+TEST_F(MainMenuTest, CreatingFillsTheClickedFreeSeat) {
+    save(0, "Miso");
+    open_menu();
+    click_at(seat_point(3));
+    ASSERT_EQ(menu->mode(), Mode::CREATE);
+    EXPECT_EQ(menu->creating_slot(), 3);
+    EXPECT_FALSE(menu->select_screen()->is_visible());
+    EXPECT_TRUE(menu->stage()->creating());
+    menu->creator()->name_field()->set_text("Canela");
+    menu->creator()->confirm();
+    EXPECT_EQ(menu->mode(), Mode::SELECT);
+    EXPECT_TRUE(menu->taken(3));
+    EXPECT_EQ(menu->selected(), 3);
+    EXPECT_EQ(menu->plaque(3).title->text(), "Canela");
+    EXPECT_TRUE(menu->stage()->has_body(3));
+    EXPECT_TRUE(logged("[menu] creado Canela (gatito) en la ranura 4"));
+    EXPECT_EQ(cues.back(), "level_up");
+}
+
+TEST_F(MainMenuTest, CancellingTheCreatorWritesNothing) {
+    open_menu();
+    menu->open_creator();
+    EXPECT_EQ(menu->creating_slot(), 0);
+    action("ui_cancel");
+    EXPECT_EQ(menu->mode(), Mode::SELECT);
+    EXPECT_FALSE(state->has_slot(0));
+    EXPECT_TRUE(menu->select_screen()->is_visible());
+}
+
+TEST_F(MainMenuTest, NoFreeSlotRefusesTheCreator) {
+    for (int i = 0; i < 5; ++i) save(i, "Gato" + std::to_string(i));
+    open_menu();
+    EXPECT_TRUE(menu->create_button()->is_disabled());
+    EXPECT_EQ(menu->create_button()->tooltip_text, "Las 5 ranuras están ocupadas");
+    menu->open_creator();
+    EXPECT_EQ(menu->mode(), Mode::SELECT);
+    EXPECT_EQ(menu->status()->text(), "Las 5 ranuras están ocupadas: borrá un personaje para crear otro.");
+    EXPECT_EQ(cues.back(), "error");
+}
+
+TEST_F(MainMenuTest, DeletingAsksFirstAndThenSelectsTheNewestRemaining) {
+    save(0, "Miso");
+    save(2, "Tofu");
+    open_menu();
+    menu->select_slot(2);
+    menu->ask_delete();
+    ASSERT_EQ(menu->mode(), Mode::CONFIRM);
+    EXPECT_EQ(menu->question_title()->text(), "¿Borrar a Tofu?");
+    EXPECT_EQ(menu->question_text()->text(), "Gato, nivel 1. Se borra para siempre, con su bolsa y su baúl.");
+    action("ui_cancel");
+    EXPECT_EQ(menu->mode(), Mode::SELECT);
+    EXPECT_TRUE(state->has_slot(2));
+    menu->ask_delete();
+    menu->confirm_delete_button()->press();
+    EXPECT_EQ(menu->mode(), Mode::SELECT);
+    EXPECT_FALSE(state->has_slot(2));
+    EXPECT_TRUE(menu->free(2));
+    EXPECT_FALSE(menu->stage()->has_body(2));
+    EXPECT_EQ(menu->stage()->spot(2).head, 0.8f);
+    EXPECT_EQ(menu->selected(), 0);
+    EXPECT_EQ(cues.back(), "drop");
+}
+
+TEST_F(MainMenuTest, DeletingADamagedSlotAsksAboutTheSlot) {
+    write_raw(1, "broken");
+    open_menu();
+    menu->select_slot(1);
+    menu->ask_delete();
+    EXPECT_EQ(menu->question_title()->text(), "¿Borrar la partida dañada?");
+    EXPECT_EQ(menu->question_text()->text(), "La ranura 2 queda libre para un personaje nuevo.");
+}
+
+TEST_F(MainMenuTest, EnteringLoadsTheSlotFadesAndChangesToTheWorld) {
+    save(1, "Miso", 4);
+    state->slot = -1;
+    open_menu();
+    action("ui_accept");
+    EXPECT_EQ(menu->mode(), Mode::LEAVING);
+    EXPECT_TRUE(state->playing);
+    EXPECT_EQ(state->slot, 1);
+    EXPECT_EQ(state->character->name, "Miso");
+    EXPECT_EQ(menu->loading()->text(), "Entrando a la aldea…");
+    frames(40);
+    ASSERT_EQ(changed_to.size(), 1u);
+    EXPECT_EQ(changed_to[0], GameState::REGION);
+    // Nothing else is taken while leaving.
+    action("ui_left");
+    EXPECT_EQ(menu->mode(), Mode::LEAVING);
+}
+
+TEST_F(MainMenuTest, DoubleClickEntersOnlyTheSelectedSeat) {
+    save(0, "Miso");
+    save(1, "Tofu");
+    touch(1, 10);
+    open_menu();
+    ASSERT_EQ(menu->selected(), 1);
+    click_at(seat_point(0), true);  // first press selects
+    EXPECT_EQ(menu->selected(), 0);
+    EXPECT_EQ(menu->mode(), Mode::SELECT);
+    click_at(seat_point(0), true);
+    EXPECT_EQ(menu->mode(), Mode::LEAVING);
+}
+
+TEST_F(MainMenuTest, ClickingBesideTheSeatsChangesNothing) {
+    save(0, "Miso");
+    open_menu();
+    click_at(glm::vec2(5.0f, 700.0f));
+    EXPECT_EQ(menu->selected(), 0);
+    EXPECT_EQ(menu->mode(), Mode::SELECT);
+}
+
+struct EntrarCase {
+    const char* value;
+    int selected;
+    bool leaves;
+};
+
+class EntrarArgument : public MainMenuTest, public ::testing::WithParamInterface<EntrarCase> {};
+
+TEST_P(EntrarArgument, EntersOnlyATakenSlotNamedByAWholeNumber) {
+    save(0, "Miso");
+    save(2, "Tofu");
+    write_raw(3, "x");
+    args = {"virla", "--", std::string("entrar=") + GetParam().value};
+    UiTheme::set_command_line(args);
+    open_menu();
+    EXPECT_EQ(menu->selected(), GetParam().selected);
+    EXPECT_EQ(menu->mode() == Mode::LEAVING, GetParam().leaves);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, EntrarArgument,
+                         ::testing::Values(EntrarCase{"2", 2, true}, EntrarCase{"0", 0, true}, EntrarCase{"9", 0, false},
+                                           EntrarCase{"abc", 0, false}, EntrarCase{"4", 4, false},
+                                           EntrarCase{"3", 3, false}));
+
+TEST_F(MainMenuTest, AnyKeyDuringTheIntroSkipsItAndShowsTheSelectScreen) {
+    open_menu(false);
+    EXPECT_TRUE(menu->stage()->intro_running());
+    EXPECT_FALSE(menu->select_screen()->is_visible());
+    send(InputEvent::key(key::SPACE, true));
+    EXPECT_FALSE(menu->stage()->intro_running());
+    EXPECT_TRUE(menu->select_screen()->is_visible());
+    frames(40);
+    EXPECT_NEAR(menu->select_screen()->opacity(), 1.0f, 1e-3f);
+}
+
+TEST_F(MainMenuTest, TheFirstFramesDrawNo3D) {
+    auto m = std::make_unique<MainMenu>();
+    menu = tree.root()->add_child(std::move(m));
+    EXPECT_FALSE(menu->stage()->visible());
+    frame();
+    EXPECT_FALSE(menu->stage()->visible());
+    frame();
+    EXPECT_TRUE(menu->stage()->visible());
+    EXPECT_NEAR(menu->fade()->opacity(), 1.0f, 0.15f);
+}
+
+}  // namespace
+}  // namespace virla
+
+#include "engine/audio/audio_source3d.h"
+
+namespace virla {
+namespace {
+
+class MenuAmbience : public test::MenuFixture {};
+
+TEST_F(MenuAmbience, TheForestLoopsQuietlyOnTheAmbienceBus) {
+    open_menu();
+    auto* forest = dynamic_cast<AudioSource3D*>(menu->stage()->camera()->find_child("Forest"));
+    ASSERT_TRUE(forest);
+    EXPECT_EQ(forest->bus, Settings::BUS_AMBIENCE);
+    EXPECT_FLOAT_EQ(forest->volume_db, -18.0f);
+    EXPECT_TRUE(forest->loop);
+    ASSERT_TRUE(forest->stream);
+}
+
+}  // namespace
+}  // namespace virla
