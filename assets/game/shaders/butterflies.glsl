@@ -2,8 +2,8 @@
 // the body's line (the square's middle column is the hinge). Colour by a hash of the spot;
 // they fold away as the night comes.
 #render two_sided shadows_off unshaded
-uniform vec4 wind = vec4(0.8, 0.6, 1.0, 1.0);
-uniform float night_glow = 0.0;
+uniform vec4 wind;  // global
+uniform float night_glow;  // global
 
 float fly_hash(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }
 

@@ -3,7 +3,7 @@
 // side to side and tumbles while the global "wind" carries it, rests a moment on the ground and
 // fades. Tinted by the instance's custom colour.
 #render two_sided shadows_off
-uniform vec4 wind = vec4(0.8, 0.6, 1.0, 1.0);
+uniform vec4 wind;  // global
 uniform float cycle = 9.0;
 
 #vertex

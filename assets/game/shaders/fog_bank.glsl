@@ -2,10 +2,10 @@
 // while there is mist. The sheets wrap inside the box and fade out at its sides.
 #render transparent two_sided no_depth_write unshaded shadows_off
 uniform vec2 box = vec2(44.0, 44.0);
-uniform float mist = 0.0;
-uniform vec4 wind = vec4(0.8, 0.6, 1.0, 1.0);
-uniform float night_glow = 0.0;
-uniform vec3 fog_color = vec3(0.75, 0.86, 0.92);
+uniform float mist;  // global
+uniform vec4 wind;  // global
+uniform float night_glow;  // global
+uniform vec3 fog_color;  // global
 
 float bank_hash(vec2 p) {
     vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));

@@ -10,7 +10,7 @@ uniform float blink = 0.0;
 uniform float ignition = 0.0;
 uniform float core = 1.0;
 uniform float rays = 0.0;
-uniform float night_glow = 0.0;
+uniform float night_glow;  // global
 
 float glow_hash(vec3 p) {
     p = fract(p * vec3(0.1031, 0.1030, 0.0973));

@@ -1,10 +1,10 @@
 // Ground mist: soft, drifting sheets low over the ground far round the village. Always drawn;
 // thicker in misty weather, pale by day and dim blue by night, thinned close to the viewer.
 #render transparent two_sided no_depth_write unshaded shadows_off
-uniform float mist = 0.0;
-uniform vec4 wind = vec4(0.8, 0.6, 1.0, 1.0);
-uniform float night_glow = 0.0;
-uniform vec3 fog_color = vec3(0.75, 0.86, 0.92);
+uniform float mist;  // global
+uniform vec4 wind;  // global
+uniform float night_glow;  // global
+uniform vec3 fog_color;  // global
 
 float mist_hash(vec2 p) {
     vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));

@@ -3,10 +3,10 @@
 // strip along its fall, turned toward the camera. Brightness follows "rain" and the night.
 #render transparent two_sided no_depth_write unshaded shadows_off
 uniform vec3 box = vec3(34.0, 16.0, 34.0);
-uniform float rain = 0.0;
-uniform vec4 wind = vec4(0.8, 0.6, 1.0, 1.0);
-uniform float night_glow = 0.0;
-uniform vec3 fog_color = vec3(0.75, 0.86, 0.92);
+uniform float rain;  // global
+uniform vec4 wind;  // global
+uniform float night_glow;  // global
+uniform vec3 fog_color;  // global
 
 float rain_hash(vec3 p) {
     p = fract(p * vec3(0.1031, 0.1030, 0.0973));

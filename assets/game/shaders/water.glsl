@@ -4,10 +4,10 @@
 #render two_sided shadows_off
 uniform vec4 deep_color = vec4(0.1, 0.33, 0.52, 1.0);
 uniform vec4 shallow_color = vec4(0.3, 0.62, 0.72, 1.0);
-uniform vec3 fog_color = vec3(0.75, 0.86, 0.92);
-uniform vec4 wind = vec4(0.8, 0.6, 1.0, 1.0);
-uniform float rain = 0.0;
-uniform float night_glow = 0.0;
+uniform vec3 fog_color;  // global
+uniform vec4 wind;  // global
+uniform float rain;  // global
+uniform float night_glow;  // global
 
 #fragment
 void fragment_main(inout SurfaceOut s) {
@@ -32,6 +32,8 @@ void fragment_main(inout SurfaceOut s) {
     float glow = clamp(night_glow, 0.0, 1.0);
     col = mix(col, col * vec3(0.55, 0.65, 0.95), glow);
     s.albedo = col;
+    // Moonlit sheen: the night sky in the water.
+    s.emission = glow * (vec3(0.03, 0.07, 0.16) + fres * vec3(0.05, 0.08, 0.14));
     s.normal = n;
     s.roughness = 0.12;
     s.metallic = 0.0;

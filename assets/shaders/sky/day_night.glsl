@@ -17,7 +17,7 @@ uniform float moon_alpha = 0.0;
 uniform float star_alpha = 0.0;
 // Mist settles on the sky: the share of the fog colour laid over it, most at the horizon.
 uniform float fog_sky_affect = 0.0;
-uniform vec3 fog_color = vec3(0.75, 0.86, 0.92);
+uniform vec3 fog_color;  // global
 
 float sky_hash(vec3 p) {
     p = fract(p * vec3(0.1031, 0.1030, 0.0973));

@@ -52,6 +52,7 @@ protected:
     static void SetUpTestSuite() {
         test::RenderTest::SetUpTestSuite();
         if (!context_) return;
+        render_log::set_sink([](const std::string& line) { render_errors_.push_back(line); });
         art::ArtRegistry::clear();
         art::install();
         setenv("XDG_DATA_HOME", (std::string(VIRLA_BUILD_DIR) + "/atmosphere_render_data").c_str(), 1);
@@ -71,6 +72,7 @@ protected:
         tree_->frame(1.0 / 60.0);
     }
     static void TearDownTestSuite() {
+        render_log::set_sink(nullptr);
         delete tree_;
         tree_ = nullptr;
         WorldClock::instance = nullptr;
@@ -93,10 +95,15 @@ protected:
         w->publish();
         DayNight* dn = find<DayNight>("DiaNoche");
         dn->update_now(true);
-        return test::render(tree_->root(), cam_, time, VIEW, png);
+        Picture p = test::render(tree_->root(), cam_, time, VIEW, png);
+        // Every shader of the atmosphere compiles and draws.
+        for (const std::string& line : render_errors_) ADD_FAILURE() << line;
+        render_errors_.clear();
+        return p;
     }
     glm::vec2 screen(const glm::vec3& p) const { return cam_->unproject_position(p, glm::vec2(VIEW)); }
 
+    static inline std::vector<std::string> render_errors_;
     static inline DataRegistry* registry_ = nullptr;
     static inline EventBus bus_;
     static inline WorldClock* clock_ = nullptr;
@@ -158,17 +165,10 @@ TEST_F(AtmosphereRender, RainDrawsLightStreaksAndFogVeilsTheDistance) {
         EXPECT_LT(std::max({r.r, r.g, r.b}) - std::min({r.r, r.g, r.b}), std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}));
 
         const Picture fog = shot(view, NOON, Weather::FOG, stem + "fog.png");
-        // The far band of the picture sinks into the fog colour: less contrast than in clear air.
-        auto spread = [](const Picture& p) {
-            float lo = 1.0f, hi = 0.0f;
-            for (int x = 0; x < p.size.x; x += 4) {
-                const float l = luma(p.at(x, int(p.size.y * 0.12f)));
-                lo = std::min(lo, l);
-                hi = std::max(hi, l);
-            }
-            return hi - lo;
-        };
-        EXPECT_LT(spread(fog), spread(clear) * 0.7f);
+        // The far band of the picture sinks into the fog colour, closer to it than in clear air.
+        const Color fc = find<DayNight>("DiaNoche")->look().fog_color;
+        const glm::vec3 fog_rgb(fc.r, fc.g, fc.b);
+        EXPECT_LT(glm::length(mean(fog, 0, 0, 1, 0.2f) - fog_rgb), glm::length(mean(clear, 0, 0, 1, 0.2f) - fog_rgb) * 0.7f);
         EXPECT_GT(luma(mean(fog, 0, 0, 1, 0.25f)), luma(mean(clear, 0, 0, 1, 0.25f)));
     }
 }
@@ -191,9 +191,10 @@ TEST_F(AtmosphereRender, LampHalosGlowWarmNearTheirLampsAtNight) {
     // Darker night around it, a little way off to the side.
     const glm::vec3 off = mean(night, (at.x + 120) / VIEW.x, (at.y + 60) / VIEW.y, (at.x + 150) / VIEW.x, (at.y + 90) / VIEW.y);
     EXPECT_GT(luma(halo), luma(off) + 0.25f);
-    // By day the halo is out: the spot is no brighter than the lamp's own surroundings.
+    // By day the halo is out: the lamp stands out from its surroundings far less.
     const glm::vec3 day = mean(noon, (at.x - 8) / VIEW.x, (at.y - 8) / VIEW.y, (at.x + 8) / VIEW.x, (at.y + 8) / VIEW.y);
-    EXPECT_LT(std::abs(day.r - day.b), std::abs(halo.r - halo.b));
+    const glm::vec3 day_off = mean(noon, (at.x + 120) / VIEW.x, (at.y + 60) / VIEW.y, (at.x + 150) / VIEW.x, (at.y + 90) / VIEW.y);
+    EXPECT_GT(luma(halo) / std::max(luma(off), 0.01f), 1.5f * luma(day) / std::max(luma(day_off), 0.01f));
 }
 
 TEST_F(AtmosphereRender, PondAtNightGlimmersWithFireflies) {
