@@ -27,8 +27,8 @@ void vertex_main(inout vec3 position, inout vec3 normal) {
     float flap = sin(t * (13.0 + 4.0 * seed) + seed * 30.0) * 1.05 + 0.25;
     float sgn = position.x < 0.0 ? -1.0 : 1.0;
     float span = abs(position.x) * 2.0;
-    vec3 wing = (side * sgn * cos(flap) + vec3(0.0, 1.0, 0.0) * sin(flap)) * span * 0.11;
-    vec3 world = at + wing + fwd * position.y * 0.13 * (1.0 - 0.25 * span);
+    vec3 wing = (side * sgn * cos(flap) + vec3(0.0, 1.0, 0.0) * sin(flap)) * span * 0.16;
+    vec3 world = at + wing + fwd * position.y * 0.19 * (1.0 - 0.25 * span);
     v_fly = vec2(seed, sgn);
     position = inverse(mat3(m)) * (world - spot);
     normal = vec3(0.0, 1.0, 0.0);

@@ -29,7 +29,7 @@ void vertex_main(inout vec3 position, inout vec3 normal) {
     float landed = smoothstep(0.82, 0.86, life);
     a = normalize(mix(a, vec3(1.0, 0.0, 0.0), landed));
     b = normalize(mix(b, vec3(0.0, 0.0, 1.0), landed));
-    vec3 world = at + (a * position.x + b * position.y) * 0.16;
+    vec3 world = at + (a * position.x + b * position.y) * 0.24;
     v_fade = smoothstep(0.0, 0.04, life) * (1.0 - smoothstep(0.94, 1.0, life));
     v_leaf = i_custom.rgb;
     position = inverse(mat3(m)) * (world - crown);

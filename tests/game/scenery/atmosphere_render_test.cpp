@@ -229,3 +229,30 @@ TEST_F(AtmosphereRender, PondAtNightGlimmersWithFireflies) {
 
 }  // namespace
 }  // namespace virla
+namespace virla {
+namespace {
+
+TEST_F(AtmosphereRender, ButterfliesFlutterAndLeavesFallByDay) {
+    Butterflies* flies = find<Butterflies>("Mariposas");
+    FallingLeaves* leaves = find<FallingLeaves>("Hojas");
+    ASSERT_GT(flies->mesh()->multimesh->instance_count(), 10);
+    ASSERT_GT(leaves->mesh()->multimesh->instance_count(), 10);
+    // A close look at the ring of shade trees and the meadow inside the palisade.
+    const glm::vec3 tree(leaves->leaves[0].x, 0.0f, leaves->leaves[0].z);
+    const glm::vec3 in = -glm::normalize(tree);
+    const View close{tree + in * 12.0f + glm::vec3(0, 6, 0), tree + in * 3.0f};
+    const Picture with = shot(close, NOON, -1, "atmosphere_village_life.png", 3.0);
+    flies->set_visible(false);
+    leaves->set_visible(false);
+    const Picture without = test::render(tree_->root(), cam_, 3.0, VIEW);
+    flies->set_visible(true);
+    leaves->set_visible(true);
+    int changed = 0;
+    for (int y = 0; y < VIEW.y; ++y)
+        for (int x = 0; x < VIEW.x; ++x) changed += glm::length(with.at(x, y) - without.at(x, y)) > 0.1f;
+    EXPECT_GT(changed, 30);
+    EXPECT_LT(changed, VIEW.x * VIEW.y / 10);
+}
+
+}  // namespace
+}  // namespace virla
