@@ -6,14 +6,12 @@
 #include "art/kitten/kitten_clips.h"
 #include "art/mobs/mob_bodies.h"
 #include "art/props/props.h"
-#include "art/sound/ambience_loops.h"
 #include "art/sound/sound_set.h"
 
 namespace virla::art {
 
 void install() {
     install_sounds();
-    install_ambience_loops();
     KittenBody::install();
     KittenClips::install();
     GearMeshes::install();
