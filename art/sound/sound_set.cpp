@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "art/sound/ambience_loops.h"
 #include "art/sound/synth.h"
 #include "engine/audio/audio_streams.h"
 #include "engine/io/files.h"
@@ -311,6 +312,7 @@ void install_sounds() {
         AudioStreams::add_generated(path, [path] { return make_stand_in_sound(path); });
     AudioStreams::add_generated(CAMPFIRE_LOOP, [] { return make_campfire_loop(); });
     Resources::add_provider([](const std::string& path) { return known.count(key_of(path)) > 0; });
+    install_ambience_loops();
 }
 
 }  // namespace virla::art

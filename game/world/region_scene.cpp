@@ -18,6 +18,7 @@
 #include "engine/render/nodes.h"
 #include "engine/scene/scene_registry.h"
 #include "game/mobs/mob_spawner.h"
+#include "game/scenery/atmosphere.h"
 #include "game/world/region.h"
 
 namespace virla {
@@ -442,6 +443,7 @@ std::unique_ptr<Node> RegionScene::build() {
     place_spots(root.get());
     place_spawners(root.get());
     build_navigation(root.get());
+    Atmosphere::add_to(root.get());
     return root;
 }
 

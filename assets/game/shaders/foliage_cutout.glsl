@@ -15,8 +15,8 @@ uniform vec3 canopy_center = vec3(0.0);
 uniform vec4 tint = vec4(1.0);
 uniform vec4 leaf_color = vec4(0.0);
 uniform vec4 night_glow_color = vec4(0.0, 0.0, 0.0, 1.0);
-uniform float night_glow = 0.0;
-uniform vec4 wind = vec4(1.0, 0.0, 0.3, 0.0);
+uniform float night_glow;  // global
+uniform vec4 wind;  // global
 
 #vertex
 out vec3 v_local;

@@ -35,7 +35,7 @@ uniform vec4 dead_straw = vec4(0.70, 0.62, 0.36, 1.0);
 uniform vec2 pond_center = vec2(0.0, 0.0);
 uniform vec2 pond_radii = vec2(0.0, 0.0);
 uniform vec2 layout_origin = vec2(0.0, 0.0);
-uniform vec4 wind = vec4(1.0, 0.0, 0.3, 0.0);
+uniform vec4 wind;  // global
 
 float grass_hash(vec2 p) {
     vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));

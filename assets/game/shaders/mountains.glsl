@@ -5,7 +5,7 @@
 uniform vec4 near_color = vec4(0.36, 0.50, 0.46, 1.0);
 uniform vec4 far_color = vec4(0.55, 0.66, 0.80, 1.0);
 uniform vec4 snow_color = vec4(0.93, 0.96, 1.0, 1.0);
-uniform vec4 fog_color = vec4(0.72, 0.82, 0.92, 1.0);
+uniform vec3 fog_color;  // global
 uniform float snow_line = 0.0;
 
 #vertex
@@ -24,7 +24,7 @@ void fragment_main(inout SurfaceOut s) {
     col = mix(col, snow_color.rgb, snow);
     float haze = (1.0 - smoothstep(-10.0, 30.0, y)) * 0.7 + (1.0 - v_ridge) * 0.25;
     s.albedo = col;
-    s.emission = mix(col, fog_color.rgb, clamp(haze, 0.0, 1.0)) * 0.55;
+    s.emission = mix(col, fog_color, clamp(haze, 0.0, 1.0)) * 0.55;
     s.albedo *= 0.55;
     s.roughness = 1.0;
 }

@@ -1,6 +1,6 @@
 // Flat-painted static scenery: the vertex colours of a painted mesh in soft toon light. Vertex
 // alpha 0 marks windows: they glow warm at night (global "night_glow") and stay dark glass by day.
-uniform float night_glow = 0.0;
+uniform float night_glow;  // global
 uniform vec4 window_day = vec4(0.22, 0.28, 0.36, 1.0);
 uniform vec4 window_night = vec4(1.0, 0.78, 0.42, 1.0);
 

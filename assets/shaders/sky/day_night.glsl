@@ -15,6 +15,9 @@ uniform vec3 moon_a_direction = vec3(-0.169, 0.845, 0.507);
 uniform vec3 moon_b_direction = vec3(0.1, 0.69, 0.39);
 uniform float moon_alpha = 0.0;
 uniform float star_alpha = 0.0;
+// Mist settles on the sky: the share of the fog colour laid over it, most at the horizon.
+uniform float fog_sky_affect = 0.0;
+uniform vec3 fog_color;  // global
 
 float sky_hash(vec3 p) {
     p = fract(p * vec3(0.1031, 0.1030, 0.0973));
@@ -73,5 +76,6 @@ vec4 sky_main(vec3 dir) {
         vec3 cloud = mix(cloud_shade_color, cloud_lit_color, lit);
         c = mix(c, cloud, cover * 0.85 * smoothstep(0.02, 0.2, dir.y));
     }
+    c = mix(c, fog_color, fog_sky_affect * (1.0 - 0.45 * smoothstep(0.0, 0.6, dir.y)));
     return vec4(c, 1.0);
 }

@@ -29,6 +29,8 @@ struct Stage {
     Camera3D* cam = nullptr;
     std::shared_ptr<StandardMaterial> soil = StandardMaterial::make(SOIL);
     Stage(const glm::vec3& eye, const glm::vec3& target, float far = 400.0f) {
+        // The day's fog colour, as day and night would publish it.
+        ShaderGlobals::set("fog_color", glm::vec3(0.75f, 0.86f, 0.92f));
         world = tree.root()->make_child<Node3D>("World");
         tree.root()->make_child<WorldEnvironment>();
         auto* sun = world->make_child<DirectionalLight3D>();
