@@ -231,6 +231,8 @@ struct GlBackend::Impl {
     GLuint current_program = 0;
     const Material* current_material = nullptr;
     int next_unit = 2;
+    // The shader globals of the drawing under way.
+    const std::map<std::string, UniformValue>* frame_globals = &ShaderGlobals::all();
     uint64_t last_target = 0;
     // Views are drawn upside down so that their texture's row 0 is the picture's top, like images.
     glm::mat4 view_flip{1.0f};
@@ -607,7 +609,8 @@ struct GlBackend::Impl {
         glUniform3fv(p.loc(U_CAMERA_POS), 1, glm::value_ptr(f.camera_position));
         glUniform1f(p.loc(U_TIME), f.time);
         int global_unit = FIRST_GLOBAL_UNIT;
-        for (const auto& g : f.globals ? *f.globals : ShaderGlobals::all()) {
+        frame_globals = f.globals ? f.globals : &ShaderGlobals::all();
+        for (const auto& g : *frame_globals) {
             auto it = p.uniforms.find(g.first);
             if (it != p.uniforms.end()) set_value(it->second, g.second, &global_unit);
         }
@@ -718,7 +721,8 @@ struct GlBackend::Impl {
             glUniform1i(p.loc(U_SPECULAR_MODE), 2);
             glUniform3f(p.loc(U_RIM), 0.0f, 0.0f, 0.0f);
             for (const auto& d : sh->shader->defaults()) {
-                if (sh->params().count(d.first)) continue;
+                // A global value wins over the shader's own default.
+                if (sh->params().count(d.first) || frame_globals->count(d.first)) continue;
                 auto it = p.uniforms.find(d.first);
                 if (it != p.uniforms.end()) set_value(it->second, d.second);
             }
@@ -737,6 +741,7 @@ struct GlBackend::Impl {
 
     void draw_batches(const std::vector<DrawBatch>& list, const FrameData& f, bool shadow_pass) {
         current_material = nullptr;
+        frame_globals = f.globals ? f.globals : &ShaderGlobals::all();
         for (const DrawBatch& b : list) {
             if (b.material->kind() == Material::Kind::SHADER) {
                 auto* sh = static_cast<const ShaderMaterial*>(b.material);
@@ -853,13 +858,14 @@ struct GlBackend::Impl {
         glUniform3fv(p->loc(U_CAMERA_POS), 1, glm::value_ptr(f.camera_position));
         glUniform1f(p->loc(U_TIME), f.time);
         int global_unit = FIRST_GLOBAL_UNIT;
-        for (const auto& g : f.globals ? *f.globals : ShaderGlobals::all()) {
+        frame_globals = f.globals ? f.globals : &ShaderGlobals::all();
+        for (const auto& g : *frame_globals) {
             auto it = p->uniforms.find(g.first);
             if (it != p->uniforms.end()) set_value(it->second, g.second, &global_unit);
         }
         next_unit = 2;
         for (const auto& d : m.shader->defaults()) {
-            if (m.params().count(d.first)) continue;
+            if (m.params().count(d.first) || frame_globals->count(d.first)) continue;
             auto it = p->uniforms.find(d.first);
             if (it != p->uniforms.end()) set_value(it->second, d.second);
         }

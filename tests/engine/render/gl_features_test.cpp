@@ -190,6 +190,34 @@ void fragment_main(inout SurfaceOut s) {
     EXPECT_LT(at(vp, vs, 8, 8).b, 0.1f) << "the view's own global";
 }
 
+// A global value reaches a shader that gives the same uniform a default of its own; the
+// material's own value still wins over both, and the default serves when neither is set.
+TEST_F(GlFeatures, GlobalValuesWinOverAShadersDefault) {
+    auto shader = Shader::from_source("test/global_default", R"(
+#render unshaded
+uniform float world_level = 0.1;
+uniform float own_level = 0.3;
+#fragment
+void fragment_main(inout SurfaceOut s) {
+    s.albedo = vec3(world_level, own_level, 0.0);
+}
+)");
+    ASSERT_EQ(shader->error(), "");
+    ShaderGlobals::set("world_level", 0.9f);
+    auto plain = ShaderMaterial::make(shader);
+    auto own = ShaderMaterial::make(shader);
+    own->set_param("world_level", 0.5f);
+    camera(root_.get(), {0, 0, 3}, {0, 0, 0});
+    black_background(root_.get());
+    add_mesh(root_.get(), primitives::quad(2.0f, 4.0f), plain, {-1.5f, 0, 0});
+    add_mesh(root_.get(), primitives::quad(2.0f, 4.0f), own, {1.5f, 0, 0});
+    draw();
+    glm::vec4 left = at(W / 4, H / 2), right = at(3 * W / 4, H / 2);
+    EXPECT_NEAR(left.r, 0.9f, 0.02f) << "the global, not the shader's 0.1";
+    EXPECT_NEAR(left.g, 0.3f, 0.02f) << "the default where nothing else is set";
+    EXPECT_NEAR(right.r, 0.5f, 0.02f) << "the material's own value";
+}
+
 // A material with more textures than its units leaves the global textures' units alone.
 TEST_F(GlFeatures, MaterialTexturesPastTheirUnitsDoNotTakeAGlobalOne) {
     auto shader = Shader::from_source("test/many_textures", R"(
