@@ -95,6 +95,9 @@ void Player::enter_tree() {
 
 void Player::ready() {
     CharacterBody3D::ready();
+    // The rig exists once the body has entered the tree; the armour hangs on it.
+    if (auto* gear = dynamic_cast<EquipmentController*>(find_child("EquipmentController")))
+        if (!gear->skeleton && model) gear->skeleton = model->skeleton();
     if (equipment_view && GameState::instance && GameState::instance->character)
         equipment_view->refresh(*GameState::instance->character);
     auto ring = std::make_unique<TargetRing>();

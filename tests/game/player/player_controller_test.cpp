@@ -1,6 +1,7 @@
 #include "game/player/player_fixture.h"
 
 #include "engine/scene/scene_registry.h"
+#include "game/character/equipment_view.h"
 #include "game/player/interactable.h"
 
 using namespace virla;
@@ -254,6 +255,11 @@ TEST_F(PlayerScene, TheAppearancesSceneHoldsTheNamedParts) {
     EXPECT_EQ(p->combat->player.get(), p);
     EXPECT_EQ(p->combat->hp, p->combat->hp_max());
     EXPECT_NE(p->find_child("Companion"), nullptr);
+    // The armour hangs on the body's own rig, which exists only once the body is in the tree.
+    auto* gear = dynamic_cast<EquipmentController*>(p->find_child("EquipmentController"));
+    ASSERT_NE(gear, nullptr);
+    ASSERT_NE(p->model->skeleton(), nullptr);
+    EXPECT_EQ(gear->skeleton, p->model->skeleton());
 }
 
 }  // namespace
