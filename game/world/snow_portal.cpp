@@ -61,6 +61,8 @@ void SnowPortal::enter_tree() {
     // The usable box.
     auto* area = make_child<Area3D>("Uso");
     area->set_collision_layer(USABLE_LAYER);
+    area->set_collision_mask(0);
+    area->set_monitoring(false);
     area->make_child<CollisionShape3D>("Caja", Shape3D::box({3.24f, 3.52f, 1.0f}))->set_position({0, 1.76f, 0});
     // Ring and feet.
     auto rock = stone();
