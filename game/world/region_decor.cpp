@@ -15,6 +15,7 @@
 #include "game/scenery/horizon.h"
 #include "game/scenery/scatter.h"
 #include "game/scenery/static_batch.h"
+#include "game/vfx/fire_batch.h"
 #include "game/world/region_scene.h"
 
 namespace virla {
@@ -88,9 +89,13 @@ void build_village(Node3D* root) {
     tall->cast_shadow = true;
     auto* small = root->make_child<StaticBatch>("Enseres");
     int n = 0;
+    std::vector<glm::vec3> fires;
     for (const RegionScene::Prop& p : RegionScene::village_props()) {
         std::unique_ptr<Node3D> scene = prop_scene(p);
         if (!scene) continue;
+        if (p.path.find("brazier") != std::string::npos)
+            if (auto* mi = dynamic_cast<MeshInstance3D*>(scene->find_child("Mesh")); mi && mi->mesh)
+                fires.push_back(p.position + glm::vec3(0.0f, mi->mesh->aabb().end().y * p.scale - 0.08f, 0.0f));
         if (!p.occluder) {
             const bool clutter = p.path.find("Flower") != std::string::npos || p.path.find("sack") != std::string::npos ||
                                  p.path.find("hay") != std::string::npos || p.path.find("Bush") != std::string::npos;
@@ -109,6 +114,12 @@ void build_village(Node3D* root) {
         auto* shape = body->make_child<CollisionShape3D>("Forma", Shape3D::box(box.size * p.scale * glm::vec3(0.9f, 1.0f, 0.9f)));
         shape->set_position((box.position + box.size * 0.5f) * p.scale);
     }
+    // The braziers at the gates and the tower burn, all in one batch.
+    if (!fires.empty())
+        if (auto batch = FireBatch::create("brazier", fires)) {
+            batch->set_name("Braseros");
+            root->add_child(std::move(batch));
+        }
 }
 
 // The forest: one scatter per model at the layout's spots; trees in tree mode (they thin out

@@ -114,6 +114,7 @@ void dress(Node3D* point, const std::string& model, const glm::vec3& at, float y
     p->set_position(at);
     p->set_rotation({0.0f, yaw, 0.0f});
     p->set_scale(glm::vec3(scale));
+    if (auto* mi = dynamic_cast<MeshInstance3D*>(p->find_child("Mesh"))) mi->cast_shadow = false;
     point->add_child(std::move(p));
 }
 

@@ -90,6 +90,7 @@ void SnowPortal::enter_tree() {
         p.material = glow;
         rune->mesh = Mesh::from_surface(std::move(p));
         rune->set_scale({0.16f / 0.2078f, 1.0f, 0.08f / 0.18f});
+        rune->cast_shadow = false;
         rune->set_position({std::cos(a) * 1.46f, RING_HEIGHT + std::sin(a) * 1.46f, 0.17f});
         rune->set_rotation({0, 0, a - PI * 0.5f});
     }

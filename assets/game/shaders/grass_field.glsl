@@ -53,7 +53,10 @@ void vertex_main(inout vec3 position, inout vec3 normal) {
     int side = max(int(grid_side + 0.5), 1);
     int id = gl_InstanceID;
     vec2 cell = vec2(float(id % side), float(id / side)) - float(side) * 0.5;
-    vec2 base = floor((u_camera_pos.xz - origin.xz) / spacing);
+    // The grid sits a little ahead of the camera, where the view looks.
+    vec3 fwd = -vec3(u_view[0][2], u_view[1][2], u_view[2][2]);
+    vec2 ahead = length(fwd.xz) > 0.01 ? normalize(fwd.xz) : vec2(0.0);
+    vec2 base = floor((u_camera_pos.xz + ahead * float(side) * spacing * 0.38 - origin.xz) / spacing);
     vec2 world_cell = base + cell;
     float h0 = grass_hash(world_cell + (flowers > 0.5 ? 17.0 : 0.0));
     float h1 = grass_hash(world_cell * 1.7 + 5.3);

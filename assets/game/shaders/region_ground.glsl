@@ -53,32 +53,37 @@ float path_distance(vec2 lp) {
 void fragment_main(inout SurfaceOut s) {
     vec2 lp = v_world_pos.xz - layout_origin;
     float r = length(lp);
-    float n = ground_noise(lp * 0.13) * 0.6 + ground_noise(lp * 0.55) * 0.4;
-    vec3 col = mix(grass_shadow.rgb, grass_base.rgb, 0.55 + 0.35 * n);
+    // One value noise for the soft patches, one hash for the fine grain.
+    float n = ground_noise(lp * 0.16);
+    float grain = ground_hash(floor(lp * 3.0));
+    float m = n * 0.8 + grain * 0.2;
+    vec3 col = mix(grass_shadow.rgb, grass_base.rgb, 0.55 + 0.35 * m);
     col = mix(col, grass_sun.rgb, smoothstep(0.55, 0.9, n) * 0.35);
     // The green inside the palisade is kept bright; the forest floor darkens outward.
     col *= mix(vec3(1.06, 1.05, 0.96), vec3(1.0), smoothstep(village_radius - 1.0, village_radius + 2.0, r));
-    col *= mix(meadow_tint.rgb, forest_tint.rgb, smoothstep(biome_start, biome_start + 20.0, r));
-    col = mix(col, mix(gloom_grass.rgb, gloom_moss.rgb, n), smoothstep(biome_start + 25.0, biome_start + 60.0, r) * 0.6);
-    col = mix(col, gloom_leaves.rgb * (0.85 + 0.3 * n), smoothstep(0.62, 0.8, ground_noise(lp * 0.07 + 3.1)) *
-                                                          smoothstep(biome_start + 10.0, biome_start + 30.0, r) * 0.5);
-    col = mix(col, dead_straw.rgb * (0.85 + 0.3 * n), smoothstep(dead_start, dead_start + 15.0, r));
+    if (r > biome_start) {
+        col *= mix(meadow_tint.rgb, forest_tint.rgb, smoothstep(biome_start, biome_start + 20.0, r));
+        col = mix(col, mix(gloom_grass.rgb, gloom_moss.rgb, m), smoothstep(biome_start + 25.0, biome_start + 60.0, r) * 0.6);
+        col = mix(col, gloom_leaves.rgb * (0.85 + 0.3 * m), smoothstep(0.6, 0.8, n) * smoothstep(biome_start + 10.0, biome_start + 30.0, r) * 0.45);
+        col = mix(col, dead_straw.rgb * (0.85 + 0.3 * m), smoothstep(dead_start, dead_start + 15.0, r));
+    }
     // Paths, worn softer at their edges, and the plaza.
+    vec3 dirt = earth.rgb * (0.9 + 0.2 * m);
     float d = path_distance(lp) + (n - 0.5) * 0.5;
-    vec3 dirt = earth.rgb * (0.88 + 0.22 * n);
     col = mix(col, dirt, 1.0 - smoothstep(path_half_width - 0.35, path_half_width + 0.25, d));
     float pr = plaza_radius + (n - 0.5) * 0.9;
     col = mix(col, dirt, 1.0 - smoothstep(pr - 0.4, pr + 0.3, r));
-    // Cobbles round the altar: a ring of stones with darker joints.
+    // Cobbles round the altar: stones with darker joints.
     float ra = length(lp - altar);
-    vec2 cell = floor(lp * 2.2);
-    float stone = 0.82 + 0.25 * ground_hash(cell);
-    float joint = smoothstep(0.04, 0.12, min(fract(lp.x * 2.2), fract(lp.y * 2.2)));
-    col = mix(col, cobble.rgb * stone * (0.75 + 0.25 * joint), 1.0 - smoothstep(3.0, 3.3, ra));
+    if (ra < 3.4) {
+        float stone = 0.82 + 0.25 * ground_hash(floor(lp * 2.2));
+        float joint = smoothstep(0.04, 0.12, min(fract(lp.x * 2.2), fract(lp.y * 2.2)));
+        col = mix(col, cobble.rgb * stone * (0.75 + 0.25 * joint), 1.0 - smoothstep(3.0, 3.3, ra));
+    }
     // The shore.
     if (pond_radii.x > 0.0 && pond_radii.y > 0.0) {
         float e = length((lp - pond_center) / (pond_radii * 1.18));
-        col = mix(col, shore.rgb * (0.92 + 0.12 * n), 1.0 - smoothstep(0.92, 1.05, e));
+        if (e < 1.1) col = mix(col, shore.rgb * (0.92 + 0.12 * m), 1.0 - smoothstep(0.92, 1.05, e));
     }
     s.albedo = col;
     s.roughness = 0.95;

@@ -172,7 +172,7 @@ TEST_F(RegionRender, ForestEdgeShowsTheFirstMobsOnTheirClearing) {
     EXPECT_EQ(first->level_min, 1);
     const glm::vec3 out = glm::normalize(first->position);
     // The player on the clearing's village side, the camera behind it looking outward.
-    const glm::vec3 spot = first->position - out * (first->radius + 5.0f);
+    const glm::vec3 spot = first->position - out * (first->radius + 2.0f);
     const float yaw = glm::degrees(std::atan2(-out.x, -out.z));
     stand(spot, yaw, 16.0f);
     std::vector<Mob*> mobs;
