@@ -139,7 +139,7 @@ void build_forest(Node3D* root) {
         const bool tree = is_tree(path);
         s->fade_near_camera = tree;
         s->cell_size = tree ? 48.0f : 24.0f;
-        s->visible_distance = tree ? 170.0f : 70.0f;
+        s->visible_distance = tree ? 150.0f : 60.0f;
         s->collision_radius = tree && path.find("Dead") == std::string::npos ? 0.45f : 0.0f;
         if (tree && path.find("Dead") == std::string::npos) {
             s->wind_sway = 0.002f;
@@ -153,8 +153,8 @@ void build_grass(Node3D* root, const std::shared_ptr<ShaderMaterial>& ground) {
     auto field = std::make_unique<GrassField>("Hierba");
     field->ground_material = ground;
     field->tile = 34.0f;
-    field->spacing = 0.55f;
-    field->flower_spacing = 1.3f;
+    field->spacing = 0.62f;
+    field->flower_spacing = 1.4f;
     // Round the altar and under the stalls.
     field->keep_out = {{0.0f, -1.5f, 3.4f}};
     GrassField* f = root->add_child(std::move(field));

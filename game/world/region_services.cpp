@@ -103,7 +103,10 @@ NpcCharacter* place_figure(Node3D* parent, const Figure& f, const std::string& s
     npc->seed = seed;
     npc->set_position(at.position);
     npc->set_rotation({0.0f, at.yaw, 0.0f});
-    npc->add_child(kitten_model(f.look));
+    std::unique_ptr<Node3D> model = kitten_model(f.look);
+    // Small figures: their shadows would cost a second skinned pass each for a dot on the ground.
+    if (auto* body = dynamic_cast<MeshInstance3D*>(model->find_child("Body", true))) body->cast_shadow = false;
+    npc->add_child(std::move(model));
     return parent->add_child(std::move(npc));
 }
 
