@@ -69,7 +69,11 @@ Player* Region::player() const { return dynamic_cast<Player*>(find_child("Player
 
 void Region::enter_tree() {
     Node3D::enter_tree();
-    swap_player_();
+    // Once per load: a root moved in the tree keeps its body where it is.
+    if (!placed_) {
+        placed_ = true;
+        swap_player_();
+    }
     if (GameState::instance) {
         GameState::instance->set_player_finder([this]() -> PlayerLink* { return player(); });
         finder_set_ = true;

@@ -58,6 +58,7 @@ private:
     void swap_player_();
     void add_windows_(Player* body);
     bool finder_set_ = false;
+    bool placed_ = false;
 };
 
 }  // namespace virla

@@ -78,6 +78,21 @@ TEST_F(RegionRoot, PlacedPlayerIsSwappedForTheBodyAndEveryHolderFollowsIt) {
     EXPECT_EQ(tree.nodes_in_group("player").size(), 1u) << "the body, and no old one";
 }
 
+TEST_F(RegionRoot, TheStartPositionIsTakenOncePerLoad) {
+    character().position = {30.0f, 0.0f, -20.0f};
+    enter({2.0f, 0.0f, 3.0f}, true);
+    Player* body = region->player();
+    body->teleport({5.0f, 0.0f, 5.0f});
+    auto* holder = tree.root()->make_child<Node3D>("Holder");
+    region->reparent(holder);
+    EXPECT_EQ(region->player(), body);
+    EXPECT_NEAR(body->global_position().x, 5.0f, 1e-4f);
+    EXPECT_NEAR(body->global_position().z, 5.0f, 1e-4f);
+    region->free_now();
+    region = nullptr;
+    holder->free_now();
+}
+
 TEST_F(RegionRoot, ThePlacedBodyOfTheSavedAppearanceStays) {
     enter({3.0f, 0.0f, 4.0f}, true);
     EXPECT_TRUE(placed_ref.valid());
