@@ -1,29 +1,39 @@
-// One frame of the whole world region at 1280x720 through the GL backend, from the village
-// plaza and from the forest edge: milliseconds, draw calls and instances.
+// One frame of the whole world region at 1280x720 through the GL backend, seen by the game
+// camera behind the player in the village, at the forest edge and in the frost valley:
+// milliseconds, draw calls (with the shadow pass's) and instances.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "art/art.h"
 #include "art/art_registry.h"
+#include "core/util/log.h"
 #include "engine/io/files.h"
-#include "engine/render/camera_math.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
+#include "game/camera/game_camera.h"
+#include "game/player/player.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
+#include "game/services/game_state.h"
+#include "game/world/region.h"
 #include "game/world/region_scene.h"
+#include "game/world/snow_land.h"
 
 namespace {
 
 using namespace virla;
 
 struct Spot {
-    glm::vec3 eye, target;
+    glm::vec3 at;
+    float yaw_deg, distance;
+    bool forest_edge = false;  // in front of the nearest spawner, looking outward
 };
 
 void BM_RegionFrame(benchmark::State& state, Spot spot) {
@@ -34,6 +44,9 @@ void BM_RegionFrame(benchmark::State& state, Spot spot) {
         state.SkipWithError(("no GL context: " + err).c_str());
         return;
     }
+    log::set_sink([](log::Level, const std::string&) {});
+    const std::string home = (std::filesystem::temp_directory_path() / "virla_bench_region").string();
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
     Resources::set_root(VIRLA_SOURCE_DIR);
     art::ArtRegistry::clear();
     art::install();
@@ -43,17 +56,30 @@ void BM_RegionFrame(benchmark::State& state, Spot spot) {
     EventBus bus;
     EventBus::instance = &bus;
     {
+        auto game = std::make_unique<GameState>(&registry, &bus);
+        game->save_dir = home + "/saves";
+        game->legacy_save_path = home + "/save.json";
+        GameState::instance = game.get();
+        game->start();
+        game->character = game->make_character("Banco", "gatito");
         SceneTree tree;
-        Node* region = tree.root()->add_child(RegionScene::build());
-        // Someone at the spot keeps the nearby spawners awake, as the player would.
-        auto* player = region->make_child<Node3D>("Player");
-        player->add_to_group("player");
-        player->set_position(spot.target);
-        auto* cam = region->make_child<Camera3D>("Vista");
-        cam->set_transform(looking_at(spot.eye, spot.target));
-        cam->lens.fov_degrees = 50.0f;
-        cam->current = true;
-        for (int i = 0; i < 3; ++i) tree.frame(0.3);
+        auto* region = dynamic_cast<Region*>(tree.root()->add_child(RegionScene::build()));
+        Player* player = region->player();
+        auto* cam = dynamic_cast<GameCamera*>(region->find_child("GameCamera"));
+        if (spot.forest_edge) {
+            const RegionScene::SpawnRow* first = &RegionScene::spawns().front();
+            for (const auto& r : RegionScene::spawns())
+                if (glm::length(r.position) < glm::length(first->position)) first = &r;
+            const glm::vec3 out = glm::normalize(first->position);
+            spot.at = first->position - out * (first->radius + 2.0f);
+            spot.yaw_deg = glm::degrees(std::atan2(-out.x, -out.z));
+        }
+        player->teleport(spot.at);
+        cam->yaw_deg = spot.yaw_deg;
+        cam->distance = spot.distance;
+        for (int i = 0; i < 150; ++i) tree.frame(1.0 / 60.0);
+        cam->snap();
+        tree.frame(1.0 / 60.0);
         Renderer renderer(std::make_unique<GlBackend>());
         renderer.set_window_size({1280, 720});
         for (int i = 0; i < 3; ++i) renderer.draw(tree.root(), cam, tree.time());
@@ -70,16 +96,23 @@ void BM_RegionFrame(benchmark::State& state, Spot spot) {
         state.counters["shadow_draws"] = renderer.stats().shadow_draw_calls;
         state.counters["instances"] = renderer.stats().instances;
         state.counters["objects"] = renderer.stats().objects;
+        region->free_now();
+        tree.flush_deferred();
+        GameState::instance = nullptr;
     }
     DataRegistry::instance = nullptr;
     EventBus::instance = nullptr;
     art::ArtRegistry::clear();
+    log::set_sink(nullptr);
 }
 
-// The game camera's angle over the plaza, and over the first clearing outside the palisade.
-BENCHMARK_CAPTURE(BM_RegionFrame, village, Spot{{0.0f, 24.0f, 38.0f}, {0.0f, 0.0f, 4.0f}})
+// The village from the south path zoomed out; the first clearing outside the palisade; the
+// frost valley's camp.
+BENCHMARK_CAPTURE(BM_RegionFrame, village, Spot{{0.0f, 0.0f, 10.0f}, 20.0f, 22.0f})
     ->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_RegionFrame, forest, Spot{{-50.0f, 14.0f, 58.0f}, {-62.0f, 0.0f, 76.0f}})
+BENCHMARK_CAPTURE(BM_RegionFrame, forest, Spot{{0.0f, 0.0f, 0.0f}, 0.0f, 16.0f, true})
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_RegionFrame, valley, Spot{SnowLand::CENTER + glm::vec3(0.0f, 0.0f, 10.5f), 0.0f, 18.0f})
     ->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "game/camera/game_camera.h"
 
+#include "game/player/player.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -285,6 +287,10 @@ void GameCamera::update_occluders_() {
         keep.emplace_back(n);
     }
     hidden_ = std::move(keep);
+}
+
+void GameCamera::repoint_player(Node* placed, Player* body) {
+    if (target.get() == placed) target = body;
 }
 
 }  // namespace virla

@@ -12,13 +12,14 @@
 #include "engine/render/nodes.h"
 #include "engine/scene/weak_ref.h"
 #include "game/vfx/fx_bodies.h"
+#include "game/world/player_holder.h"
 
 namespace virla {
 
 class CollisionObject3D;
 class Mob;
 
-class GameCamera : public Camera3D, public FxFramingCamera {
+class GameCamera : public Camera3D, public FxFramingCamera, public PlayerHolder {
 public:
     static constexpr uint32_t OCCLUDER_LAYER = 2;
     static constexpr int OCCLUDER_RAYS = 4;
@@ -71,6 +72,8 @@ public:
     void snap();
     void shake(float strength);
     void zoom(float amount);
+    // Follows the body that replaced the placed player.
+    void repoint_player(Node* placed, Player* body) override;
 
     // --- Curves ---
     float zoom_ratio(float d) const;

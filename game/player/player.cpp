@@ -29,6 +29,7 @@
 #include "game/services/online.h"
 #include "game/services/sfx.h"
 #include "game/ui/debug_overlay.h"
+#include "game/world/snow_land.h"
 #include "game/vfx/body_fx.h"
 #include "game/vfx/fx_kit.h"
 #include "game/vfx/point_fx.h"
@@ -81,7 +82,11 @@ std::unique_ptr<Player> Player::build_scene() {
 
 void Player::register_scene(SceneRegistry& registry) {
     for (const auto& a : GameState::APPEARANCES)
-        registry.add(std::string(a.scene), [] { return std::unique_ptr<Node>(build_scene().release()); });
+        registry.add(std::string(a.scene), [scene = std::string(a.scene)] {
+            std::unique_ptr<Player> p = build_scene();
+            p->set_meta("scene", scene);
+            return std::unique_ptr<Node>(p.release());
+        });
 }
 
 void Player::enter_tree() {
@@ -127,6 +132,10 @@ void Player::refresh_attack_speed_() {
 }
 
 bool Player::is_dead() const { return (model && model->is_dead()) || (combat && combat->respawning()); }
+
+glm::vec3 Player::respawn_point() const {
+    return SnowLand::respawn_point(global_position(), PlayerCombat::RESPAWN_POINT);
+}
 
 bool Player::in_safe_zone() const { return Mob::is_safe(global_position()); }
 

@@ -75,6 +75,9 @@ public:
 
     // --- Queries ---
     bool in_safe_zone() const;
+    // Where a death here comes back: the frost valley's arrival point inside the valley, else
+    // the village point.
+    glm::vec3 respawn_point() const;
     glm::vec3 forward() const;
     glm::vec3 aim_direction() const;
     std::optional<glm::vec3> aim_point() const;

@@ -257,7 +257,7 @@ void PlayerCombat::die_() {
 }
 
 void PlayerCombat::respawn_() {
-    if (Player* p = player.get()) p->teleport(RESPAWN_POINT);
+    if (Player* p = player.get()) p->teleport(p->respawn_point());
     if (CharacterModel* m = model_()) m->revive();
     hp = hp_max();
     mp = mp_max();

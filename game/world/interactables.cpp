@@ -12,11 +12,14 @@
 #include "core/defs/item_def.h"
 #include "engine/input/input.h"
 #include "engine/render/nodes.h"
+#include "engine/render/particles.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
 #include "game/services/i18n.h"
 #include "game/ui/ui_theme.h"
+#include "game/vfx/fx_kit.h"
+#include "game/world/loot_drop.h"
 #include "game/world/npc_character.h"
 
 namespace virla {
@@ -25,6 +28,7 @@ namespace {
 const Color GOLD{0.95f, 0.78f, 0.38f, 1.0f};
 const Color MINT_NAME{0.72f, 1.0f, 0.92f, 1.0f};
 const Color GUIDE_MARK{1.0f, 0.82f, 0.3f, 1.0f};
+const Color MINT{0.56f, 1.0f, 0.88f, 1.0f};
 
 CharacterState* current_character() {
     return GameState::instance && GameState::instance->character ? GameState::instance->character.get() : nullptr;
@@ -57,9 +61,23 @@ void InteractArea::enter_tree() {
 }
 
 Label3D* InteractArea::add_name_label(const std::string& text, Color color, float height) {
-    auto label = UiTheme::world_label(text, color, height);
-    label->set_name("Label");
-    return add_child(std::move(label));
+    // A label draws one line: further lines hang below the first, each a label of its own.
+    std::vector<std::string> lines;
+    for (size_t at = 0;;) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    Label3D* first = nullptr;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const float lift = LINE_HEIGHT * static_cast<float>(lines.size() - 1 - i);
+        auto label = UiTheme::world_label(lines[i], color, height + lift);
+        label->set_name(i == 0 ? "Label" : "Label" + std::to_string(i + 1));
+        Label3D* made = add_child(std::move(label));
+        if (!first) first = made;
+    }
+    return first;
 }
 
 // --- Quest giver ---
@@ -195,7 +213,15 @@ CatalogChest::CatalogChest(std::string name)
 
 void CatalogChest::enter_tree() {
     InteractArea::enter_tree();
-    if (!ENABLED) queue_free();
+    if (!ENABLED) {
+        queue_free();
+        return;
+    }
+    if (!find_child("Motas")) {
+        auto motes = Motes::make(MINT);
+        motes->set_name("Motas");
+        add_child(std::move(motes));
+    }
 }
 
 void CatalogChest::interact() {
@@ -249,6 +275,14 @@ void PathAltar::enter_tree() {
         h->set_position(pedestal_spot(i) + glm::vec3(0.0f, PEDESTAL_TOP + FLOAT_HEIGHT, 0.0f));
         holders_[i] = h;
         fit_weapon_(h, std::string(WEAPONS[i].model), WEAPONS[i].length);
+        // A stream of motes in the tree's colour on the pedestal top.
+        const auto colour = world::LootDrop::TREE_COLORS.find(TREES[i]);
+        auto motes = Motes::make(colour != world::LootDrop::TREE_COLORS.end() ? colour->second : Color(1.0f));
+        motes->set_name("Motas" + std::to_string(i));
+        motes->system.shape = ParticleSystem::Shape::BOX;
+        motes->system.box_extents = {0.18f, 0.05f, 0.18f};
+        motes->set_position(pedestal_spot(i) + glm::vec3(0.0f, PEDESTAL_TOP, 0.0f));
+        add_child(std::move(motes));
     }
 }
 

@@ -30,6 +30,7 @@ public:
     static constexpr unsigned LAYER = Interactable::LAYER;  // 8, as loot drops
     static constexpr const char* GROUP = "interactables";
     static inline const Color NAME_COLOR{1.0f, 0.88f, 0.6f, 1.0f};
+    static constexpr float LINE_HEIGHT = 0.24f;  // between the lines of a name label
 
     InteractArea(std::string name, float reach, Shape3D shape, float shape_height);
 
@@ -38,7 +39,7 @@ public:
 
 protected:
     void enter_tree() override;
-    // The name label above the point (built once, on entering).
+    // The name label above the point, its last line at `height` (each line a label).
     Label3D* add_name_label(const std::string& text, Color color, float height);
 
 private:

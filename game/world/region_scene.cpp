@@ -17,8 +17,16 @@
 #include "engine/render/multimesh.h"
 #include "engine/render/nodes.h"
 #include "engine/scene/scene_registry.h"
+#include "game/camera/game_camera.h"
+#include "game/character/character_model.h"
+#include "game/mobs/mob_fx.h"
+#include "game/mobs/mob_night.h"
 #include "game/mobs/mob_spawner.h"
+#include "game/player/player.h"
 #include "game/scenery/atmosphere.h"
+#include "game/services/game_state.h"
+#include "game/world/loot_system.h"
+#include "game/world/snow_land.h"
 #include "game/world/region.h"
 
 namespace virla {
@@ -232,7 +240,7 @@ const std::vector<RegionScene::Prop>& RegionScene::forest_props() {
                         clearing = clearing || glm::distance(p, s.position) < s.radius + (row.tree ? 2.5f : 0.0f);
                     if (clearing && row.tree) continue;
                 }
-                out.push_back({nature(row.models[pick]), p, yaw, scale});
+                out.push_back({nature(row.models[pick]), p + glm::vec3(0.0f, ground_height(p) - 0.15f, 0.0f), yaw, scale});
                 ++placed;
             }
         }
@@ -251,117 +259,6 @@ const std::vector<RegionScene::Prop>& RegionScene::forest_props() {
 }
 
 namespace {
-
-std::shared_ptr<StandardMaterial> flat(const Color& c) { return art::toon_material(c, 0.0f, 0.9f); }
-
-MeshInstance3D* ground_piece(Node3D* parent, const std::string& name, Surface s, const Color& c, const glm::mat4& m) {
-    art::transform_surface(&s, m);
-    s.material = flat(c);
-    auto* mi = parent->make_child<MeshInstance3D>(name);
-    mi->mesh = Mesh::from_surface(std::move(s));
-    mi->cast_shadow = false;
-    return mi;
-}
-
-void build_ground(Node3D* root) {
-    auto* g = root->make_child<Node3D>("Suelo");
-    namespace P = primitives;
-    ground_piece(g, "Pasto", P::plane(380.0f, 380.0f, 8), Color(0.36f, 0.55f, 0.27f, 1), glm::mat4(1.0f));
-    ground_piece(g, "Aldea", P::cylinder(RegionScene::PALISADE_RADIUS + 0.5f, RegionScene::PALISADE_RADIUS + 0.5f, 0.02f, 64),
-                 Color(0.46f, 0.63f, 0.3f, 1), glm::translate(glm::mat4(1.0f), {0, 0.01f, 0}));
-    ground_piece(g, "Plaza", P::cylinder(12.0f, 12.0f, 0.02f, 48), Color(0.78f, 0.66f, 0.47f, 1),
-                 glm::translate(glm::mat4(1.0f), {0, 0.03f, 0}));
-    ground_piece(g, "Empedrado", P::cylinder(3.2f, 3.2f, 0.02f, 32), Color(0.66f, 0.64f, 0.6f, 1),
-                 glm::translate(glm::mat4(1.0f), {0, 0.045f, -1.5f}));
-    Surface paths;
-    for (float a : RegionScene::path_angles()) {
-        const float len = RegionScene::PATH_END - 11.0f;
-        Surface s = P::box({RegionScene::PATH_HALF_WIDTH * 2.0f, 0.02f, len});
-        const glm::vec3 mid(std::sin(a) * (11.0f + len * 0.5f), 0.03f, std::cos(a) * (11.0f + len * 0.5f));
-        art::transform_surface(&s, glm::rotate(glm::translate(glm::mat4(1.0f), mid), a, {0, 1, 0}));
-        paths.append(s);
-    }
-    ground_piece(g, "Senderos", paths, Color(0.74f, 0.62f, 0.43f, 1), glm::mat4(1.0f));
-    const glm::vec3 lake(RegionScene::POND_CENTER.x, 0.0f, RegionScene::POND_CENTER.z);
-    ground_piece(g, "Orilla", P::cylinder(1.0f, 1.0f, 0.02f, 48), Color(0.86f, 0.8f, 0.6f, 1),
-                 glm::scale(glm::translate(glm::mat4(1.0f), lake + glm::vec3(0, 0.035f, 0)),
-                            {RegionScene::POND_RADII.x * 1.14f, 1.0f, RegionScene::POND_RADII.y * 1.16f}));
-    auto* water = ground_piece(g, "Lago", P::cylinder(1.0f, 1.0f, 0.02f, 48), Color(0.3f, 0.58f, 0.82f, 1),
-                               glm::scale(glm::translate(glm::mat4(1.0f), lake + glm::vec3(0, 0.06f, 0)),
-                                          {RegionScene::POND_RADII.x, 1.0f, RegionScene::POND_RADII.y}));
-    auto mat = std::static_pointer_cast<StandardMaterial>(water->mesh->surface(0).material);
-    mat->roughness = 0.2f;
-    mat->metallic = 0.1f;
-    // The floor everything walks on: its top at height 0.
-    auto* floor = root->make_child<StaticBody3D>("Piso");
-    floor->set_position({0.0f, -0.5f, 0.0f});
-    floor->make_child<CollisionShape3D>("Forma", Shape3D::box({380.0f, 1.0f, 380.0f}));
-}
-
-bool is_tree(const std::string& path) {
-    return path.find("Tree_") != std::string::npos || path.find("Pine_") != std::string::npos;
-}
-
-// One instanced batch per model, trees split further into square cells of `cell` metres so
-// the view culls what lies behind it; props marked as occluders also get a static box.
-void place_props(Node3D* parent, const std::vector<RegionScene::Prop>& props, bool shadows, float cell = 0.0f) {
-    std::map<std::pair<std::string, std::string>, std::vector<const RegionScene::Prop*>> by_model;
-    for (const auto& p : props) {
-        std::string where;
-        if (cell > 0.0f && is_tree(p.path))
-            where = "_" + std::to_string(static_cast<int>(std::floor(p.position.x / cell))) + "_" +
-                    std::to_string(static_cast<int>(std::floor(p.position.z / cell)));
-        by_model[{p.path, where}].push_back(&p);
-    }
-    for (const auto& [key, list] : by_model) {
-        const std::string& path = key.first;
-        std::unique_ptr<Node3D> probe = art::ArtRegistry::instantiate(path);
-        auto* mi = probe ? dynamic_cast<MeshInstance3D*>(probe->find_child("Mesh")) : nullptr;
-        if (!mi || !mi->mesh) continue;
-        auto mm = std::make_shared<MultiMesh>();
-        mm->mesh = mi->mesh;
-        mm->set_instance_count(static_cast<int>(list.size()));
-        for (size_t i = 0; i < list.size(); ++i) {
-            const RegionScene::Prop& p = *list[i];
-            const glm::mat4 m = glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), p.position), p.yaw, {0, 1, 0}),
-                                           glm::vec3(p.scale));
-            mm->set_instance_transform(static_cast<int>(i), m);
-        }
-        const std::string stem = path.substr(path.find_last_of('/') + 1);
-        auto* batch = parent->make_child<MultiMeshInstance3D>(stem.substr(0, stem.find('.')) + key.second);
-        batch->multimesh = mm;
-        batch->cast_shadow = shadows;
-        const Aabb box = mi->mesh->aabb();
-        for (const RegionScene::Prop* p : list) {
-            if (!p->occluder) continue;
-            auto* body = parent->make_child<StaticBody3D>(batch->name() + "_Cuerpo");
-            body->set_collision_layer(1u | OCCLUDER_LAYER_BIT);
-            body->set_position(p->position);
-            body->set_rotation({0.0f, p->yaw, 0.0f});
-            auto* shape = body->make_child<CollisionShape3D>("Forma", Shape3D::box(box.size * p->scale * glm::vec3(0.9f, 1.0f, 0.9f)));
-            shape->set_position((box.position + box.size * 0.5f) * p->scale);
-        }
-    }
-}
-
-void place_spots(Node3D* root) {
-    auto* group = root->make_child<Node3D>("Servicios");
-    for (const auto& s : RegionScene::spots()) {
-        auto* n = group->make_child<Node3D>(s.name);
-        n->set_position(s.position);
-        n->set_rotation({0.0f, s.yaw, 0.0f});
-        n->set_meta("spot", s.kind);
-        if (!s.id.empty()) n->set_meta("id", s.id);
-        n->add_to_group("region_spots");
-    }
-    // What stands on the spots until their own objects do: chests, the altar's stone.
-    std::vector<RegionScene::Prop> stands;
-    for (const auto& s : RegionScene::spots()) {
-        if (s.kind == "stash" || s.kind == "sample_chest") stands.push_back({kit("crate_01"), s.position, s.yaw, 1.1f});
-        if (s.kind == "path_altar") stands.push_back({nature("Rock_Medium_3"), s.position, 0.0f, 1.0f});
-    }
-    place_props(group, stands, true);
-}
 
 void place_spawners(Node3D* root) {
     auto* group = root->make_child<Node3D>("Bosque");
@@ -427,6 +324,38 @@ void build_light(Node3D* root) {
     sun->shadow_enabled = true;
 }
 
+// The player as the default appearance's body at the start spot, the camera behind it, and
+// the HUD side of the world that other parts make.
+void place_player(Node3D* root) {
+    SceneRegistry& scenes = SceneRegistry::instance();
+    const std::string scene = GameState::appearance_scene("");
+    if (!scenes.has(scene)) Player::register_scene(scenes);
+    std::unique_ptr<Node> made = scenes.build(scene);
+    Player* player = dynamic_cast<Player*>(made.get()) ? static_cast<Player*>(root->add_child(std::move(made)))
+                                                       : root->make_child<Player>("Player");
+    player->set_name("Player");
+    for (const auto& s : RegionScene::spots())
+        if (s.kind == "player_start") {
+            player->set_position(s.position);
+            if (player->model) player->model->set_rotation({0.0f, s.yaw, 0.0f});
+        }
+    auto* camera = root->make_child<GameCamera>("GameCamera");
+    camera->target = player;
+    camera->current = true;
+    player->camera = camera;
+    const RegionScene::Overlay& o = RegionScene::overlay;
+    const std::pair<const char*, const RegionScene::Overlay::Maker*> makers[] = {
+        {"SkillBar", &o.skill_bar}, {"HUD", &o.hud}, {"Inventory", &o.inventory},
+        {"GuideWindow", &o.guide}, {"CatalogWindow", &o.catalog}};
+    for (const auto& [name, make] : makers) {
+        if (!*make) continue;
+        if (std::unique_ptr<Node> n = (*make)(player)) {
+            n->set_name(name);
+            root->add_child(std::move(n));
+        }
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Node> RegionScene::build() {
@@ -435,20 +364,23 @@ std::unique_ptr<Node> RegionScene::build() {
     root->pond_center = POND_CENTER;
     root->pond_radii = POND_RADII;
     build_light(root.get());
-    build_ground(root.get());
-    auto* village = root->make_child<Node3D>("Aldea");
-    place_props(village, village_props(), true);
-    auto* forest = root->make_child<Node3D>("Arboleda");
-    place_props(forest, forest_props(), false, 64.0f);
-    place_spots(root.get());
+    build_decor(root.get());
+    place_services(root.get());
     place_spawners(root.get());
     build_navigation(root.get());
     Atmosphere::add_to(root.get());
+    root->make_child<SnowLand>("SnowLand");
+    root->make_child<LootSystem>("Loot");
+    root->make_child<MobFx>("MobFx");
+    root->make_child<MobNight>("MobNight");
+    place_player(root.get());
     return root;
 }
 
 void RegionScene::install(SceneRegistry& registry) {
     registry.add(PATH, [] { return build(); });
+    for (const auto& a : GameState::APPEARANCES)
+        if (!SceneRegistry::instance().has(a.scene)) Player::register_scene(SceneRegistry::instance());
 }
 
 }  // namespace virla

@@ -2,6 +2,7 @@
 // The authored world region "scenes/world/region_01": the village disc inside its palisade,
 // the lake, the forest in rings of rising danger, paths, clearings and landmarks. The layout
 // is data here (spots, spawner rows, prop placements); `build` turns it into the scene.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 namespace virla {
 
 class Node;
+class Node3D;
+class Player;
 class SceneRegistry;
 
 struct RegionScene {
@@ -23,6 +26,11 @@ struct RegionScene {
     static constexpr float PATH_HALF_WIDTH = 1.6f;
     static constexpr float PATH_END = 128.0f;
     static constexpr float EXIT_HALF_ANGLE = 0.1396f;  // radians, each gate of the palisade
+    static constexpr float PLAZA_RADIUS = 12.0f;
+    static constexpr float HILL_START = 132.0f;        // the hills rise beyond the playable disc
+    static constexpr float HILL_END = 230.0f;
+    static constexpr float HILL_HEIGHT = 12.0f;
+    static constexpr float HILL_VARIATION = 6.0f;
     static inline const glm::vec3 POND_CENTER{-21.0f, 0.0f, 46.0f};
     static inline const glm::vec2 POND_RADII{13.0f, 8.5f};
     // Ground directions of the paths out of the village (radians from +z toward +x).
@@ -66,6 +74,23 @@ struct RegionScene {
     // enlarged 1.2 times, within `margin` metres.
     static bool on_path(const glm::vec3& p, float margin = 0.0f);
     static bool in_lake(const glm::vec3& p, float margin = 0.0f);
+
+    // The HUD side of the world, placed beside the player for it by the parts that make it; a
+    // maker left empty places nothing. Named "SkillBar", "HUD", "Inventory", "GuideWindow" and
+    // "CatalogWindow" among the root's children, in that order after the camera. An object
+    // that keeps the player should be a `PlayerHolder`, so it follows the body swap.
+    struct Overlay {
+        using Maker = std::function<std::unique_ptr<Node>(Player*)>;
+        Maker skill_bar, hud, inventory, guide, catalog;
+    };
+    static inline Overlay overlay;
+
+    // Height of the ground at a point: 0 on the playable ground, the hills' beyond it.
+    static float ground_height(const glm::vec3& p);
+    // The painted ground, village, forest, grass and horizon.
+    static void build_decor(Node3D* root);
+    // The service points on the spots, with the figures who keep them.
+    static void place_services(Node3D* root);
 
     // The whole scene; null never.
     static std::unique_ptr<Node> build();

@@ -13,7 +13,12 @@
 #include "engine/render/particles.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/basic_controls.h"
+#include "game/camera/game_camera.h"
+#include "game/character/character_model.h"
+#include "game/mobs/mob.h"
 #include "game/mobs/mob_spawner.h"
+#include "game/player/player.h"
+#include "game/player/player_combat.h"
 #include "game/scenery/day_night.h"
 #include "game/scenery/grass_field.h"
 #include "game/scenery/horizon.h"
@@ -145,6 +150,7 @@ Camera3D* SnowLand::camera() const {
 void SnowLand::enter_tree() {
     instance = this;
     set_position(CENTER);
+    Mob::refuge_test = [](const glm::vec3& p, float margin) { return in_refuge(p, margin); };
 }
 
 void SnowLand::ready() {
@@ -152,7 +158,10 @@ void SnowLand::ready() {
 }
 
 void SnowLand::exit_tree() {
-    if (instance == this) instance = nullptr;
+    if (instance == this) {
+        instance = nullptr;
+        Mob::refuge_test = nullptr;
+    }
     DayNight::set_snowy(0.0f);
 }
 
@@ -206,17 +215,21 @@ void SnowLand::process(double delta) {
             if (t >= VEIL_IN) {
                 const bool to_valley = veil_->get_meta("to") == "valley";
                 if (to_valley) build();
-                if (auto* b = dynamic_cast<Node3D*>(player())) {
-                    if (to_valley) {
-                        b->set_global_position(CENTER + ARRIVAL + glm::vec3(0, 0.1f, 0));
-                        glm::vec3 rot = b->rotation();
-                        b->set_rotation({rot.x, 3.14159265f, rot.z});
-                    } else {
-                        b->set_global_position(village_return + glm::vec3(0, 0.1f, 0));
-                    }
+                const glm::vec3 to = (to_valley ? CENTER + ARRIVAL : village_return) + glm::vec3(0, 0.1f, 0);
+                if (auto* p = dynamic_cast<Player*>(player())) {
+                    p->teleport(to);
+                    if (to_valley && p->model) p->model->set_rotation({0.0f, 3.14159265f, 0.0f});
+                } else if (auto* b = dynamic_cast<Node3D*>(player())) {
+                    b->set_global_position(to);
+                    if (to_valley) b->set_rotation({b->rotation().x, 3.14159265f, b->rotation().z});
                 }
                 const std::string note = to_valley ? I18n::t("Valle de la Escarcha: el Refugio es zona segura") : I18n::t("De vuelta en la aldea");
-                if (arrived) arrived(player(), note);
+                if (arrived) {
+                    arrived(player(), note);
+                } else {
+                    if (auto* p = dynamic_cast<Player*>(player()); p && p->combat) p->combat->say(note);
+                    if (auto* cam = dynamic_cast<GameCamera*>(camera())) cam->snap();
+                }
                 log::info(std::string("[valle] ") + (to_valley ? "entra al Valle de la Escarcha" : "vuelve a la aldea"));
                 travelling_ = false;
                 veil_->set_meta("phase", "hold");
@@ -237,7 +250,9 @@ void SnowLand::process(double delta) {
 
 void SnowLand::travel_(bool to_valley) {
     Node* body = player();
-    if (!body || travelling_ || (player_is_dead && player_is_dead(body))) return;
+    if (!body || travelling_) return;
+    auto* local = dynamic_cast<Player*>(body);
+    if (player_is_dead ? player_is_dead(body) : local && local->is_dead()) return;
     travelling_ = true;
     if (veil_) veil_->queue_free();
     veil_ = make_child<CanvasLayer>("Velo", VEIL_LAYER);
@@ -322,10 +337,15 @@ void SnowLand::build_refuge_(Node3D* parent) {
     place_prop_(camp, "hay_01.gltf", {7.6f, 0, 1.6f}, 10, true);
     place_prop_(camp, "flag_05.gltf", {-3.6f, 0, -10.5f}, 0, false);
     place_prop_(camp, "signpost_03.gltf", {4.2f, 0, 12.9f}, 200, true);
+    // Two lines, one label each (a label draws one line).
     auto* sign = camp->make_child<Label3D>("Letrero");
-    sign->set_text(I18n::t("Refugio de la Escarcha") + "\n(" + I18n::t("zona segura") + ")");
+    sign->set_text(I18n::t("Refugio de la Escarcha"));
     sign->set_modulate(Color(0.8f, 0.93f, 1.0f, 1.0f));
-    sign->set_position({4.2f, 2.6f, 12.9f});
+    sign->set_position({4.2f, 2.6f + 0.45f, 12.9f});
+    auto* safe = camp->make_child<Label3D>("Letrero2");
+    safe->set_text("(" + I18n::t("zona segura") + ")");
+    safe->set_modulate(Color(0.8f, 0.93f, 1.0f, 1.0f));
+    safe->set_position({4.2f, 2.6f, 12.9f});
     // The fence ring, open toward the arrival point.
     auto fence = art::ArtRegistry::instantiate(std::string(KIT) + "fence_v01_01.gltf");
     if (fence) {

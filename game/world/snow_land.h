@@ -74,10 +74,10 @@ public:
     static glm::vec3 respawn_point(const glm::vec3& p, const glm::vec3& village_point);
     // To the valley or back, through the live instance; nothing without one.
     static void travel(bool to_valley);
-    // Whether the player lies dead (travel is ignored then); the game sets it.
+    // Whether the player lies dead (travel is ignored then); unset, a `Player` is asked.
     static inline std::function<bool(Node*)> player_is_dead;
-    // Called once a traveller has been carried, with the player and its short message
-    // (already translated); the game shows the message and snaps its camera here.
+    // Called once a traveller has been carried, with the player and its short message (already
+    // translated); unset, a `Player` says the message and the game camera snaps to it.
     static inline std::function<void(Node*, const std::string&)> arrived;
 
     // Builds the valley (once; later calls do nothing).

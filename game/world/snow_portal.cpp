@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "art/mesh_kit.h"
 #include "engine/physics/collision_object.h"
 #include "game/services/i18n.h"
 #include "game/vfx/fx_kit.h"
@@ -12,6 +15,13 @@ namespace virla {
 namespace {
 constexpr float PI = 3.14159265f;
 constexpr float TAU = 6.28318530718f;
+
+// Every vertex stream as long as the positions, so pieces can be merged.
+Surface& filled(Surface& s) {
+    s.colors.resize(s.positions.size(), Color(1.0f));
+    s.uvs.resize(s.positions.size(), glm::vec2(0.0f));
+    return s;
+}
 
 std::shared_ptr<StandardMaterial> stone() {
     auto m = StandardMaterial::make(SnowPortal::STONE);
@@ -61,36 +71,43 @@ void SnowPortal::enter_tree() {
     // The usable box.
     auto* area = make_child<Area3D>("Uso");
     area->set_collision_layer(USABLE_LAYER);
+    area->set_collision_mask(0);
+    area->set_monitoring(false);
     area->make_child<CollisionShape3D>("Caja", Shape3D::box({3.24f, 3.52f, 1.0f}))->set_position({0, 1.76f, 0});
     // Ring and feet.
     auto rock = stone();
     auto* ring = make_child<MeshInstance3D>("Anillo");
-    Surface t = torus(RING_INNER, RING_OUTER, 40, 10);
-    t.material = rock;
-    ring->mesh = Mesh::from_surface(std::move(t));
-    ring->set_position({0, RING_HEIGHT, 0});
+    // The ring and both feet are one stone mesh.
+    Surface stones = torus(RING_INNER, RING_OUTER, 40, 10);
+    art::transform_surface(&stones, glm::translate(glm::mat4(1.0f), {0, RING_HEIGHT, 0}));
+    filled(stones);
     auto* feet = make_child<StaticBody3D>("Pies");
     for (float side : {-1.0f, 1.0f}) {
-        auto* foot = make_child<MeshInstance3D>("Pie");
         Surface b = primitives::box({0.62f, 0.55f, 0.85f});
-        b.material = rock;
-        foot->mesh = Mesh::from_surface(std::move(b));
-        foot->set_position({1.46f * side, 0.275f, 0});
+        art::transform_surface(&b, glm::translate(glm::mat4(1.0f), {1.46f * side, 0.275f, 0}));
+        stones.append(filled(b));
         feet->make_child<CollisionShape3D>("Bloque", Shape3D::box({0.62f, 1.6f, 0.85f}))->set_position({1.46f * side, 0.8f, 0});
     }
-    // Runes on the upper arc.
+    stones.material = rock;
+    ring->mesh = Mesh::from_surface(std::move(stones));
+    ring->set_position({0, 0, 0});
+    // Runes on the upper arc, one unshaded mesh.
     auto glow = StandardMaterial::make(fx::lightened(ICE, 0.25f));
     glow->unshaded = true;
+    Surface runes;
     for (int k = 0; k < RUNES; ++k) {
         const float a = PI * (0.15f + 0.7f * k / 6.0f);
-        auto* rune = make_child<MeshInstance3D>("Runa");
         Surface p = primitives::cylinder(0.0f, 0.12f, 0.24f, 3);
-        p.material = glow;
-        rune->mesh = Mesh::from_surface(std::move(p));
-        rune->set_scale({0.16f / 0.2078f, 1.0f, 0.08f / 0.18f});
-        rune->set_position({std::cos(a) * 1.46f, RING_HEIGHT + std::sin(a) * 1.46f, 0.17f});
-        rune->set_rotation({0, 0, a - PI * 0.5f});
+        const glm::mat4 m = glm::translate(glm::mat4(1.0f), {std::cos(a) * 1.46f, RING_HEIGHT + std::sin(a) * 1.46f, 0.17f}) *
+                            glm::rotate(glm::mat4(1.0f), a - PI * 0.5f, {0, 0, 1}) *
+                            glm::scale(glm::mat4(1.0f), {0.16f / 0.2078f, 1.0f, 0.08f / 0.18f});
+        art::transform_surface(&p, m);
+        runes.append(filled(p));
     }
+    runes.material = glow;
+    auto* rune = make_child<MeshInstance3D>("Runas");
+    rune->mesh = Mesh::from_surface(std::move(runes));
+    rune->cast_shadow = false;
     // The vortex.
     auto* vortex = make_child<MeshInstance3D>("Vortice");
     Surface q = primitives::quad(2.665f, 2.665f);

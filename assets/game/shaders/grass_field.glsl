@@ -35,6 +35,7 @@ uniform vec4 dead_straw = vec4(0.70, 0.62, 0.36, 1.0);
 uniform vec2 pond_center = vec2(0.0, 0.0);
 uniform vec2 pond_radii = vec2(0.0, 0.0);
 uniform vec2 layout_origin = vec2(0.0, 0.0);
+uniform float path_arms = 1.0;  // paths along +z, then +x, -z and -x from the layout origin
 uniform vec4 wind;  // global
 
 float grass_hash(vec2 p) {
@@ -52,7 +53,10 @@ void vertex_main(inout vec3 position, inout vec3 normal) {
     int side = max(int(grid_side + 0.5), 1);
     int id = gl_InstanceID;
     vec2 cell = vec2(float(id % side), float(id / side)) - float(side) * 0.5;
-    vec2 base = floor((u_camera_pos.xz - origin.xz) / spacing);
+    // The grid sits a little ahead of the camera, where the view looks.
+    vec3 fwd = -vec3(u_view[0][2], u_view[1][2], u_view[2][2]);
+    vec2 ahead = length(fwd.xz) > 0.01 ? normalize(fwd.xz) : vec2(0.0);
+    vec2 base = floor((u_camera_pos.xz + ahead * float(side) * spacing * 0.38 - origin.xz) / spacing);
     vec2 world_cell = base + cell;
     float h0 = grass_hash(world_cell + (flowers > 0.5 ? 17.0 : 0.0));
     float h1 = grass_hash(world_cell * 1.7 + 5.3);
@@ -63,7 +67,12 @@ void vertex_main(inout vec3 position, inout vec3 normal) {
     float r = length(lp);
     float keep = 1.0;
     keep *= 1.0 - step(r, plaza_radius);
-    if (path_half_width > 0.0 && lp.y > 0.0 && lp.y < path_end && abs(lp.x) < path_half_width) keep = 0.0;
+    if (path_half_width > 0.0) {
+        if (lp.y > 0.0 && lp.y < path_end && abs(lp.x) < path_half_width) keep = 0.0;
+        if (path_arms > 1.5 && lp.x > 0.0 && lp.x < path_end && abs(lp.y) < path_half_width) keep = 0.0;
+        if (path_arms > 2.5 && lp.y < 0.0 && -lp.y < path_end && abs(lp.x) < path_half_width) keep = 0.0;
+        if (path_arms > 3.5 && lp.x < 0.0 && -lp.x < path_end && abs(lp.y) < path_half_width) keep = 0.0;
+    }
     if (pond_radii.x > 0.0) {
         vec2 d = (lp - pond_center) / (pond_radii * 1.15);
         if (dot(d, d) < 1.0) keep = 0.0;

@@ -1,7 +1,7 @@
 // Snow ground of the frost valley: soft blue-white drifts, a little bluer in shade and in hollows,
 // with faint sparkles. Also the valley's hills.
-uniform vec4 snow_light = vec4(0.74, 0.78, 0.86, 1.0);
-uniform vec4 snow_shade = vec4(0.55, 0.63, 0.78, 1.0);
+uniform vec4 snow_light = vec4(0.66, 0.71, 0.8, 1.0);
+uniform vec4 snow_shade = vec4(0.46, 0.54, 0.7, 1.0);
 
 float snow_hash(vec2 p) {
     vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));

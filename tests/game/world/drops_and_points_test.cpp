@@ -162,6 +162,28 @@ TEST_F(Drops, ServicePointsKeepTheContract) {
     }
 }
 
+TEST_F(Drops, AltarPedestalsAndTheSampleChestGiveOffMotesInTheirColours) {
+    auto* altar = world->make_child<PathAltar>();
+    for (int i = 0; i < 4; ++i) {
+        auto* motes = dynamic_cast<CpuParticles3D*>(altar->find_child("Motas" + std::to_string(i)));
+        ASSERT_NE(motes, nullptr) << i;
+        const Color want = world::LootDrop::TREE_COLORS.at(std::string(PathAltar::TREES[i]));
+        const Color seen = motes->system.color_ramp.sample(0.3f);
+        EXPECT_NEAR(seen.r, want.r, 1e-4f) << PathAltar::TREES[i];
+        EXPECT_NEAR(seen.g, want.g, 1e-4f) << PathAltar::TREES[i];
+        EXPECT_NEAR(seen.b, want.b, 1e-4f) << PathAltar::TREES[i];
+        const glm::vec3 top = PathAltar::pedestal_spot(i) + glm::vec3(0.0f, PathAltar::PEDESTAL_TOP, 0.0f);
+        EXPECT_NEAR(glm::distance(motes->position(), top), 0.0f, 1e-5f);
+        EXPECT_NEAR(glm::distance(altar->holder(i)->position(), top), PathAltar::FLOAT_HEIGHT, PathAltar::BOB + 1e-4f);
+    }
+    auto* chest = world->make_child<CatalogChest>();
+    auto* mint = dynamic_cast<CpuParticles3D*>(chest->find_child("Motas"));
+    ASSERT_NE(mint, nullptr);
+    const Color mint_seen = mint->system.color_ramp.sample(0.3f);
+    EXPECT_NEAR(mint_seen.r, 0.56f, 1e-4f);
+    EXPECT_NEAR(mint_seen.g, 1.0f, 1e-4f);
+}
+
 TEST_F(Drops, TheInteractActionUsesTheNearestPointWithinItsReachPlusSlack) {
     int dialogs = 0, shops = 0;
     QuestGiver::dialog_requested.connect(world, [&](QuestGiver*) { ++dialogs; });

@@ -1,25 +1,21 @@
-// The region drawn under the offscreen driver from a game-like camera (region_noon.png,
-// region_forest_edge.png, region_dusk.png and props_lineup.png in the build folder), with
-// checks of what each picture is about.
+// The authored region drawn under the offscreen driver from the game camera that follows the
+// player (render/region_noon.png, region_forest_edge.png, region_valley.png, region_dusk.png and
+// props_lineup.png in the build folder), each checked for what the picture is about.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
-#include "art/art.h"
-#include "art/art_registry.h"
 #include "art/props/props.h"
-#include "engine/io/files.h"
 #include "engine/render/camera_math.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/renderer.h"
-#include "engine/scene/scene_tree.h"
-#include "game/mobs/mob.h"
-#include "game/mobs/mob_spawner.h"
-#include "game/services/data_registry.h"
-#include "game/services/event_bus.h"
+#include "engine/scene/scene_registry.h"
+#include "game/player/player_fixture.h"
 #include "game/world/region.h"
 #include "game/world/region_scene.h"
+#include "game/world/snow_land.h"
 
 namespace virla {
 namespace {
@@ -30,14 +26,21 @@ struct Rgb {
     float r, g, b;
 };
 
+float luma(const Rgb& c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+bool roof_red(const Rgb& c) { return c.r > 0.4f && c.r > c.g * 1.5f && c.r > c.b * 1.5f; }
+bool leafy(const Rgb& c) { return c.g > c.r * 1.05f && c.g > c.b * 1.05f; }
+bool earthy(const Rgb& c) { return c.r > c.b + 0.12f && c.g > c.b + 0.05f && luma(c) > 0.35f; }
+bool snowy(const Rgb& c) { return luma(c) > 0.55f && c.b >= c.r - 0.02f; }
+
 struct Shot {
     std::vector<uint8_t> rgba;
     glm::ivec2 size{0};
     Rgb at(int x, int y) const {
+        x = std::clamp(x, 0, size.x - 1);
+        y = std::clamp(y, 0, size.y - 1);
         const size_t i = (static_cast<size_t>(y) * size.x + x) * 4;
         return {rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f};
     }
-    // Mean colour of a box given in shares of the picture.
     Rgb mean(float x0, float y0, float x1, float y1) const {
         Rgb m{0, 0, 0};
         int n = 0;
@@ -48,7 +51,6 @@ struct Shot {
             }
         return n ? Rgb{m.r / n, m.g / n, m.b / n} : m;
     }
-    // Share of pixels of a box for which `pred` holds.
     template <class F>
     float share(float x0, float y0, float x1, float y1, F pred) const {
         int hit = 0, n = 0;
@@ -56,49 +58,53 @@ struct Shot {
             for (int x = static_cast<int>(x0 * size.x); x < static_cast<int>(x1 * size.x); ++x, ++n) hit += pred(at(x, y));
         return n ? static_cast<float>(hit) / n : 0.0f;
     }
+    // Share of a square of `half` pixels round a pixel.
+    template <class F>
+    float share_round(const glm::vec2& px, int half, F pred) const {
+        return share((px.x - half) / size.x, (px.y - half) / size.y, (px.x + half) / size.x, (px.y + half) / size.y, pred);
+    }
 };
 
-float luma(const Rgb& c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
-bool roof_red(const Rgb& c) { return c.r > 0.45f && c.r > c.g * 1.5f && c.r > c.b * 1.5f; }
-bool leafy(const Rgb& c) { return c.g > c.r * 1.08f && c.g > c.b * 1.1f; }
-// Foliage seen through the day's distance fog: still greener than red, bluer than before.
-bool hazy_leafy(const Rgb& c) { return c.g > c.r * 1.05f && c.g > c.b * 0.85f; }
-
-class RegionRender : public ::testing::Test {
+class RegionRender : public test::PlayerWorld {
 protected:
     static void SetUpTestSuite() {
         std::string err;
         context_ = GlContext::create(64, 64, false, "region-render", &err).release();
         if (!context_) skip_reason_ = err;
-        Resources::set_root(VIRLA_SOURCE_DIR);
-        art::ArtRegistry::clear();
-        art::install();
     }
     static void TearDownTestSuite() {
         delete context_;
         context_ = nullptr;
-        art::ArtRegistry::clear();
     }
     void SetUp() override {
+        PlayerWorld::SetUp();
         if (!context_) GTEST_SKIP() << "no GL context: " << skip_reason_;
         setenv("XDG_DATA_HOME", (std::string(VIRLA_BUILD_DIR) + "/region_render_data").c_str(), 1);
-        ASSERT_TRUE(registry_.load_all(std::string(VIRLA_SOURCE_DIR) + "/data"));
-        DataRegistry::instance = &registry_;
-        EventBus::instance = &bus_;
-        region_ = dynamic_cast<Region*>(tree_.root()->add_child(RegionScene::build()));
-        ASSERT_NE(region_, nullptr);
-        tree_.frame(1.0 / 60.0);
+        std::filesystem::create_directories(std::string(VIRLA_BUILD_DIR) + "/render");
+        world->set_visible(false);
+        region = dynamic_cast<Region*>(tree.root()->add_child(RegionScene::build()));
+        ASSERT_NE(region, nullptr);
+        body = region->player();
+        cam = dynamic_cast<GameCamera*>(region->find_child("GameCamera"));
+        ASSERT_TRUE(body && cam);
     }
     void TearDown() override {
-        if (region_) region_->free_now();
-        tree_.flush_deferred();
-        DataRegistry::instance = nullptr;
-        EventBus::instance = nullptr;
+        if (region) region->free_now();
+        tree.flush_deferred();
+        PlayerWorld::TearDown();
     }
-
+    // The player at a point, the camera zoomed out to `distance` at a yaw, settled behind it.
+    void stand(const glm::vec3& at, float yaw_deg, float distance) {
+        body->teleport(at);
+        cam->yaw_deg = yaw_deg;
+        cam->distance = distance;
+        run(2.5);
+        cam->snap();
+        run(0.2);
+    }
     void dusk() {
-        auto* env = dynamic_cast<WorldEnvironment*>(region_->find_child("Ambiente"));
-        auto* sun = dynamic_cast<DirectionalLight3D*>(region_->find_child("Sol"));
+        auto* env = dynamic_cast<WorldEnvironment*>(region->find_child("Ambiente"));
+        auto* sun = dynamic_cast<DirectionalLight3D*>(region->find_child("Sol"));
         ASSERT_TRUE(env && sun);
         env->environment->sky_top = Color(0.22f, 0.24f, 0.48f, 1.0f);
         env->environment->sky_horizon = Color(0.98f, 0.6f, 0.38f, 1.0f);
@@ -109,104 +115,129 @@ protected:
         sun->color = Color(1.0f, 0.62f, 0.38f, 1.0f);
         sun->energy = 0.75f;
     }
-
-    Shot shoot(const glm::vec3& eye, const glm::vec3& target, const std::string& file, Camera3D** cam_out = nullptr) {
-        auto* cam = region_->make_child<Camera3D>("Vista");
-        cam->set_transform(looking_at(eye, target));
-        cam->lens.fov_degrees = 50.0f;
-        cam->current = true;
-        tree_.frame(1.0 / 60.0);
+    Shot shoot(const std::string& file) {
         Renderer renderer(std::make_unique<GlBackend>());
         renderer.set_window_size(VIEW);
         Shot shot;
-        EXPECT_EQ(renderer.draw(tree_.root(), cam, tree_.time()), "");
-        EXPECT_EQ(renderer.save_png(std::string(VIRLA_BUILD_DIR) + "/" + file), "");
+        EXPECT_EQ(renderer.draw(tree.root(), cam, tree.time()), "");
+        EXPECT_EQ(renderer.save_png(std::string(VIRLA_BUILD_DIR) + "/render/" + file), "");
         EXPECT_TRUE(renderer.read_window(&shot.rgba, &shot.size));
-        if (cam_out) *cam_out = cam;
-        else cam->free_now();
         return shot;
     }
+    glm::vec2 pixel(const glm::vec3& world) const { return cam->unproject_position(world, glm::vec2(VIEW)); }
+    bool on_screen(const glm::vec2& p) const { return p.x > 0 && p.y > 0 && p.x < VIEW.x && p.y < VIEW.y; }
 
     static inline GlContext* context_ = nullptr;
     static inline std::string skip_reason_;
-    DataRegistry registry_;
-    EventBus bus_;
-    SceneTree tree_;
-    Region* region_ = nullptr;
+    Region* region = nullptr;
+    Player* body = nullptr;
+    GameCamera* cam = nullptr;
 };
 
-// The game camera's angle: above and behind the player, looking down at about 40 degrees.
-const glm::vec3 NOON_EYE(0.0f, 24.0f, 38.0f), NOON_TARGET(0.0f, 0.0f, 4.0f);
+// The player on the path south of the plaza, the camera zoomed out over the village.
+const glm::vec3 VILLAGE_SPOT(0.0f, 0.0f, 10.0f);
+constexpr float VILLAGE_YAW = 20.0f, VILLAGE_ZOOM = 22.0f;
 
-TEST_F(RegionRender, VillageAtNoonShowsThePlazaAmidRoofsUnderASky) {
-    const Shot s = shoot(NOON_EYE, NOON_TARGET, "region_noon.png");
+TEST_F(RegionRender, VillageAtNoonShowsThePlazaTheAltarAndTheRoofsRoundThem) {
+    stand(VILLAGE_SPOT, VILLAGE_YAW, VILLAGE_ZOOM);
+    const Shot s = shoot("region_noon.png");
     ASSERT_EQ(s.size, VIEW);
-    // The warm dirt plaza fills the middle of the picture.
-    const Rgb mid = s.mean(0.44f, 0.52f, 0.56f, 0.6f);
-    EXPECT_GT(mid.r, mid.b + 0.08f);
-    EXPECT_GT(luma(mid), 0.4f);
-    // Red roofs ring it on both sides.
-    EXPECT_GT(s.share(0.0f, 0.2f, 0.5f, 0.75f, roof_red), 0.01f);
-    EXPECT_GT(s.share(0.5f, 0.2f, 1.0f, 0.75f, roof_red), 0.01f);
-    // The forest beyond the palisade fills the top.
-    EXPECT_GT(s.share(0.0f, 0.0f, 1.0f, 0.15f, hazy_leafy), 0.5f);
+    // The plaza's earth between the player and the altar.
+    const glm::vec2 plaza = pixel({6.0f, 0.0f, 5.0f});
+    ASSERT_TRUE(on_screen(plaza));
+    EXPECT_GT(s.share_round(plaza, 30, earthy), 0.5f);
+    // The player stands in the middle of the picture, a kitten and not the ground.
+    const glm::vec2 me = pixel(VILLAGE_SPOT + glm::vec3(0.0f, 0.6f, 0.0f));
+    EXPECT_NEAR(me.x, VIEW.x * 0.5f, VIEW.x * 0.1f);
+    EXPECT_LT(s.share_round(me, 8, earthy), 0.8f);
+    // Roofs on both sides of the plaza.
+    int left = 0, right = 0;
+    for (const auto& p : RegionScene::village_props()) {
+        if (!p.occluder) continue;
+        const glm::vec2 px = pixel(p.position + glm::vec3(0.0f, 3.6f, 0.0f));
+        if (!on_screen(px) || s.share_round(px, 16, roof_red) < 0.15f) continue;
+        (px.x < VIEW.x * 0.5f ? left : right) += 1;
+    }
+    EXPECT_GE(left, 1);
+    EXPECT_GE(right, 1);
+    // The forest beyond the palisade, trees and grass, fills the top.
+    EXPECT_GT(s.share(0.0f, 0.0f, 1.0f, 0.2f, leafy), 0.35f);
 }
 
 TEST_F(RegionRender, ForestEdgeShowsTheFirstMobsOnTheirClearing) {
-    // The nearest spawner: the level-1 ring right outside the palisade.
     const RegionScene::SpawnRow* first = nullptr;
     for (const auto& r : RegionScene::spawns())
         if (!first || glm::length(r.position) < glm::length(first->position)) first = &r;
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->level_min, 1);
     const glm::vec3 out = glm::normalize(first->position);
-    const glm::vec3 target = first->position;
-    const glm::vec3 eye = target - out * 16.0f + glm::vec3(0.0f, 12.0f, 0.0f);
-    // Someone standing inside the gate keeps the spawner awake (its mobs shown).
-    auto* watcher = region_->make_child<Node3D>("Player");
-    watcher->add_to_group("player");
-    watcher->set_position(target - out * 20.0f);
-    for (int i = 0; i < 3; ++i) tree_.frame(0.3);
-    Camera3D* cam = nullptr;
-    const Shot with = shoot(eye, target, "region_forest_edge.png", &cam);
-    ASSERT_NE(cam, nullptr);
-    int mobs = 0;
-    for (Node* n : tree_.nodes_in_group("mobs")) mobs += dynamic_cast<Mob*>(n) != nullptr;
-    EXPECT_GE(mobs, first->count);
-    // Hidden mobs leave the clearing plain: the mobs are what differ there.
-    for (Node* n : tree_.nodes_in_group("mobs"))
-        if (auto* m = dynamic_cast<Node3D*>(n)) m->set_visible(false);
-    cam->free_now();
-    const Shot without = shoot(eye, target, "region_forest_edge_empty.png");
-    int changed = 0, n = 0;
-    for (int y = VIEW.y / 4; y < VIEW.y * 3 / 4; ++y)
-        for (int x = VIEW.x / 4; x < VIEW.x * 3 / 4; ++x, ++n) {
-            const Rgb a = with.at(x, y), b = without.at(x, y);
-            changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.15f;
-        }
-    EXPECT_GT(static_cast<float>(changed) / n, 0.004f) << "mobs around the spawner in the middle of the view";
-    // Trees stand at the forest's edge in the upper half.
-    EXPECT_GT(with.share(0.0f, 0.0f, 1.0f, 0.4f, leafy), 0.25f);
+    // The player on the clearing's village side, the camera behind it looking outward.
+    const glm::vec3 spot = first->position - out * (first->radius + 2.0f);
+    const float yaw = glm::degrees(std::atan2(-out.x, -out.z));
+    stand(spot, yaw, 16.0f);
+    std::vector<Mob*> mobs;
+    for (Node* n : tree.nodes_in_group("mobs"))
+        if (auto* m = dynamic_cast<Mob*>(n); m && glm::distance(m->global_position(), first->position) < first->radius + 8.0f)
+            mobs.push_back(m);
+    ASSERT_GE(static_cast<int>(mobs.size()), first->count);
+    for (Mob* m : mobs) m->set_physics_process(false);  // hold them where they are for both pictures
+    const Shot with = shoot("region_forest_edge.png");
+    for (Mob* m : mobs) m->set_visible(false);
+    const Shot without = shoot("region_forest_edge_empty.png");
+    for (Mob* m : mobs) m->set_visible(true);
+    // Each mob on screen changes its own spot of the picture.
+    int shown = 0;
+    for (Mob* m : mobs) {
+        const glm::vec2 px = pixel(m->global_position() + glm::vec3(0.0f, 0.4f, 0.0f));
+        if (!on_screen(px)) continue;
+        int changed = 0, n = 0;
+        for (int y = -10; y <= 10; ++y)
+            for (int x = -10; x <= 10; ++x, ++n) {
+                const Rgb a = with.at(static_cast<int>(px.x) + x, static_cast<int>(px.y) + y);
+                const Rgb b = without.at(static_cast<int>(px.x) + x, static_cast<int>(px.y) + y);
+                changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.15f;
+            }
+        shown += changed > n / 10;
+    }
+    EXPECT_GE(shown, 2) << "mobs on the clearing in front of the player";
+    // Trees stand round the clearing in the upper half.
+    EXPECT_GT(with.share(0.0f, 0.0f, 1.0f, 0.4f, leafy), 0.2f);
+}
+
+TEST_F(RegionRender, FrostValleyShowsSnowTheCampAndItsPortalHome) {
+    auto* valley = dynamic_cast<SnowLand*>(region->find_child("SnowLand"));
+    ASSERT_NE(valley, nullptr);
+    const glm::vec3 arrival = SnowLand::CENTER + SnowLand::ARRIVAL + glm::vec3(0.0f, 0.0f, 6.0f);
+    stand(arrival, 0.0f, 18.0f);
+    EXPECT_TRUE(valley->built());
+    const Shot s = shoot("region_valley.png");
+    // Snow covers the lower half of the picture.
+    EXPECT_GT(s.share(0.0f, 0.6f, 1.0f, 1.0f, snowy), 0.4f);
+    // The portal's ice ring stands ahead at the camp's far side.
+    const glm::vec2 ring = pixel(SnowLand::CENTER + SnowLand::RETURN_PORTAL + glm::vec3(0.0f, 1.9f + 1.46f, 0.0f));
+    ASSERT_TRUE(on_screen(ring));
+    EXPECT_LT(ring.y, VIEW.y * 0.5f);
+    EXPECT_GT(s.share_round(ring, 14, [](const Rgb& c) { return c.b > c.r + 0.05f; }), 0.2f);
+    // No grass of the village shows here.
+    EXPECT_FALSE(dynamic_cast<Node3D*>(region->find_child("Hierba"))->visible());
 }
 
 TEST_F(RegionRender, VillageAtDuskIsDarkerAndWarmerThanAtNoon) {
-    const Shot noon = shoot(NOON_EYE, NOON_TARGET, "region_noon_ref.png");
+    stand(VILLAGE_SPOT, VILLAGE_YAW, VILLAGE_ZOOM);
+    const Shot noon = shoot("region_noon_ref.png");
     dusk();
-    const Shot late = shoot(NOON_EYE, NOON_TARGET, "region_dusk.png");
+    const Shot late = shoot("region_dusk.png");
     const Rgb a = noon.mean(0.1f, 0.35f, 0.9f, 0.95f), b = late.mean(0.1f, 0.35f, 0.9f, 0.95f);
     EXPECT_LT(luma(b), luma(a) - 0.05f);
     EXPECT_GT(b.r / std::max(b.b, 0.01f), a.r / std::max(a.b, 0.01f));
-    // The sky glows warm near the horizon.
-    const Rgb sky = late.mean(0.0f, 0.0f, 1.0f, 0.03f);
-    EXPECT_GT(sky.r, sky.b * 0.8f);
 }
 
-// Every prop side by side on a grey floor, each in its own cell.
+// Every prop side by side on a pale floor, each in its own cell.
 TEST_F(RegionRender, PropsLineupShowsEveryModelInItsCell) {
-    region_->free_now();
-    tree_.flush_deferred();
-    region_ = nullptr;
-    auto* w = tree_.root()->make_child<Node3D>("Lineup");
+    region->free_now();
+    tree.flush_deferred();
+    region = nullptr;
+    auto* w = tree.root()->make_child<Node3D>("Lineup");
     auto* env = w->make_child<WorldEnvironment>();
     env->environment->background = Environment::Background::COLOR;
     env->environment->background_color = Color(0.86f, 0.9f, 0.95f, 1.0f);
@@ -228,18 +259,18 @@ TEST_F(RegionRender, PropsLineupShowsEveryModelInItsCell) {
         p->set_rotation({0.0f, 0.5f, 0.0f});
         w->add_child(std::move(p));
     }
-    auto* cam = w->make_child<Camera3D>();
+    auto* view = w->make_child<Camera3D>();
     const glm::vec3 centre(0.0f, (rows - 1) * cell * 0.55f + 3.0f, 0.0f);
-    cam->set_transform(looking_at(centre + glm::vec3(0, 4, 58), centre));
-    cam->lens.fov_degrees = 34.0f;
-    tree_.frame(1.0 / 60.0);
+    view->set_transform(looking_at(centre + glm::vec3(0, 4, 58), centre));
+    view->lens.fov_degrees = 34.0f;
+    tree.frame(1.0 / 60.0);
     Renderer renderer(std::make_unique<GlBackend>());
     renderer.set_window_size({1600, 700});
-    ASSERT_EQ(renderer.draw(tree_.root(), cam, tree_.time()), "");
-    EXPECT_EQ(renderer.save_png(std::string(VIRLA_BUILD_DIR) + "/props_lineup.png"), "");
+    ASSERT_EQ(renderer.draw(tree.root(), view, tree.time()), "");
+    EXPECT_EQ(renderer.save_png(std::string(VIRLA_BUILD_DIR) + "/render/props_lineup.png"), "");
     Shot s;
     ASSERT_TRUE(renderer.read_window(&s.rgba, &s.size));
-    const glm::mat4 vp = cam->lens.projection(1600.0f / 700.0f) * glm::inverse(cam->global_transform());
+    const glm::mat4 vp = view->lens.projection(1600.0f / 700.0f) * glm::inverse(view->global_transform());
     for (size_t i = 0; i < paths.size(); ++i) {
         const int c = static_cast<int>(i) % cols, r = static_cast<int>(i) / cols;
         const glm::vec3 mid((c - (cols - 1) * 0.5f) * cell, (rows - 1 - r) * cell * 1.1f + 1.5f, 0.0f);

@@ -16,7 +16,16 @@
 #include "engine/physics/collision_object.h"
 #include "engine/render/nodes.h"
 #include "engine/scene/scene_registry.h"
+#include "game/camera/game_camera.h"
 #include "game/mobs/mob_spawner.h"
+#include "game/scenery/scatter.h"
+#include "game/scenery/static_batch.h"
+#include "game/player/player.h"
+#include "game/world/interactables.h"
+#include "game/world/npc_character.h"
+#include "game/world/loot_system.h"
+#include "game/world/snow_land.h"
+#include "game/world/snow_portal.h"
 #include "game/world/region.h"
 #include "game/world/region_scene.h"
 
@@ -132,27 +141,68 @@ TEST_F(RegionSceneTest, RegisteredSceneHoldsTheSettingsSpotsSpawnersPropsAndNavi
     EXPECT_FLOAT_EQ(root->playable_radius, RegionScene::PLAYABLE_RADIUS);
     EXPECT_EQ(root->pond_radii, RegionScene::POND_RADII);
 
-    int spawners = 0, occluders = 0, batches = 0, instances = 0;
+    int spawners = 0, occluders = 0, scatters = 0, copies = 0, batched = 0;
     std::function<void(Node*)> walk = [&](Node* n) {
         if (dynamic_cast<MobSpawner*>(n)) ++spawners;
-        if (auto* b = dynamic_cast<StaticBody3D*>(n); b && b->collision_layer_value(2)) ++occluders;
-        if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(n)) {
-            ++batches;
-            instances += mm->multimesh->instance_count();
+        if (auto* b = dynamic_cast<StaticBody3D*>(n); b && b->collision_layer_value(2)) {
+            ++occluders;
+            EXPECT_NE(GameCamera::occluder_visual(b), nullptr) << "the camera hides the house it stands for";
         }
+        if (auto* s = dynamic_cast<Scatter*>(n)) {
+            ++scatters;
+            copies += static_cast<int>(s->placements.size());
+        }
+        if (dynamic_cast<StaticBatch*>(n)) batched += static_cast<int>(n->children().size());
         for (const auto& c : n->children()) walk(c.get());
     };
     walk(root);
     EXPECT_EQ(spawners, static_cast<int>(RegionScene::spawns().size()));
     EXPECT_EQ(occluders, 8) << "seven houses and the tower";
-    EXPECT_LT(batches, 300) << "one batch per model and cell";
-    EXPECT_GT(instances, 1000);
+    EXPECT_LT(scatters, 40) << "one scatter per forest model";
+    EXPECT_EQ(copies, static_cast<int>(RegionScene::forest_props().size()));
+    EXPECT_EQ(batched + occluders, static_cast<int>(RegionScene::village_props().size()));
+    for (const char* decor : {"Hierba", "Horizonte", "Suelo"}) EXPECT_NE(root->find_child(decor), nullptr) << decor;
+    // Every spot holds the object of its kind; vendors and givers have their figure.
     for (const auto& s : RegionScene::spots()) {
+        if (s.kind == "player_start") continue;
+        SCOPED_TRACE(s.name);
         Node* n = root->find_child(s.name, true);
-        ASSERT_NE(n, nullptr) << s.name;
-        EXPECT_EQ(n->get_meta("spot"), s.kind);
-        EXPECT_EQ(n->get_meta("id"), s.id);
+        ASSERT_NE(n, nullptr);
+        if (s.kind == "vendor") {
+            auto* v = dynamic_cast<Vendor*>(n);
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(v->vendor_id, s.id);
+            ASSERT_NE(v->npc.get(), nullptr);
+            EXPECT_FALSE(v->npc->greeting.empty());
+        } else if (s.kind == "giver") {
+            auto* g = dynamic_cast<QuestGiver*>(n);
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(g->giver_id, s.id);
+            ASSERT_NE(g->npc.get(), nullptr);
+        } else if (s.kind == "stash") {
+            EXPECT_NE(dynamic_cast<StashChest*>(n), nullptr);
+        } else if (s.kind == "sample_chest") {
+            EXPECT_NE(dynamic_cast<CatalogChest*>(n), nullptr);
+        } else if (s.kind == "guide") {
+            EXPECT_NE(dynamic_cast<GuideSpot*>(n), nullptr);
+        } else if (s.kind == "path_altar") {
+            EXPECT_NE(dynamic_cast<PathAltar*>(n), nullptr);
+        } else if (s.kind == "portal_valley") {
+            auto* p = dynamic_cast<SnowPortal*>(n);
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(p->to_valley);
+        } else {
+            ADD_FAILURE() << "unknown kind " << s.kind;
+        }
+        EXPECT_EQ(dynamic_cast<Node3D*>(n)->position(), s.position);
     }
+    // The player, its camera, the loot object and the valley are placed.
+    EXPECT_NE(dynamic_cast<Player*>(root->find_child("Player")), nullptr);
+    auto* cam = dynamic_cast<GameCamera*>(root->find_child("GameCamera"));
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(cam->target.get(), root->find_child("Player"));
+    EXPECT_NE(dynamic_cast<LootSystem*>(root->find_child("Loot")), nullptr);
+    EXPECT_NE(dynamic_cast<SnowLand*>(root->find_child("SnowLand")), nullptr);
     auto* nav = dynamic_cast<NavRegion3D*>(root->find_child("Navegacion", true));
     ASSERT_NE(nav, nullptr);
     EXPECT_GT(nav->navigation_mesh().polygon_count(), 0);
