@@ -60,7 +60,8 @@ public:
     void update_palette(Skeleton3D& skeleton, const std::vector<glm::mat4>& bone_globals);
     // The skeleton's pose changed: the palette is filled when next asked for.
     void mark_palette_stale() { palette_stale_ = true; }
-    bool palette_stale() const { return palette_stale_; }
+    // Also when the skeleton skips its per-frame pass and its pose changed since.
+    bool palette_stale() const;
     void prepare_skin() override;
 
 private:
