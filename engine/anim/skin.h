@@ -51,7 +51,9 @@ using SkinPtr = std::shared_ptr<Skin>;
 // the renderer draws the mesh; without a skin the skeleton's rest skin is used.
 class SkinnedMesh3D : public MeshInstance3D {
 public:
-    explicit SkinnedMesh3D(std::string name = "SkinnedMesh3D") : MeshInstance3D(std::move(name)) {}
+    explicit SkinnedMesh3D(std::string name = "SkinnedMesh3D") : MeshInstance3D(std::move(name)) {
+        set_no_frame_callbacks(typeid(SkinnedMesh3D));
+    }
 
     const SkinPtr& skin() const { return skin_; }
     void set_skin(SkinPtr skin);

@@ -45,6 +45,7 @@ void SceneTree::rebuild_order_() {
         void walk(Node* n, ProcessMode inherited) {
             ProcessMode m = n->mode_ == ProcessMode::INHERIT ? inherited : n->mode_;
             n->effective_mode_ = m;
+            n->quiet_ = n->quiet_class_ && typeid(*n) == *n->quiet_class_;
             n->order_index_ = static_cast<int>(out.size());
             out.push_back(n);
             for (const auto& c : n->children_)
@@ -131,7 +132,7 @@ void SceneTree::run_pass_(bool Node::*enabled, Call call) {
     PassGuard guard(g_pass_depth);
     for (std::size_t i = 0; i < order_.size(); ++i) {
         Node* n = order_[i];
-        if (!n || !(n->*enabled)) continue;
+        if (!n || n->quiet_ || !(n->*enabled)) continue;
         switch (n->effective_mode_) {
             case ProcessMode::ALWAYS: break;
             case ProcessMode::DISABLED: continue;
@@ -357,6 +358,12 @@ void SceneTree::apply_scene_change_() {
 std::vector<Node*> SceneTree::nodes_in_group(std::string_view group) const {
     auto it = groups_.find(group);
     return it == groups_.end() ? std::vector<Node*>() : it->second;
+}
+
+const std::vector<Node*>& SceneTree::group_members(std::string_view group) const {
+    static const std::vector<Node*> none;
+    auto it = groups_.find(group);
+    return it == groups_.end() ? none : it->second;
 }
 
 Node* SceneTree::first_node_in_group(std::string_view group) const {

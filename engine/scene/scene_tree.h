@@ -71,6 +71,8 @@ public:
 
     // --- Groups (members in the order they entered the tree) ---
     std::vector<Node*> nodes_in_group(std::string_view group) const;
+    // The same without a copy, for loops that add, remove and free nothing while they run.
+    const std::vector<Node*>& group_members(std::string_view group) const;
     Node* first_node_in_group(std::string_view group) const;
     std::size_t group_size(std::string_view group) const;
     void call_group(std::string_view group, const std::function<void(Node*)>& fn);

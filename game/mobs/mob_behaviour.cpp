@@ -54,7 +54,7 @@ std::string Mob::mood_now() {
     int64_t allies = 0;
     if (pack && tree()) {
         glm::vec3 me = global_position();
-        for (Node* n : tree()->nodes_in_group("mobs")) {
+        for (Node* n : tree()->group_members("mobs")) {
             auto* m = dynamic_cast<Mob*>(n);
             if (!m || m == this || m->is_dead() || m->mob_id != mob_id) continue;
             if (ground_distance(m->global_position(), me) <= cfg->mood_pack_radius) ++allies;
