@@ -192,6 +192,7 @@ private:
     ProcessMode mode_ = ProcessMode::INHERIT;
     ProcessMode effective_mode_ = ProcessMode::PAUSABLE;  // cached by the tree
     int order_index_ = -1;                                 // place in the tree's processing order
+    int pass_index_ = -1;                                  // place in the tree's list of nodes with callbacks
     const std::type_info* quiet_class_ = nullptr;
     bool quiet_ = false;  // exactly of `quiet_class_` (worked out with the order)
     bool process_on_ = true;

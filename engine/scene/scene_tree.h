@@ -147,6 +147,7 @@ private:
 
     std::unique_ptr<Node> root_;
     std::vector<Node*> order_;  // pre-order of the nodes in the tree
+    std::vector<Node*> passed_;  // the same without the nodes that have no frame callbacks
     bool order_dirty_flag_ = true;
     std::map<std::string, std::vector<Node*>, std::less<>> groups_;
 
