@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 #include <epoxy/gl.h>
 
@@ -27,7 +28,7 @@ int skinned_meshes(Node* n, int* bones) {
 }
 
 void BM_PlayerFight60s(benchmark::State& st) {
-    double game_seconds = 0.0, wall_seconds = 0.0;
+    double game_seconds = 0.0, wall_seconds = 0.0, cpu_seconds = 0.0;
     int mobs = 0, meshes = 0, bones = 0;
     int64_t dealt = 0;
     int kills = 0;
@@ -41,8 +42,10 @@ void BM_PlayerFight60s(benchmark::State& st) {
         f.bus.damage_dealt.connect(f.world, [&](Node*, int64_t d, bool) { dealt += d; });
         f.bus.mob_killed.connect(f.world, [&](Node*) { ++kills; });
         auto t0 = std::chrono::steady_clock::now();
+        const std::clock_t c0 = std::clock();
         for (int i = 0; i < 3600; ++i) f.frame(1.0 / 60.0);
         wall_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpu_seconds += static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
         game_seconds += 60.0;
         mobs = MobSpawner::alive_in_region(f.world);
         bones = 0;
@@ -54,6 +57,8 @@ void BM_PlayerFight60s(benchmark::State& st) {
     st.counters["kills"] = kills;
     st.counters["damage_dealt"] = static_cast<double>(dealt);
     st.counters["x_real_time"] = wall_seconds > 0.0 ? game_seconds / wall_seconds : 0.0;
+    // The same against the process's own processor time: steadier on a busy machine.
+    st.counters["x_cpu_time"] = cpu_seconds > 0.0 ? game_seconds / cpu_seconds : 0.0;
 }
 BENCHMARK(BM_PlayerFight60s)->Unit(benchmark::kMillisecond)->Iterations(1);
 

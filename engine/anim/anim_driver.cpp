@@ -110,10 +110,46 @@ void AnimDriver::sample_clip(const Clip& clip, float time, Pose* out) {
     }
 }
 
+AnimDriver::~AnimDriver() {
+    if (Skeleton3D* s = deferred_on_.get()) s->forget_pose_source_(this);
+}
+
+void AnimDriver::set_skeleton(Skeleton3D* skeleton) {
+    settle_pose();
+    skeleton_ = skeleton;
+}
+
+const Pose& AnimDriver::pose() const {
+    const_cast<AnimDriver*>(this)->settle_pose();
+    return pose_;
+}
+
+void AnimDriver::settle_pose() {
+    if (Skeleton3D* s = deferred_on_.get()) s->take_pending_pose_from_(this);
+}
+
+void AnimDriver::write_deferred_pose_(Skeleton3D& sk) {
+    pose_.reset(sk.bone_count());
+    sample_now(&pose_);
+    sk.apply_pose(pose_);
+}
+
 void AnimDriver::advance(double delta) {
     Skeleton3D* sk = skeleton();
     if (!sk) return;
     if (bindings_.size() > 512) bindings_.clear();
+    if (sample_when_asked && advance_clocks(delta * speed_scale)) {
+        if (Skeleton3D* old = deferred_on_.get(); old != sk) {
+            if (old) {
+                old->take_pending_pose_from_(this);
+                old->forget_pose_source_(this);
+            }
+            deferred_on_ = sk;
+        }
+        sk->defer_pose_(this);
+        return;
+    }
+    settle_pose();
     pose_.reset(sk->bone_count());
     evaluate(delta * speed_scale, &pose_);
     sk->apply_pose(pose_);

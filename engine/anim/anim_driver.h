@@ -39,25 +39,42 @@ public:
     // --- Target ---
     // The skeleton posed; when none is set, the first skeleton under the driver's
     // parent (in tree order) is used.
-    void set_skeleton(Skeleton3D* skeleton) { skeleton_ = skeleton; }
+    void set_skeleton(Skeleton3D* skeleton);
     Skeleton3D* skeleton() const;
 
     // False pauses the whole driver: nothing advances, the pose holds.
     bool active = true;
     // Multiplies every advance.
     double speed_scale = 1.0;
+    // An advance only moves the clocks; the pose is sampled when the skeleton's pose
+    // is next read or written, giving what an eager advance would have written.
+    // Drivers that cannot tell their pose from their clocks ignore it. The clips must
+    // not be edited while they play.
+    bool sample_when_asked = false;
 
     // Advances by delta seconds and writes the resulting pose to the skeleton.
     void advance(double delta);
     // The pose written last.
-    const Pose& pose() const { return pose_; }
+    const Pose& pose() const;
+
+    // --- Used by the skeleton ---
+    // Samples the pose of the last advance and writes it to the skeleton.
+    void write_deferred_pose_(Skeleton3D& skeleton);
 
     // Samples a clip at a time into a pose sized for the skeleton (public for tools).
     void sample_clip(const Clip& clip, float time, Pose* out);
 
 protected:
+    ~AnimDriver() override;
     // Produces the pose of this advance.
     virtual void evaluate(double delta, Pose* out) = 0;
+    // Advances the clocks alone when the pose after them can be sampled later by
+    // `sample_now`; false (nothing done) when it cannot.
+    virtual bool advance_clocks(double /*delta*/) { return false; }
+    // The pose of the clocks as they stand.
+    virtual void sample_now(Pose* /*out*/) {}
+    // Writes a deferred pose now (before a change that would alter it).
+    void settle_pose();
     void process(double delta) override;
 
     int target_bone_count() const;
@@ -79,6 +96,7 @@ private:
     std::unordered_map<const Clip*, Binding> bindings_;
     Pose pose_;
     std::vector<BonePose> no_rest_;
+    WeakRef<Skeleton3D> deferred_on_;
 };
 
 }  // namespace virla

@@ -4,9 +4,12 @@
 
 namespace virla {
 
+ClipPlayer::~ClipPlayer() { settle_pose(); }
+
 bool ClipPlayer::play(const std::string& name, double blend, double speed, bool backwards) {
     ClipPtr clip = find_clip(name);
     if (!clip) return false;
+    settle_pose();
     const double rate = std::abs(speed) * (backwards != (speed < 0.0) ? -1.0 : 1.0);
     paused_ = false;
     if (playing_ && name == current_name_ && cur_.clip == clip) {
@@ -36,6 +39,7 @@ bool ClipPlayer::play_over(const std::string& name, double seconds, double blend
 }
 
 void ClipPlayer::stop() {
+    settle_pose();
     playing_ = false;
     paused_ = false;
     fade_left_ = 0.0;
@@ -45,6 +49,7 @@ void ClipPlayer::stop() {
 
 void ClipPlayer::seek(double seconds, bool update) {
     if (!cur_.clip) return;
+    settle_pose();
     cur_.time = std::clamp(seconds, 0.0, static_cast<double>(cur_.clip->length));
     cur_.done = false;
     if (update) advance(0.0);
@@ -72,28 +77,49 @@ bool ClipPlayer::step_(Layer& l, double delta) {
     return false;
 }
 
-void ClipPlayer::evaluate(double delta, Pose* out) {
-    if (!cur_.clip) return;
+bool ClipPlayer::step_layers_(double delta) {
     const double d = paused_ ? 0.0 : delta;
     bool ended = false;
     if (playing_) ended = step_(cur_, d);
-    sample_clip(*cur_.clip, static_cast<float>(cur_.time), out);
     if (fade_left_ > 0.0 && prev_.clip) {
         step_(prev_, d);
         fade_left_ -= d;
-        if (fade_left_ > 0.0) {
-            prev_pose_.reset(out->size());
-            sample_clip(*prev_.clip, static_cast<float>(prev_.time), &prev_pose_);
-            float w = static_cast<float>(1.0 - fade_left_ / fade_total_);
-            blend_poses(prev_pose_, *out, w, rest(), out);
-        } else {
-            prev_ = Layer{};
-        }
+        if (fade_left_ <= 0.0) prev_ = Layer{};
     }
+    return ended;
+}
+
+// The pose is a function of the layers' clocks and the fade left.
+void ClipPlayer::sample_now(Pose* out) {
+    if (!cur_.clip) return;
+    sample_clip(*cur_.clip, static_cast<float>(cur_.time), out);
+    if (fade_left_ > 0.0 && prev_.clip) {
+        prev_pose_.reset(out->size());
+        sample_clip(*prev_.clip, static_cast<float>(prev_.time), &prev_pose_);
+        float w = static_cast<float>(1.0 - fade_left_ / fade_total_);
+        blend_poses(prev_pose_, *out, w, rest(), out);
+    }
+}
+
+void ClipPlayer::evaluate(double delta, Pose* out) {
+    if (!cur_.clip) return;
+    const bool ended = step_layers_(delta);
+    sample_now(out);
     if (ended) {
         playing_ = false;
         finished.emit(current_name_);
     }
+}
+
+bool ClipPlayer::advance_clocks(double delta) {
+    // Listeners of the end may read the pose at that moment: those frames run in full.
+    if (!cur_.clip || finished.connection_count() > 0) return false;
+    // A fade that ends drops the clip before from the pose: what it held is written first,
+    // since the bones only it moves keep that.
+    const double d = paused_ ? 0.0 : delta;
+    if (fade_left_ > 0.0 && prev_.clip && fade_left_ - d <= 0.0) settle_pose();
+    if (step_layers_(delta)) playing_ = false;
+    return true;
 }
 
 }  // namespace virla

@@ -9,6 +9,7 @@ namespace virla {
 class ClipPlayer : public AnimDriver {
 public:
     explicit ClipPlayer(std::string name = "ClipPlayer") : AnimDriver(std::move(name)) {}
+    ~ClipPlayer() override;
 
     // Cross-fade used when play is given a negative blend.
     double default_blend = 0.0;
@@ -40,6 +41,8 @@ public:
 
 protected:
     void evaluate(double delta, Pose* out) override;
+    bool advance_clocks(double delta) override;
+    void sample_now(Pose* out) override;
 
 private:
     struct Layer {
@@ -50,6 +53,8 @@ private:
     };
     // Advances a layer; true when it just reached its end.
     static bool step_(Layer& l, double delta);
+    // Advances both layers and the fade; true when the current clip just ended.
+    bool step_layers_(double delta);
 
     Layer cur_;
     Layer prev_;

@@ -1,5 +1,6 @@
 #include "engine/anim/skeleton.h"
 
+#include "engine/anim/anim_driver.h"
 #include "engine/anim/skin.h"
 #include "engine/render/skinning.h"
 
@@ -73,10 +74,51 @@ void BoneAttachment3D::refresh() {
 
 // ---- Skeleton3D ----
 
-Skeleton3D::Skeleton3D(std::string name) : Node3D(std::move(name)) { work_.skeleton_ = this; }
+Skeleton3D::Skeleton3D(std::string name) : Node3D(std::move(name)) {
+    work_.skeleton_ = this;
+    child_entered.connect([this](Node*) { extras_known_ = false; });
+    child_exiting.connect([this](Node*) { extras_known_ = false; });
+}
+
+void Skeleton3D::enter_tree() { extras_known_ = false; }
+
+bool Skeleton3D::has_frame_pass() {
+    if (!extras_known_) {
+        has_extras_ = false;
+        for (const auto& c : children())
+            if (dynamic_cast<SkeletonModifier3D*>(c.get()) || dynamic_cast<BoneAttachment3D*>(c.get()))
+                has_extras_ = true;
+        extras_known_ = true;
+    }
+    return has_extras_ || pose_updated.connection_count() > 0;
+}
+
+void Skeleton3D::defer_pose_(AnimDriver* source) {
+    if (pose_pending_ && pose_source_ != source) take_pending_pose_();
+    pose_source_ = source;
+    pose_pending_ = true;
+    dirty_ = true;
+}
+
+void Skeleton3D::take_pending_pose_() {
+    if (!pose_pending_) return;
+    pose_pending_ = false;
+    if (pose_source_) pose_source_->write_deferred_pose_(*this);
+}
+
+void Skeleton3D::take_pending_pose_from_(const AnimDriver* source) {
+    if (pose_pending_ && pose_source_ == source) take_pending_pose_();
+}
+
+void Skeleton3D::forget_pose_source_(const AnimDriver* source) {
+    if (pose_source_ != source) return;
+    pose_source_ = nullptr;
+    pose_pending_ = false;
+}
 
 int Skeleton3D::add_bone(const std::string& name) {
     if (name.empty() || find_bone(name) >= 0) return -1;
+    take_pending_pose_();
     Bone b;
     b.name = name;
     bones_.push_back(b);
@@ -95,6 +137,7 @@ int Skeleton3D::find_bone(std::string_view name) const {
 }
 
 bool Skeleton3D::set_bone_parent(int bone, int parent) {
+    take_pending_pose_();
     if (bone < 0 || bone >= bone_count() || parent >= bone_count() || parent < -1) return false;
     for (int p = parent; p >= 0; p = bones_[p].parent)
         if (p == bone) return false;
@@ -113,6 +156,7 @@ std::vector<int> Skeleton3D::bone_children(int bone) const {
 }
 
 void Skeleton3D::set_bone_rest(int bone, const glm::mat4& rest) {
+    take_pending_pose_();
     bones_[bone].rest = rest;
     bones_[bone].rest_pose = BonePose::from_matrix(rest);
     rest_poses_[bone] = bones_[bone].rest_pose;
@@ -126,31 +170,38 @@ glm::mat4 Skeleton3D::bone_global_rest(int bone) const {
 }
 
 void Skeleton3D::set_bone_pose(int bone, const BonePose& p) {
+    take_pending_pose_();
     pose_[bone] = p;
     dirty_ = true;
 }
 void Skeleton3D::set_bone_pose_position(int bone, const glm::vec3& p) {
+    take_pending_pose_();
     pose_[bone].position = p;
     dirty_ = true;
 }
 void Skeleton3D::set_bone_pose_rotation(int bone, const glm::quat& q) {
+    take_pending_pose_();
     pose_[bone].rotation = q;
     dirty_ = true;
 }
 void Skeleton3D::set_bone_pose_scale(int bone, const glm::vec3& s) {
+    take_pending_pose_();
     pose_[bone].scale = s;
     dirty_ = true;
 }
 void Skeleton3D::reset_bone_pose(int bone) {
+    take_pending_pose_();
     pose_[bone] = bones_[bone].rest_pose;
     dirty_ = true;
 }
 void Skeleton3D::reset_bone_poses() {
+    take_pending_pose_();
     for (int i = 0; i < bone_count(); ++i) pose_[i] = bones_[i].rest_pose;
     dirty_ = true;
 }
 
 void Skeleton3D::apply_pose(const Pose& pose) {
+    take_pending_pose_();
     const int n = std::min(pose.size(), bone_count());
     for (int i = 0; i < n; ++i) {
         const uint8_t m = pose.mask[i];
@@ -197,11 +248,13 @@ void Skeleton3D::compute_globals_(const std::vector<BonePose>& local, std::vecto
 
 glm::mat4 Skeleton3D::bone_global_pose(int bone) {
     if (updating_) return work_.global(bone);
+    take_pending_pose_();
     if (dirty_ || final_global_.size() != bones_.size()) run_update_(0.0, false);
     return final_global_[bone];
 }
 
 const BonePose& Skeleton3D::bone_final_pose(int bone) {
+    if (!updating_) take_pending_pose_();
     if (!updating_ && (dirty_ || final_global_.size() != bones_.size())) run_update_(0.0, false);
     return work_.local_[bone];
 }
@@ -215,8 +268,15 @@ std::vector<SkeletonModifier3D*> Skeleton3D::modifiers() const {
 
 void Skeleton3D::update(double delta) { run_update_(delta, true); }
 
+void Skeleton3D::ensure_pose() {
+    if (updating_) return;
+    take_pending_pose_();
+    if (dirty_ || final_global_.size() != bones_.size()) run_update_(0.0, false);
+}
+
 void Skeleton3D::run_update_(double delta, bool fill_palettes) {
     if (updating_) return;
+    take_pending_pose_();
     updating_ = true;
     work_.local_ = pose_;
     work_.dirty_ = true;
@@ -256,6 +316,11 @@ void Skeleton3D::run_update_(double delta, bool fill_palettes) {
 void Skeleton3D::process(double delta) {
     pending_delta_ += delta;
     if (update_queued_) return;
+    // Nothing to run or place every frame: the results are worked out when asked for.
+    if (!has_frame_pass()) {
+        pending_delta_ = 0.0;
+        return;
+    }
     update_queued_ = true;
     // After every node's update of this frame, so the animation has written the pose.
     call_deferred([this] {

@@ -12,6 +12,7 @@
 
 namespace virla {
 
+class AnimDriver;
 class Skeleton3D;
 class SkinnedMesh3D;
 
@@ -131,7 +132,10 @@ public:
     glm::mat4 bone_global_rest(int bone) const;
 
     // --- Pose (relative to the parent bone; what the animation writes) ---
-    const BonePose& bone_pose(int bone) const { return pose_[bone]; }
+    const BonePose& bone_pose(int bone) const {
+        if (pose_pending_) const_cast<Skeleton3D*>(this)->take_pending_pose_();
+        return pose_[bone];
+    }
     void set_bone_pose(int bone, const BonePose& p);
     void set_bone_pose_position(int bone, const glm::vec3& p);
     void set_bone_pose_rotation(int bone, const glm::quat& q);
@@ -154,8 +158,14 @@ public:
     // fills the skinned meshes. In a tree the per-frame pass calls it once per
     // frame after every node's update; outside a tree call it yourself. The
     // per-frame pass and pose queries leave the skinned meshes' palettes to be
-    // filled when drawn.
+    // filled when drawn. A skeleton without modifiers, attachments or listeners
+    // of `pose_updated` skips the per-frame pass: its results are worked out
+    // when asked for, the same as the pass would have left them.
     void update(double delta);
+    // Brings the final globals up to date when the pose changed since the last update.
+    void ensure_pose();
+    // Whether the per-frame pass has work: modifiers, attachments or listeners.
+    bool has_frame_pass();
     // The skeleton-space globals of the last update, without updating.
     const std::vector<glm::mat4>& final_globals() const { return final_global_; }
     bool pose_dirty() const { return dirty_; }
@@ -168,8 +178,18 @@ public:
     // After every update.
     Signal<> pose_updated;
 
+    // --- Used by the animation drivers ---
+    // The driver's pose of its last advance is written when the pose is next read or
+    // written (or another driver writes); until then the pose counts as changed.
+    void defer_pose_(AnimDriver* source);
+    // Writes the deferred pose of that driver now, if there is one.
+    void take_pending_pose_from_(const AnimDriver* source);
+    // The driver is going away (it wrote what it had to first).
+    void forget_pose_source_(const AnimDriver* source);
+
 protected:
     void process(double delta) override;
+    void enter_tree() override;
 
 private:
     struct Bone {
@@ -181,6 +201,7 @@ private:
     void run_update_(double delta, bool fill_palettes);
     void rebuild_order_() const;
     void compute_globals_(const std::vector<BonePose>& local, std::vector<glm::mat4>* out) const;
+    void take_pending_pose_();
     friend class PoseBuffer;
 
     std::vector<Bone> bones_;
@@ -197,6 +218,10 @@ private:
     bool update_queued_ = false;
     double pending_delta_ = 0.0;
     uint64_t bones_version_ = 0;
+    bool extras_known_ = false;
+    bool has_extras_ = false;
+    AnimDriver* pose_source_ = nullptr;  // cleared by the driver before it dies
+    bool pose_pending_ = false;
 };
 
 }  // namespace virla

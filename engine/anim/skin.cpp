@@ -38,9 +38,18 @@ void SkinnedMesh3D::set_skin(SkinPtr skin) {
     bound_skin_ = nullptr;
 }
 
+bool SkinnedMesh3D::palette_stale() const {
+    if (palette_stale_) return true;
+    auto* sk = dynamic_cast<Skeleton3D*>(parent());
+    return sk && sk->pose_dirty() && sk->has_frame_pass() == false;
+}
+
 void SkinnedMesh3D::prepare_skin() {
+    auto* sk = dynamic_cast<Skeleton3D*>(parent());
+    // A skeleton without a per-frame pass is brought up to date when drawn.
+    if (sk && !sk->has_frame_pass()) sk->ensure_pose();
     if (!palette_stale_) return;
-    if (auto* sk = dynamic_cast<Skeleton3D*>(parent())) update_palette(*sk, sk->final_globals());
+    if (sk) update_palette(*sk, sk->final_globals());
     palette_stale_ = false;
 }
 

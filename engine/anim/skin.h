@@ -51,7 +51,9 @@ using SkinPtr = std::shared_ptr<Skin>;
 // the renderer draws the mesh; without a skin the skeleton's rest skin is used.
 class SkinnedMesh3D : public MeshInstance3D {
 public:
-    explicit SkinnedMesh3D(std::string name = "SkinnedMesh3D") : MeshInstance3D(std::move(name)) {}
+    explicit SkinnedMesh3D(std::string name = "SkinnedMesh3D") : MeshInstance3D(std::move(name)) {
+        set_no_frame_callbacks(typeid(SkinnedMesh3D));
+    }
 
     const SkinPtr& skin() const { return skin_; }
     void set_skin(SkinPtr skin);
@@ -60,7 +62,8 @@ public:
     void update_palette(Skeleton3D& skeleton, const std::vector<glm::mat4>& bone_globals);
     // The skeleton's pose changed: the palette is filled when next asked for.
     void mark_palette_stale() { palette_stale_ = true; }
-    bool palette_stale() const { return palette_stale_; }
+    // Also when the skeleton skips its per-frame pass and its pose changed since.
+    bool palette_stale() const;
     void prepare_skin() override;
 
 private:

@@ -13,7 +13,16 @@ using namespace physics_glue;
 
 // --- CollisionShape3D ---
 
-CollisionShape3D::CollisionShape3D(std::string name, Shape3D shape) : Node3D(std::move(name)), shape_(std::move(shape)) {}
+CollisionShape3D::CollisionShape3D(std::string name, Shape3D shape) : Node3D(std::move(name)), shape_(std::move(shape)) {
+    set_no_frame_callbacks(typeid(CollisionShape3D));
+    set_notify_transform(true);
+}
+
+// Its own placement is part of its owner's shapes; the owner's moves reach the owner itself.
+void CollisionShape3D::transform_changed(bool local) {
+    if (!local) return;
+    if (auto* o = owner_object()) o->queue_sync_();
+}
 
 void CollisionShape3D::set_shape(Shape3D shape) {
     shape_ = std::move(shape);
@@ -48,6 +57,15 @@ CollisionObject3D::CollisionObject3D(std::string name, Kind kind)
     if (kind == Kind::STATIC) o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
     if (kind == Kind::CHARACTER) o.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
     if (kind == Kind::AREA) o.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    set_notify_transform(true);
+}
+
+void CollisionObject3D::transform_changed(bool) { queue_sync_(); }
+
+void CollisionObject3D::queue_sync_() {
+    if (sync_queued_ || !world_) return;
+    sync_queued_ = true;
+    world_->queue_sync_(this);
 }
 
 CollisionObject3D::~CollisionObject3D() {

@@ -32,6 +32,7 @@ public:
 protected:
     void enter_tree() override;
     void exit_tree() override;
+    void transform_changed(bool local) override;
 
 private:
     void notify_owner_();
@@ -75,8 +76,18 @@ public:
     // --- Used by the physics module ---
     PhysicsObjectImpl& impl_() { return *impl_ptr_; }
     const PhysicsObjectImpl& impl_() const { return *impl_ptr_; }
-    void shapes_changed_() { shapes_dirty_ = true; }
-    void world_gone_() { world_ = nullptr; }
+    void shapes_changed_() {
+        shapes_dirty_ = true;
+        queue_sync_();
+    }
+    void world_gone_() {
+        world_ = nullptr;
+        sync_queued_ = false;
+    }
+    // Puts it on its world's list of objects to sync (once until synced).
+    void queue_sync_();
+    void sync_dequeued_() { sync_queued_ = false; }
+    std::uint64_t registered_as_ = 0;  // order of joining its world
     // Brings shapes and transform up to date; true when anything changed.
     bool sync_();
     // Sets the global position and syncs; when nothing else changed since the last
@@ -87,6 +98,7 @@ protected:
     CollisionObject3D(std::string name, Kind kind);
     void enter_tree() override;
     void exit_tree() override;
+    void transform_changed(bool local) override;
 
     PhysicsWorld* world_ = nullptr;
 
@@ -98,6 +110,7 @@ private:
     std::uint32_t mask_ = 1;
     std::unique_ptr<PhysicsObjectImpl> impl_ptr_;
     bool shapes_dirty_ = true;
+    bool sync_queued_ = false;
     std::uint64_t synced_version_ = ~0ull;
 };
 

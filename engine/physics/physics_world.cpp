@@ -146,6 +146,7 @@ PhysicsWorld::PhysicsWorld(SceneTree* tree) : tree_(tree), impl_(std::make_uniqu
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    pending_.clear();
     for (auto* o : objects_) {
         auto& I = o->impl_();
         if (I.in_world) impl_->world.removeCollisionObject(&I.object);
@@ -161,7 +162,9 @@ int PhysicsWorld::object_count() const { return static_cast<int>(objects_.size()
 void PhysicsWorld::register_(CollisionObject3D* object) {
     if (std::find(objects_.begin(), objects_.end(), object) != objects_.end()) return;
     objects_.push_back(object);
+    object->registered_as_ = ++next_registration_;
     if (auto* a = dynamic_cast<Area3D*>(object)) areas_.push_back(a);
+    object->queue_sync_();
     dirty_ = true;
 }
 
@@ -173,6 +176,8 @@ void PhysicsWorld::unregister_(CollisionObject3D* object) {
     if (I.in_world) impl_->world.removeCollisionObject(&I.object);
     I.in_world = false;
     object->shapes_changed_();
+    pending_.erase(std::remove(pending_.begin(), pending_.end(), object), pending_.end());
+    object->sync_dequeued_();
     if (object->is_area()) {
         areas_.erase(std::remove(areas_.begin(), areas_.end(), object), areas_.end());
     } else if (auto* body = dynamic_cast<PhysicsBody3D*>(object)) {
@@ -194,7 +199,17 @@ bool PhysicsWorld::accepts(const CollisionObject3D* other, std::uint32_t mask, b
 // --- Sync ---
 
 void PhysicsWorld::sync() {
-    for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->sync_();
+    // Only the objects that changed since the last sync can differ from the collision
+    // world; they go in the order they joined, as a walk over every object would.
+    syncing_.swap(pending_);
+    if (syncing_.size() > 1)
+        std::sort(syncing_.begin(), syncing_.end(),
+                  [](const CollisionObject3D* a, const CollisionObject3D* b) { return a->registered_as_ < b->registered_as_; });
+    for (CollisionObject3D* o : syncing_) {
+        o->sync_dequeued_();
+        o->sync_();
+    }
+    syncing_.clear();
     dirty_ = false;
     if (tree_) {
         synced_frame_ = tree_->frame_count();

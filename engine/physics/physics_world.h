@@ -103,12 +103,17 @@ public:
     void unregister_(CollisionObject3D* object);
     void auto_sync_();
     void mark_dirty_() { dirty_ = true; }
+    // An object whose transform or shapes changed since the last sync.
+    void queue_sync_(CollisionObject3D* object) { pending_.push_back(object); }
 
 private:
     SceneTree* tree_;
     std::unique_ptr<PhysicsWorldImpl> impl_;
     std::vector<CollisionObject3D*> objects_;
     std::vector<Area3D*> areas_;
+    std::vector<CollisionObject3D*> pending_;  // to sync: nothing else can differ
+    std::vector<CollisionObject3D*> syncing_;
+    std::uint64_t next_registration_ = 0;
     bool dirty_ = true;
     std::uint64_t synced_frame_ = ~0ull;
     std::uint64_t synced_step_ = ~0ull;

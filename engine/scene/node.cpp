@@ -47,6 +47,7 @@ void Node::remove_meta(std::string_view key) {
 
 Node::Node(std::string name) : name_(std::move(name)) {
     if (name_.empty()) name_ = "@Node" + std::to_string(++g_auto_name);
+    set_no_frame_callbacks(typeid(Node));
 }
 
 Node::~Node() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -156,6 +157,10 @@ protected:
     // Called when this node got a new parent or left it (transforms hook here).
     virtual void parent_changed() {}
 
+    // A class whose constructor names itself here overrides neither per-frame callback:
+    // the passes skip nodes of exactly that class (a subclass still gets its calls).
+    void set_no_frame_callbacks(const std::type_info& own_class) { quiet_class_ = &own_class; }
+
     bool is_3d_ = false;
 
 private:
@@ -187,6 +192,9 @@ private:
     ProcessMode mode_ = ProcessMode::INHERIT;
     ProcessMode effective_mode_ = ProcessMode::PAUSABLE;  // cached by the tree
     int order_index_ = -1;                                 // place in the tree's processing order
+    int pass_index_ = -1;                                  // place in the tree's list of nodes with callbacks
+    const std::type_info* quiet_class_ = nullptr;
+    bool quiet_ = false;  // exactly of `quiet_class_` (worked out with the order)
     bool process_on_ = true;
     bool physics_on_ = true;
     bool input_on_ = true;

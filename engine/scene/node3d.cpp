@@ -34,7 +34,10 @@ void decompose(const glm::mat4& m, glm::vec3& p, glm::quat& q, glm::vec3& s) {
 
 }  // namespace
 
-Node3D::Node3D(std::string name) : Node(std::move(name)) { is_3d_ = true; }
+Node3D::Node3D(std::string name) : Node(std::move(name)) {
+    is_3d_ = true;
+    set_no_frame_callbacks(typeid(Node3D));
+}
 
 void Node3D::set_local_(const glm::vec3& p, const glm::quat& q, const glm::vec3& s, bool keep_euler) {
     position_ = p;
@@ -190,27 +193,22 @@ bool Node3D::is_visible_in_tree() const {
 
 void Node3D::parent_changed() { invalidate_(); }
 
-namespace {
-void invalidate_below(Node* n);
-}
-
-void Node3D::invalidate_() {
+void Node3D::invalidate_(bool local) {
     ++version_;
+    if (notify_transform_) transform_changed(local);
     if (global_dirty_) return;  // everything below is already dirty
     global_dirty_ = true;
-    for (const auto& c : children()) invalidate_below(c.get());
+    for (const auto& c : children()) invalidate_below_(c.get());
 }
 
-namespace {
-void invalidate_below(Node* n) {
+void Node3D::invalidate_below_(Node* n) {
     if (n->is_3d()) {
         auto* n3 = static_cast<Node3D*>(n);
-        if (!n3->is_top_level()) n3->set_position(n3->position());  // marks it and its subtree
+        if (!n3->is_top_level()) n3->invalidate_(false);  // marks it and its subtree
         return;
     }
-    for (const auto& c : n->children()) invalidate_below(c.get());
+    for (const auto& c : n->children()) invalidate_below_(c.get());
 }
-}  // namespace
 
 glm::mat4 transform_relative_to(const Node* node, const Node* root) {
     glm::mat4 m(1.0f);

@@ -69,10 +69,15 @@ public:
 
 protected:
     void parent_changed() override;
+    // For nodes that turned it on: the global transform may have changed (`local` when
+    // the node's own transform was set, not only an ancestor's).
+    virtual void transform_changed(bool /*local*/) {}
+    void set_notify_transform(bool on) { notify_transform_ = on; }
 
 private:
     void set_local_(const glm::vec3& p, const glm::quat& q, const glm::vec3& s, bool keep_euler);
-    void invalidate_();
+    void invalidate_(bool local = true);
+    static void invalidate_below_(Node* n);
 
     glm::vec3 position_{0.0f};
     glm::quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
@@ -82,6 +87,7 @@ private:
     mutable bool global_dirty_ = true;
     bool visible_ = true;
     bool top_level_ = false;
+    bool notify_transform_ = false;
     std::uint64_t version_ = 0;
 };
 

@@ -40,11 +40,13 @@ void SceneTree::set_paused(bool paused) { paused_ = paused; }
 
 void SceneTree::rebuild_order_() {
     order_.clear();
+    passed_.clear();
     struct Walker {
         std::vector<Node*>& out;
         void walk(Node* n, ProcessMode inherited) {
             ProcessMode m = n->mode_ == ProcessMode::INHERIT ? inherited : n->mode_;
             n->effective_mode_ = m;
+            n->quiet_ = n->quiet_class_ && typeid(*n) == *n->quiet_class_;
             n->order_index_ = static_cast<int>(out.size());
             out.push_back(n);
             for (const auto& c : n->children_)
@@ -52,12 +54,17 @@ void SceneTree::rebuild_order_() {
         }
     };
     Walker{order_}.walk(root_.get(), ProcessMode::PAUSABLE);
+    for (Node* n : order_) {
+        n->pass_index_ = n->quiet_ ? -1 : static_cast<int>(passed_.size());
+        if (!n->quiet_) passed_.push_back(n);
+    }
     order_dirty_flag_ = false;
 }
 
 
 void SceneTree::node_entered_(Node* node) {
     node->order_index_ = -1;
+    node->pass_index_ = -1;
     order_dirty_flag_ = true;
     for (const auto& g : node->groups_) groups_[g].push_back(node);
 }
@@ -66,6 +73,9 @@ void SceneTree::node_exiting_(Node* node) {
     int i = node->order_index_;
     if (i >= 0 && i < static_cast<int>(order_.size()) && order_[i] == node) order_[i] = nullptr;
     node->order_index_ = -1;
+    const int k = node->pass_index_;
+    if (k >= 0 && k < static_cast<int>(passed_.size()) && passed_[k] == node) passed_[k] = nullptr;
+    node->pass_index_ = -1;
     order_dirty_flag_ = true;
     for (const auto& g : node->groups_) group_removed_(node, g);
 }
@@ -129,8 +139,8 @@ template <class Call>
 void SceneTree::run_pass_(bool Node::*enabled, Call call) {
     if (order_dirty_flag_ && g_pass_depth == 0) rebuild_order_();
     PassGuard guard(g_pass_depth);
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        Node* n = order_[i];
+    for (std::size_t i = 0; i < passed_.size(); ++i) {
+        Node* n = passed_[i];
         if (!n || !(n->*enabled)) continue;
         switch (n->effective_mode_) {
             case ProcessMode::ALWAYS: break;
@@ -357,6 +367,12 @@ void SceneTree::apply_scene_change_() {
 std::vector<Node*> SceneTree::nodes_in_group(std::string_view group) const {
     auto it = groups_.find(group);
     return it == groups_.end() ? std::vector<Node*>() : it->second;
+}
+
+const std::vector<Node*>& SceneTree::group_members(std::string_view group) const {
+    static const std::vector<Node*> none;
+    auto it = groups_.find(group);
+    return it == groups_.end() ? none : it->second;
 }
 
 Node* SceneTree::first_node_in_group(std::string_view group) const {

@@ -71,6 +71,8 @@ public:
 
     // --- Groups (members in the order they entered the tree) ---
     std::vector<Node*> nodes_in_group(std::string_view group) const;
+    // The same without a copy, for loops that add, remove and free nothing while they run.
+    const std::vector<Node*>& group_members(std::string_view group) const;
     Node* first_node_in_group(std::string_view group) const;
     std::size_t group_size(std::string_view group) const;
     void call_group(std::string_view group, const std::function<void(Node*)>& fn);
@@ -145,6 +147,7 @@ private:
 
     std::unique_ptr<Node> root_;
     std::vector<Node*> order_;  // pre-order of the nodes in the tree
+    std::vector<Node*> passed_;  // the same without the nodes that have no frame callbacks
     bool order_dirty_flag_ = true;
     std::map<std::string, std::vector<Node*>, std::less<>> groups_;
 

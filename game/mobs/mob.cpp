@@ -271,6 +271,8 @@ void Mob::enter_tree() {
     home = global_position();
     hp = max_hp;
     player_ = first_<ClipPlayer>(this);
+    // Headless nobody reads the bones of most mobs: the pose is sampled when asked for.
+    if (player_) player_->sample_when_asked = true;
     if (!model_) model_ = dynamic_cast<Node3D*>(find_child(MODEL));
     if (model_ && model_lift != 0.0f) model_->set_position(model_->position() + glm::vec3(0.0f, model_lift, 0.0f));
     if (player_) {

@@ -54,7 +54,7 @@ std::string Mob::mood_now() {
     int64_t allies = 0;
     if (pack && tree()) {
         glm::vec3 me = global_position();
-        for (Node* n : tree()->nodes_in_group("mobs")) {
+        for (Node* n : tree()->group_members("mobs")) {
             auto* m = dynamic_cast<Mob*>(n);
             if (!m || m == this || m->is_dead() || m->mob_id != mob_id) continue;
             if (ground_distance(m->global_position(), me) <= cfg->mood_pack_radius) ++allies;
@@ -128,7 +128,9 @@ void Mob::face_(const glm::vec3& point, double delta) {
     float yaw = rotation().y;
     float diff = std::remainder(want - yaw, 6.2831853f);
     yaw += diff * static_cast<float>(1.0 - std::exp(-10.0 * delta));
-    set_rotation(glm::vec3(0.0f, yaw, 0.0f));
+    // Once it has turned all the way the yaw stops changing: nothing to move then.
+    const glm::vec3 turned(0.0f, yaw, 0.0f);
+    if (turned != rotation()) set_rotation(turned);
 }
 
 bool Mob::move_to_(const glm::vec3& point, float speed, double k) {

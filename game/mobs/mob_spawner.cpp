@@ -33,7 +33,7 @@ int MobSpawner::alive_in_region(const Node* anywhere) {
     SceneTree* tree = anywhere ? anywhere->tree() : SceneTree::current();
     if (!tree) return 0;
     int n = 0;
-    for (Node* node : tree->nodes_in_group("mobs"))
+    for (Node* node : tree->group_members("mobs"))
         if (auto* m = dynamic_cast<Mob*>(node); m && !m->is_dead()) ++n;
     return n;
 }
@@ -42,7 +42,7 @@ int MobSpawner::awake_in_region(const Node* anywhere) {
     SceneTree* tree = anywhere ? anywhere->tree() : SceneTree::current();
     if (!tree) return 0;
     int n = 0;
-    for (Node* node : tree->nodes_in_group("mobs"))
+    for (Node* node : tree->group_members("mobs"))
         if (auto* m = dynamic_cast<Mob*>(node); m && !m->is_dead() && m->is_physics_processing()) ++n;
     return n;
 }

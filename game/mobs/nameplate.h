@@ -14,7 +14,9 @@ public:
     static constexpr const char* GROUP = "nameplates";
     static constexpr float DRAW_DISTANCE = 26.0f;
 
-    explicit Nameplate(std::string name = "Nameplate") : Node3D(std::move(name)) {}
+    explicit Nameplate(std::string name = "Nameplate") : Node3D(std::move(name)) {
+        set_no_frame_callbacks(typeid(Nameplate));
+    }
 
     std::string display_name;
     int64_t level = 1;

@@ -339,7 +339,7 @@ namespace {
 Mob* nearest_to_point(SceneTree* tree, const glm::vec3& point, bool bosses) {
     Mob* best = nullptr;
     float best_d = Player::PICK_SLACK;
-    for (Node* n : tree->nodes_in_group("mobs")) {
+    for (Node* n : tree->group_members("mobs")) {
         auto* m = dynamic_cast<Mob*>(n);
         if (!live_mob(m) || !m->is_visible_in_tree() || (!bosses && m->is_boss())) continue;
         const float d = ground_distance(m->global_position(), point) - m->reach_bonus();

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "physics_fixture.h"
@@ -145,6 +147,53 @@ TEST_F(Queries, MovedAndRemovedBodiesAreSeenWhereTheyAre) {
     box->free_now();
     EXPECT_FALSE(world().intersect_ray(ray({0, 0, 0}, {10, 0, 0})).has_value());
     EXPECT_EQ(world().object_count(), 0);
+}
+
+// A sync only visits what changed: a body moved through its parent, a shape moved
+// inside its body and a body freed while waiting to be synced are all handled.
+TEST_F(Queries, SyncsPickUpEveryKindOfChangeAndForgetFreedBodies) {
+    auto* holder = tree.root()->make_child<Node3D>("Holder");
+    auto* carried = holder->make_child<StaticBody3D>("Carried");
+    carried->make_child<CollisionShape3D>("Shape", Shape3D::box({1, 4, 4}));
+    carried->set_position({2, 0, 0});
+    auto* other = add_box({1, 4, 4}, {0, 0, 6});
+    const RayQuery along_x = ray({0, 0, 0}, {10, 0, 0});
+    const RayQuery along_z = ray({0, 0, 0}, {0, 0, 10});
+    EXPECT_NEAR(world().intersect_ray(along_x)->position.x, 1.5f, 0.01f);
+    EXPECT_NEAR(world().intersect_ray(along_z)->position.z, 4.0f, 0.01f);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        float x;  // where the ray along x meets the carried box
+    };
+    const Case cases[] = {
+        {"parent moved", [&] { holder->set_position({3, 0, 0}); }, 4.5f},
+        {"parent moved twice", [&] {
+             holder->set_position({1, 0, 0});
+             holder->set_position({2, 0, 0});
+         }, 3.5f},
+        {"shape moved in its body", [&] { carried->shape_nodes().front()->set_position({1, 0, 0}); }, 4.5f},
+        {"parent turned", [&] { holder->set_rotation({0, 3.14159265f, 0}); }, -1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        step();
+        auto hit = world().intersect_ray(along_x);
+        if (c.x < 0.0f) {
+            EXPECT_FALSE(hit.has_value());
+        } else {
+            ASSERT_TRUE(hit.has_value());
+            EXPECT_NEAR(hit->position.x, c.x, 0.01f);
+        }
+        // The untouched body stays where it was.
+        EXPECT_NEAR(world().intersect_ray(along_z)->position.z, 4.0f, 0.01f);
+    }
+    other->set_position({0, 0, 8});
+    other->free_now();  // freed while waiting for its sync
+    step();
+    EXPECT_FALSE(world().intersect_ray(along_z).has_value());
+    EXPECT_EQ(world().object_count(), 1);
 }
 
 TEST_F(Queries, ShapeSweepsStopAtWhatTheirMaskSees) {
