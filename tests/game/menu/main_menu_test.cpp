@@ -201,6 +201,8 @@ struct EntrarCase {
     const char* value;
     int selected;
     bool leaves;
+    // Named by its value, so the case keeps its name from build to build.
+    friend void PrintTo(const EntrarCase& c, std::ostream* os) { *os << "entrar=" << c.value; }
 };
 
 class EntrarArgument : public MainMenuTest, public ::testing::WithParamInterface<EntrarCase> {};
