@@ -9,6 +9,7 @@
 #include "core/util/format.h"
 #include "core/util/log.h"
 #include "engine/scene/scene_tree.h"
+#include "game/hud/notices.h"
 #include "game/mobs/mob.h"
 #include "game/mobs/mob_foe.h"
 #include "game/mobs/mob_net.h"
@@ -61,6 +62,8 @@ bool BossDirector::_active_now(const MobDef& def) {
 
 void BossDirector::enter_tree() {
     instance = this;
+    // The banner that tells a boss waking and falling.
+    if (!find_child("BossNotice")) make_child<BossNotice>();
     if (EventBus* bus = EventBus::instance) {
         bus->mob_killed.connect(this, &BossDirector::on_killed_);
         bus->night_fell.connect(this, [this] { on_season_(); });

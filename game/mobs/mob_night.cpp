@@ -5,6 +5,7 @@
 #include "core/util/format.h"
 #include "core/util/log.h"
 #include "engine/scene/scene_tree.h"
+#include "game/hud/notices.h"
 #include "game/mobs/boss_director.h"
 #include "game/mobs/mob.h"
 #include "game/services/event_bus.h"
@@ -29,6 +30,8 @@ void MobNight::enter_tree() {
     BossDirector::ensure(this);
     GooseEvent::ensure(this);
     BirthdayParty::ensure(this);
+    // The banner that tells nightfall and dawn.
+    if (!find_child("NightNotice")) make_child<NightNotice>()->night = this;
 }
 
 void MobNight::exit_tree() {

@@ -177,9 +177,9 @@ TEST_F(MapTest, QuestTrackerLinesAndHiding) {
 
 TEST_F(MapTest, NightAndDawnNoticesHoldDifferently) {
     auto* night = f->world->make_child<MobNight>();
-    auto notice = std::make_unique<NightNotice>();
-    notice->night = night;
-    NightNotice* n = night->add_child(std::move(notice));
+    auto* n = dynamic_cast<NightNotice*>(night->find_child("NightNotice"));
+    ASSERT_NE(n, nullptr) << "the night switch makes its own banner";
+    ASSERT_EQ(n->night, night);
     frame();
     f->bus.night_fell.emit();
     EXPECT_EQ(n->title()->text(), night->notice);

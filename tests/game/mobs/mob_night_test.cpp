@@ -4,6 +4,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/defs/quest_def.h"
+#include "game/hud/notices.h"
 #include "game/mobs/nameplate.h"
 #include "game/world/birthday_party.h"
 #include "game/world/goose_event.h"
@@ -29,9 +30,15 @@ TEST_F(NightSwitch, MakesSureOfTheDirectorAndTheEvents) {
     EXPECT_NE(GooseEvent::instance, nullptr);
     EXPECT_NE(BirthdayParty::instance, nullptr);
     EXPECT_FALSE(GooseEvent::instance->is_running());
-    // A second switch finds them there.
+    // Each switch carries its own night banner, and the director its boss banner.
+    auto* notice = dynamic_cast<NightNotice*>(n->find_child("NightNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->night, n);
+    EXPECT_NE(dynamic_cast<BossNotice*>(BossDirector::instance->find_child("BossNotice")), nullptr);
+    // A second switch finds the director and the events there.
     auto* again = world->make_child<MobNight>();
-    EXPECT_EQ(again->child_count(), 0);
+    EXPECT_EQ(again->child_count(), 1);
+    EXPECT_NE(again->find_child("NightNotice"), nullptr);
 }
 
 TEST_F(NightSwitch, DuskFadesTheGlowAndDawnTurnsItBack) {
