@@ -30,6 +30,7 @@
   // Writing the store back is queued: one pass at a time, another after it when files changed meanwhile.
   var syncing = false, again = false;
   function flush() {
+    report.pending = true;
     if (syncing) { again = true; return; }
     syncing = true;
     FS.syncfs(false, function (err) {
@@ -37,8 +38,8 @@
       if (err) report.errors.push('syncfs: ' + err);
       else report.syncs++;
       report.store = 'saved';
+      if (again) { again = false; flush(); } else { report.pending = false; }
       publish();
-      if (again) { again = false; flush(); }
     });
   }
   function underData(path) { return typeof path === 'string' && path.indexOf(DATA_DIR) === 0; }

@@ -51,11 +51,11 @@ def serve(folder):
     return server
 
 
-def start_browser(profile):
+def start_browser(profile, size="1280,720"):
     exe = shutil.which("chromium") or "/usr/bin/chromium"
     args = [exe, "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
             "--remote-debugging-port=0", f"--user-data-dir={profile}", "--no-first-run",
-            "--no-default-browser-check", "--window-size=1280,720", "about:blank"]
+            "--no-default-browser-check", f"--window-size={size}", "about:blank"]
     if os.geteuid() == 0:
         args.insert(1, "--no-sandbox")
     proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -81,6 +81,13 @@ def wait_for(cdp, expression, what):
         time.sleep(0.25)
     print(f"       gave up waiting for {what}")
     return None
+
+
+def reload(cdp):
+    """Reloads the page and waits for the new document (the old one's marker is gone)."""
+    cdp.evaluate("window.virlaBeforeReload = true")
+    cdp.call("Page.reload", ignoreCache=True)
+    wait_for(cdp, "window.virlaBeforeReload === undefined && !!window.virlaReport", "the reloaded page")
 
 
 def report(cdp):
@@ -121,7 +128,7 @@ def main(build):
         results = run_checks(cdp, r, first_start=True)
 
         # The same profile after a reload.
-        cdp.call("Page.reload", ignoreCache=True)
+        reload(cdp)
         again = wait_for(cdp, "(function(){var r=window.virlaReport;return r&&r.firstFrameMs!==null&&r.store!=='loading'})()",
                          "the first frame after the reload")
         check(bool(again), "the page starts again after a reload")
@@ -163,7 +170,8 @@ def check_program(build_url):
     profile = tempfile.mkdtemp(prefix="virla-web-check-")
     proc = None
     try:
-        proc, cdp = start_browser(profile)
+        # A window larger than the web pixel budget.
+        proc, cdp = start_browser(profile, size="1700,1150")
         cdp.call("Page.enable")
         cdp.call("Page.navigate", url=build_url + "?program=virla_web_check")
         c = wait_for(cdp, "(function(){var r=window.virlaReport;return r&&r.check&&r.check.picker_frames>=2?r.check:null})()",
@@ -189,6 +197,7 @@ def check_program(build_url):
         # The picker's picture, then the scene without it after a choice.
         cdp.evaluate("window.virlaProbeNext = true")
         with_picker = wait_for(cdp, "window.virlaReport.lastProbes || null", "probes of the picker")
+        syncs_before = cdp.evaluate("window.virlaReport.syncs")
         cdp.evaluate("delete window.virlaReport.lastProbes; Module.ccall('virla_check_choose', null, ['string'], ['en'])")
         chosen = wait_for(cdp, "(function(){var c=window.virlaReport.check;return c&&c.chosen&&c.frames>0?c:null})()",
                           "the language choice")
@@ -199,10 +208,11 @@ def check_program(build_url):
         check(bool(with_picker) and bool(without) and len(changed) > 0,
               f"the picker is drawn over the scene (probes that changed when it closed: {changed})")
 
-        saved = wait_for(cdp, "window.virlaReport.syncs > 0", "the file store to be written")
+        saved = wait_for(cdp, f"window.virlaReport.syncs > {syncs_before} && !window.virlaReport.pending",
+                         "the file store to be written after the choice")
         check(bool(saved), "the check program's files are written to the file store")
         first_slot = c.get("slot_1")
-        cdp.call("Page.reload", ignoreCache=True)
+        reload(cdp)
         again = wait_for(cdp, "(function(){var r=window.virlaReport;return r&&r.check&&r.check.frames>=2?r.check:null})()",
                          "the check program after a reload")
         again = again or {}
