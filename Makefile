@@ -5,9 +5,12 @@ SANBUILD ?= build-asan
 # The checked build: clang with the address and undefined-behaviour sanitizers and fuzzing
 # coverage. The test suite, the benchmarks (built, not run) and the fuzz targets share it.
 CHECK   ?= build-check
+# The web build (WebAssembly) and the cache of its libraries (see scripts/web-deps.sh).
+WEB     ?= build-web
+WEB_JOBS ?= 4
 GEN     := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: deps build play test test-check test-release test-sanitize test-fuzz fuzz fuzz-long bench clean
+.PHONY: deps build play test test-check test-release test-sanitize test-fuzz fuzz fuzz-long bench clean web test-web
 
 deps:
 	@bash scripts/install-deps.sh
@@ -53,8 +56,19 @@ fuzz: deps test-fuzz
 fuzz-long: deps
 	FUZZ_BUILD=$(CURDIR)/$(CHECK) bash scripts/fuzz.sh $(if $(filter command line,$(origin FUZZ_SECONDS)),$(FUZZ_SECONDS),600)
 
+# The web build in $(WEB)/ (page, virla.js, virla.wasm, virla.data); serve that folder.
+web:
+	@bash scripts/install-deps.sh scripts/web-packages.txt
+	JOBS=$(WEB_JOBS) bash scripts/web-deps.sh
+	emcmake cmake -S . -B $(WEB) $(GEN) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WEB) -j $(WEB_JOBS)
+
+# The web build in headless Chromium, served on loopback.
+test-web: web
+	bash tests/web/run.sh $(CURDIR)/$(WEB)
+
 bench: build
 	for b in $(BUILD)/bench/bench_*; do $$b; done
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(CHECK)
+	rm -rf $(BUILD) $(SANBUILD) $(CHECK) $(WEB)

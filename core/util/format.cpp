@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/util/float_chars.h"
 #include "core/util/numbers.h"
 
 namespace virla {
@@ -10,9 +11,7 @@ namespace virla {
 std::string float_text(double v) {
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     if (std::isnan(v)) return "nan";
-    char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    std::string s(buf, res.ptr);
+    std::string s = shortest_text(v, true);
     if (s.find_first_of(".en") == std::string::npos) s += ".0";
     return s;
 }

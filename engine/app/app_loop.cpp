@@ -2,6 +2,10 @@
 
 #include <filesystem>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/audio/audio_source3d.h"
 #include "engine/audio/mixer.h"
 #include "engine/input/input.h"
@@ -106,11 +110,34 @@ void AppLoop::run_frames(int count, double delta) {
     for (int i = 0; i < count && !tree_.quit_requested(); ++i) step(delta);
 }
 
+#ifdef __EMSCRIPTEN__
+namespace {
+struct WebLoop {
+    AppLoop* loop;
+    FrameClock clock;
+};
+void web_frame(void* arg) {
+    auto* w = static_cast<WebLoop*>(arg);
+    w->loop->step(w->clock.tick());
+    // The page's hook runs while this frame's picture is still in the drawing buffer.
+    EM_ASM({ if (Module.onFrame) Module.onFrame(); });
+    if (w->loop->tree().quit_requested()) emscripten_cancel_main_loop();
+}
+}  // namespace
+
+// The browser's frame callback drives the loop; main's stack stays as it is meanwhile.
+int AppLoop::run() {
+    static WebLoop web{this, FrameClock()};
+    emscripten_set_main_loop_arg(web_frame, &web, 0, 1);
+    return tree_.exit_code();
+}
+#else
 int AppLoop::run() {
     FrameClock clock;
     while (!tree_.quit_requested() && !(window_ && window_->should_close())) step(clock.tick());
     return tree_.exit_code();
 }
+#endif
 
 void AppLoop::place_listener_() {
     AudioMixer* mixer = mixer_ ? mixer_ : AudioMixer::main();

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/util/float_chars.h"
 #include "engine/io/atomic_file.h"
 
 namespace virla {
@@ -45,9 +46,7 @@ std::string key_text(const std::string& key) {
 std::string real_text(double v) {
     if (std::isnan(v)) return "nan";
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    std::string s(buf, res.ptr);
+    std::string s = shortest_text(v, false);
     if (s.find_first_of(".e") == std::string::npos) s += ".0";
     return s;
 }
@@ -144,8 +143,7 @@ bool parse_value(const std::string& raw, ConfigValue* out, std::string* error) {
         return false;
     }
     double d = 0.0;
-    auto res = std::from_chars(first, last, d);
-    if (res.ec == std::errc() && res.ptr == last) {
+    if (read_double(first, last, &d)) {
         *out = d;
         return true;
     }

@@ -1,10 +1,12 @@
 #include "engine/io/model_import.h"
 
+#ifndef __EMSCRIPTEN__
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
-#include <algorithm>
 #include <assimp/Importer.hpp>
+#endif
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -12,6 +14,7 @@
 
 namespace virla {
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 glm::mat4 to_glm(const aiMatrix4x4& m) {
@@ -244,6 +247,16 @@ std::string import_model_memory(const void* data, size_t size, const std::string
     if (!scene) return importer.GetErrorString();
     return convert(scene, out);
 }
+#else
+// The web build reads no model files: real-art models are a desktop feature.
+std::string import_model(const std::string& path, ImportedModel*) {
+    return path + ": los modelos de archivo solo se leen en la versión de escritorio";
+}
+
+std::string import_model_memory(const void*, size_t, const std::string&, ImportedModel*) {
+    return "los modelos de archivo solo se leen en la versión de escritorio";
+}
+#endif
 
 std::unique_ptr<Node3D> build_model_scene(const ImportedModel& model, const std::string& name) {
     auto root = std::make_unique<Node3D>(name);

@@ -27,9 +27,16 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* er
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("SDL video");
 
     std::unique_ptr<Window> w(new Window());
+#ifdef __EMSCRIPTEN__
+    // WebGL 2: a GLES 3.0 context.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -52,11 +59,15 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* er
         return r;
     }
     SDL_GL_MakeCurrent(w->window_, w->context_);
+#ifdef __EMSCRIPTEN__
+    w->gl_version_ = 30;  // GLES 3.0
+#else
     w->gl_version_ = epoxy_gl_version();
     if (w->gl_version_ < 33) {
         if (error) *error = "GL 3.3 core context: got version " + std::to_string(w->gl_version_);
         return nullptr;
     }
+#endif
     w->set_vsync(config.vsync);
     w->max_fps_ = std::max(0, config.max_fps);
     glm::ivec2 s = w->size();
@@ -132,6 +143,9 @@ void Window::handle_(const WindowNotice& n, Input& input) {
 
 void Window::present() {
     SDL_GL_SwapWindow(window_);
+#ifdef __EMSCRIPTEN__
+    return;  // the browser paces the frames
+#endif
     const std::uint64_t freq = SDL_GetPerformanceFrequency();
     if (max_fps_ > 0 && last_present_ != 0) {
         const std::uint64_t frame = freq / static_cast<std::uint64_t>(max_fps_);
