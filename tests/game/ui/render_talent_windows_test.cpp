@@ -15,7 +15,7 @@
 #include "game/ui/goose_dialog.h"
 #include "game/ui/guide_window.h"
 #include "game/ui/hints.h"
-#include "game/ui/talent_stand_ins.h"
+#include "game/ui/item_tooltip.h"
 #include "game/ui/talent_window.h"
 #include "game/ui/try_on_view.h"
 #include "talent_fixture.h"
