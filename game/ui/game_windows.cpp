@@ -13,6 +13,7 @@
 #include "game/ui/game_menu.h"
 #include "game/ui/guide_window.h"
 #include "game/ui/hints.h"
+#include "game/ui/inspect_window.h"
 #include "game/ui/inventory_window.h"
 #include "game/ui/quest_dialog.h"
 #include "game/ui/talent_window.h"
@@ -55,6 +56,7 @@ void add_game_interface(Node* root, Player* player) {
     talents->player = player;
     if (new_talents) talents->set_beside(character);
 
+    ensure<InspectWindow>(root, "InspectWindow");
     ensure<GuideWindow>(root, "GuideWindow")->player = player;
     ensure<CatalogWindow>(root, "CatalogWindow")->player = player;
     ensure<FirstSteps>(root, "FirstSteps")->player = player;

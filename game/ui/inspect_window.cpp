@@ -25,6 +25,11 @@ InspectWindow* InspectWindow::instance() { return g_window.get(); }
 
 InspectWindow::InspectWindow() : WindowLayer("InspectWindow", LAYER) { cancel_pass = CancelPass::NONE; }
 
+void InspectWindow::enter_tree() {
+    WindowLayer::enter_tree();
+    if (InspectWindow* w = g_window.get(); !w || !w->is_inside_tree()) g_window = this;
+}
+
 InspectWindow* InspectWindow::show_for(Node* near, const std::string& shown_name, const CharacterPtr& character) {
     if (!character) return nullptr;
     InspectWindow* w = g_window.get();

@@ -175,11 +175,7 @@ void TalentWindow::build_() {
     if (built_) return;
     built_ = true;
     Control* r = root();
-    r->set_theme(UiTheme::theme());
-    auto* panel = r->make_child<PanelContainer>("Panel");
-    panel->set_position(glm::vec2(EDGE, TOP));
-    panel->set_custom_minimum_size(glm::vec2(WIDTH, 0.0f));
-    panel->set_mouse_filter(MouseFilter::STOP);
+    auto* panel = UiTheme::window_panel(*r, glm::vec2(EDGE, TOP), WIDTH);
     panel_ = panel;
     auto* column = panel->make_child<VBoxContainer>("Column");
     column->set_separation(8);

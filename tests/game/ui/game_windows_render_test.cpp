@@ -21,26 +21,19 @@
 #include "game/ui/game_windows.h"
 #include "game/ui/inventory_window.h"
 #include "game/ui/ui_theme.h"
+#include "render_kit.h"
 
 namespace virla {
 namespace {
 
 class GameWindowsRender : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::string err;
-        context_ = GlContext::create(64, 64, false, "game-windows", &err).release();
-        if (!context_) skip_reason_ = err;
-    }
     void SetUp() override {
-        if (!context_) GTEST_SKIP() << "no GL context: " << skip_reason_;
-        context_->make_current();
-        gl_shaders::set_es(false);
+        std::string why;
+        if (!test::use_gl(&why)) GTEST_SKIP() << "no GL context: " << why;
         // No launch arguments left over from other tests (an "open" would open a window).
         UiTheme::set_command_line({"virla"});
     }
-    static inline GlContext* context_ = nullptr;
-    static inline std::string skip_reason_;
 };
 
 using Pixels = std::vector<uint8_t>;

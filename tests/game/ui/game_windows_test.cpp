@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/rules/character_state.h"
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
 #include "engine/input/keys.h"
@@ -15,6 +16,7 @@
 #include "game/ui/character_window.h"
 #include "game/ui/game_menu.h"
 #include "game/ui/game_windows.h"
+#include "game/ui/inspect_window.h"
 #include "game/ui/quest_dialog.h"
 #include "game/ui/talent_window.h"
 #include "game/ui/ui_theme.h"
@@ -71,7 +73,8 @@ protected:
 };
 
 const char* const PARTS[] = {"HUD",           "SkillBar",    "Inventory",  "CharacterWindow", "TalentWindow",
-                             "GuideWindow",   "CatalogWindow", "FirstSteps", "GameMenu",        "AdminPanel"};
+                             "GuideWindow",   "CatalogWindow", "FirstSteps", "GameMenu",        "AdminPanel",
+                             "InspectWindow"};
 
 TEST_F(GameWindowsTest, EveryPartOnceAndInItsPlace) {
     add_game_interface(f->world, f->player);
@@ -87,6 +90,10 @@ TEST_F(GameWindowsTest, EveryPartOnceAndInItsPlace) {
     EXPECT_EQ(f->world->find_child("AdminPanel")->index(), f->player->index() + 1);
     EXPECT_EQ(child<GameMenu>("GameMenu")->admin.get(), child<AdminPanel>("AdminPanel"));
     EXPECT_EQ(child<CharacterWindow>("CharacterWindow")->frame.get(), child<HUD>("HUD")->player_frame());
+    // Inspecting another player uses the placed window instead of adding one.
+    CharacterPtr other = CharacterState::create(*f->registry.progression, "Nube");
+    EXPECT_EQ(InspectWindow::show_for(f->world, "Nube", other), child<InspectWindow>("InspectWindow"));
+    EXPECT_EQ(count("InspectWindow"), 1);
 }
 
 TEST_F(GameWindowsTest, EachKeyOpensAndClosesItsWindow) {
