@@ -6,6 +6,7 @@
 #include "core/defs/quest_def.h"
 #include "core/rules/character_state.h"
 #include "engine/input/input_event.h"
+#include "engine/scene/scene_tree.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "game/hud/hud_kit.h"
@@ -14,7 +15,9 @@
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
 #include "game/services/i18n.h"
+#include "game/ui/quest_dialog.h"
 #include "game/ui/ui_theme.h"
+#include "game/world/interactables.h"
 
 namespace virla {
 
@@ -41,10 +44,10 @@ void QuestTracker::ready() {
     refresh();
     const std::string open = UiTheme::dev_arg("open");
     if (!open.empty())
-        call_deferred([open] {
+        call_deferred([this, open] {
             if (open == "misiones") {
-                if (toggle_log) toggle_log();
-            } else if (open.rfind("guardia:", 0) == 0 && open_giver) {
+                QuestDialog::toggle_log(this);
+            } else if (open.rfind("guardia:", 0) == 0) {
                 open_giver(open.substr(8));
             }
         });
@@ -98,7 +101,16 @@ std::vector<std::string> QuestTracker::line_texts() const {
 void QuestTracker::unhandled_input(InputEvent& event) {
     if (!event.is_action_pressed("quests")) return;
     event.consumed = true;
-    if (toggle_log) toggle_log();
+    QuestDialog::toggle_log(this);
+}
+
+bool QuestTracker::open_giver(const std::string& giver_id) {
+    SceneTree* t = tree();
+    if (!t) return false;
+    for (Node* n : t->nodes_in_group("interactables"))
+        if (auto* giver = dynamic_cast<QuestGiver*>(n); giver && giver->giver_id == giver_id)
+            return QuestDialog::open_for(giver, this) != nullptr;
+    return false;
 }
 
 }  // namespace virla

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "art/icons/skill_icons.h"
+#include "engine/render/texture.h"
 #include "core/defs/progression_config.h"
 #include "core/rules/character_state.h"
 #include "core/rules/formulas.h"
@@ -21,6 +22,7 @@
 #include "game/services/sfx.h"
 #include "game/ui/guide_pages.h"
 #include "game/ui/hud_style.h"
+#include "game/ui/talent_window.h"
 #include "game/ui/touch_controls.h"
 #include "game/ui/ui_theme.h"
 
@@ -96,6 +98,21 @@ Color SkillBar::slot_color(double remaining, int icon, bool unusable, double fla
 int SkillBar::icon_of(const std::string& skill_id) {
     auto it = ICONS.find(skill_id);
     return it == ICONS.end() ? 0 : it->second;
+}
+
+TexturePtr SkillBar::icon_texture(const SkillDef* skill) {
+    static auto* cells = new std::map<int, TexturePtr>();
+    const int index = skill ? icon_of(skill->id) : EMPTY;
+    if (auto it = cells->find(index); it != cells->end()) return it->second;
+    TexturePtr atlas = art::SkillIcons::texture();
+    if (!atlas || atlas->pixels().empty()) atlas = art::SkillIcons::paint();
+    const int cell = art::SkillIcons::CELL;
+    const int x0 = (index % art::SkillIcons::GRID) * cell, y0 = (index / art::SkillIcons::GRID) * cell;
+    auto picture = Texture::create(cell, cell);
+    for (int y = 0; y < cell; ++y)
+        for (int x = 0; x < cell; ++x) picture->set_pixel(x, y, atlas->pixel(x0 + x, y0 + y));
+    cells->emplace(index, picture);
+    return picture;
 }
 
 CanvasMaterialPtr SkillBar::slot_material() {
@@ -439,21 +456,14 @@ void SkillBar::click_(Slot& s) {
 }
 
 bool SkillBar::can_take_(const DragData& data) const {
-    if (!data.is("skill") || !DataRegistry::instance) return false;
-    const auto* d = data.get<std::map<std::string, std::string>>();
-    if (!d) return false;
-    auto it = d->find("skill");
-    if (it == d->end()) return false;
-    auto skill = DataRegistry::instance->skills.get(it->second);
-    return skill && (skill->tree == tree_ || skill->is_support());
+    return data.is(TalentWindow::SKILL_DRAG) && TalentWindow::can_drop_skill(data, tree_);
 }
 
 void SkillBar::take_(int key, const DragData& data) {
     if (!can_take_(data)) return;
     CharacterState* ch = character();
     if (!ch) return;
-    const auto* d = data.get<std::map<std::string, std::string>>();
-    auto skill = DataRegistry::instance->skills.get(d->at("skill"));
+    auto skill = DataRegistry::instance->skills.get((*data.get<Json>())["skill"].get<std::string>());
     if (ch->assign_skill(key, skill.get(), tree_, DataRegistry::instance->skills).empty()) {
         UiTheme::play("equip");
         if (EventBus::instance) EventBus::instance->character_changed.emit();

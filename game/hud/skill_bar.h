@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/defs/skill_def.h"
+#include "engine/render/texture.h"
 #include "engine/render/types.h"
 #include "engine/scene/tween.h"
 #include "engine/scene/weak_ref.h"
@@ -49,11 +50,12 @@ public:
     static const std::map<std::string, int> ICONS;
     static const std::map<std::string, std::string> BUFF_TEXT;
     static const std::vector<std::string> BUFF_PERCENT;
-    // The shown name of an attribute id (the character window sets it); the id when unset.
-    static inline std::function<std::string(const std::string&)> attribute_name;
 
     static Color slot_color(double remaining, int icon, bool unusable, double flash);
     static int icon_of(const std::string& skill_id);
+    // The atlas cell of a skill's icon as a picture of its own (null skill: the empty cell).
+    static TexturePtr icon_texture(const SkillDef* skill);
+    // A skill's description lines (the skill bar, the talent window and the item tooltip).
     static std::vector<std::string> skill_lines(const SkillDef& skill);
     // The shared material of every action slot (atlas set).
     static CanvasMaterialPtr slot_material();

@@ -1,4 +1,5 @@
-// The description lines of a technique, shared with the talent window and the tooltips.
+// The description lines of a skill, shared by the skill bar, the talent window and the
+// item tooltip.
 #include <algorithm>
 #include <cstdio>
 
@@ -6,6 +7,7 @@
 #include "game/hud/skill_bar.h"
 #include "game/services/i18n.h"
 #include "game/services/lang.h"
+#include "game/ui/character_window.h"
 
 namespace virla {
 
@@ -89,8 +91,7 @@ std::vector<std::string> SkillBar::skill_lines(const SkillDef& s) {
     if (s.burn_seconds > 0)
         out.push_back(t(I18n::t("Los quema %d s: cada segundo, el %s %% del golpe."), {d(s.burn_seconds), num(s.burn_mult * 100.0)}));
     if (!s.is_support()) out.push_back(t(I18n::t("Daño: ×%s del arma."), {num(s.skill_mult)}));
-    const std::string attr = attribute_name ? attribute_name(s.scales) : s.scales;
-    out.push_back(t(I18n::t("Se potencia con: %s."), {attr.empty() ? s.scales : attr}));
+    out.push_back(t(I18n::t("Se potencia con: %s."), {CharacterWindow::attr_name(s.scales)}));
     return out;
 }
 

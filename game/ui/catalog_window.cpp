@@ -26,7 +26,9 @@
 #include "game/services/game_state.h"
 #include "game/services/i18n.h"
 #include "game/ui/catalog_lists.h"
-#include "game/ui/talent_stand_ins.h"
+#include "game/ui/admin_panel.h"
+#include "game/ui/inventory_window.h"
+#include "game/ui/item_tooltip.h"
 #include "game/ui/try_on_view.h"
 #include "game/ui/ui_theme.h"
 #include "game/world/interactables.h"
@@ -250,7 +252,7 @@ void CatalogWindow::build_() {
     level->pressed.connect(this, [this] { level_30(); });
     status_ = right->make_child<Label>("Status");
     status_->set_font_size(13);
-    tooltip_ = r->add_child(std::make_unique<stand_in::TooltipPanel>());
+    tooltip_ = r->add_child(std::make_unique<ItemTooltip>());
 }
 
 // ---- opening and closing
@@ -365,7 +367,7 @@ void CatalogWindow::add_item_row_(const std::shared_ptr<ItemDef>& item) {
     auto* line = panel->make_child<HBoxContainer>("Line");
     line->set_separation(8);
     line->set_mouse_filter(MouseFilter::IGNORE);
-    Control* cell = line->add_child(stand_in::make_slot(stand_in::CELL));
+    Control* cell = line->add_child(InventoryWindow::make_slot(glm::vec2(InventoryWindow::CELL)));
     cell->set_mouse_filter(MouseFilter::IGNORE);
     auto* texts = line->make_child<VBoxContainer>("Texts");
     texts->set_separation(1);
@@ -396,9 +398,9 @@ void CatalogWindow::add_item_row_(const std::shared_ptr<ItemDef>& item) {
     });
     panel->drag_source = [this, raw](Control& c, glm::vec2) {
         tooltip_->hide();
-        auto preview = std::make_unique<TextureRect>("Preview", stand_in::item_icon(*raw->item));
+        auto preview = std::make_unique<TextureRect>("Preview", InventoryWindow::icon_for(*raw->item));
         preview->set_expand(true);
-        preview->set_size(glm::vec2(stand_in::CELL));
+        preview->set_size(glm::vec2(InventoryWindow::CELL));
         c.set_drag_preview(std::move(preview));
         std::shared_ptr<ItemDef> item = raw->item;
         return DragData::make("take", std::function<void()>([this, item] { take_item(item); }));
@@ -435,7 +437,7 @@ void CatalogWindow::add_set_row_(const std::shared_ptr<SetDef>& set) {
     for (const auto& id : set->pieces) {
         auto piece = d->items.get(id);
         if (!piece) continue;
-        Control* cell = cells->add_child(stand_in::make_slot(38.0f));
+        Control* cell = cells->add_child(InventoryWindow::make_slot(glm::vec2(38.0f)));
         cell->set_mouse_filter(MouseFilter::PASS);
         cell->mouse_entered.connect(this, [this, piece] { show_tooltip_(*piece); });
         cell->mouse_exited.connect(this, [this] {
@@ -443,7 +445,7 @@ void CatalogWindow::add_set_row_(const std::shared_ptr<SetDef>& set) {
         });
         row->pieces.push_back({piece, cell});
     }
-    for (const auto& line : stand_in::bonus_lines(*set, static_cast<int>(set->pieces.size()))) {
+    for (const auto& line : ItemTooltip::bonus_lines(*set, static_cast<int64_t>(set->pieces.size()))) {
         auto* l = column->make_child<RichTextLabel>("Bonus", line);
         l->set_font_size(12);
         l->set_autowrap(false);
@@ -463,9 +465,9 @@ void CatalogWindow::add_set_row_(const std::shared_ptr<SetDef>& set) {
     panel->drag_source = [this, raw, first](Control& c, glm::vec2) {
         tooltip_->hide();
         if (first) {
-            auto preview = std::make_unique<TextureRect>("Preview", stand_in::item_icon(*first));
+            auto preview = std::make_unique<TextureRect>("Preview", InventoryWindow::icon_for(*first));
             preview->set_expand(true);
-            preview->set_size(glm::vec2(stand_in::CELL));
+            preview->set_size(glm::vec2(InventoryWindow::CELL));
             c.set_drag_preview(std::move(preview));
         }
         std::shared_ptr<SetDef> s = raw->set;
@@ -536,14 +538,14 @@ std::string CatalogWindow::details_(const ItemDef& item) const {
     std::vector<std::string> parts;
     auto instance = ItemInstance::make(d->items.get(item.id), row_rarity_(item), 1, 0);
     if (item.is_weapon())
-        parts.push_back(strf(I18n::t("Daño %s–%s"), {stand_in::num(instance->dmg_min(*d->progression)),
-                                                      stand_in::num(instance->dmg_max(*d->progression))}));
+        parts.push_back(strf(I18n::t("Daño %s–%s"), {ItemTooltip::num(instance->dmg_min(*d->progression)),
+                                                      ItemTooltip::num(instance->dmg_max(*d->progression))}));
     else if (item.is_armor() || item.is_shield() || item.is_cape())
-        parts.push_back(strf(I18n::t("Armadura %s"), {stand_in::num(instance->armor(*d->progression))}));
-    if (item.is_shield()) parts.push_back(strf(I18n::t("Bloqueo %s %%"), {stand_in::num(item.value("block") * 100.0)}));
-    if (item.value("heal_hp") > 0.0) parts.push_back(strf(I18n::t("Cura %s de vida"), {stand_in::num(item.value("heal_hp"))}));
+        parts.push_back(strf(I18n::t("Armadura %s"), {ItemTooltip::num(instance->armor(*d->progression))}));
+    if (item.is_shield()) parts.push_back(strf(I18n::t("Bloqueo %s %%"), {ItemTooltip::num(item.value("block") * 100.0)}));
+    if (item.value("heal_hp") > 0.0) parts.push_back(strf(I18n::t("Cura %s de vida"), {ItemTooltip::num(item.value("heal_hp"))}));
     if (item.value("heal_mp") > 0.0)
-        parts.push_back(strf(I18n::t("Recupera %s de maná"), {stand_in::num(item.value("heal_mp"))}));
+        parts.push_back(strf(I18n::t("Recupera %s de maná"), {ItemTooltip::num(item.value("heal_mp"))}));
     const std::string muted = UiTheme::hex(UiTheme::TEXT_MUTED);
     if (item.is_technique())
         if (auto skill = d->skills.get(item.teaches)) {
@@ -582,12 +584,12 @@ void CatalogWindow::refresh_marks() {
     for (auto& r : rows_) {
         if (r->item) {
             auto instance = ItemInstance::make(r->item, row_rarity_(*r->item), 1, 0);
-            stand_in::show_item(r->cell, instance, !usable_(*r->item));
+            InventoryWindow::show_item(r->cell, instance.get(), usable_(*r->item));
             r->name->set_font_color(rarity_colour(row_rarity_(*r->item)));
             r->details->set_text(details_(*r->item));
         }
         for (auto& [piece, cell] : r->pieces)
-            stand_in::show_item(cell, ItemInstance::make(piece, rarity_, 1, 0), !usable_(*piece));
+            InventoryWindow::show_item(cell, ItemInstance::make(piece, rarity_, 1, 0).get(), usable_(*piece));
         style_row_(*r);
     }
     for (auto& [id, b] : rarity_buttons_) b->set_pressed_no_signal(id == rarity_);
@@ -599,7 +601,9 @@ void CatalogWindow::show_tooltip_(const ItemDef& item) {
     auto def = d ? d->items.get(item.id) : nullptr;
     if (!def) return;
     auto instance = ItemInstance::make(def, row_rarity_(item), std::max<int64_t>(def->stack_max, 1), 0);
-    auto lines = stand_in::describe_item(*instance, character(), false);
+    const CharacterState none;
+    const CharacterState* c = character();
+    auto lines = ItemTooltip::describe(*instance, c ? *c : none, false);
     lines.push_back("");
     lines.push_back(colour(UiTheme::TEXT_MUTED, I18n::t("Clic: probar · Clic derecho: tomar una copia")));
     tooltip_->show_lines(lines);
@@ -750,7 +754,7 @@ void CatalogWindow::finish_test_(const std::string& text) {
 void CatalogWindow::learn_all() {
     CharacterState* c = character();
     if (!c) return;
-    const int64_t learned = stand_in::learn_all_techniques(*c);
+    const int64_t learned = AdminPanel::learn_all_techniques(*c);
     log::info(strf("[admin] %d técnicas aprendidas (Cofre de Muestras)", {learned}));
     finish_test_(strf(I18n::t("Aprendiste las %d técnicas: teclas 3 a 5"), {learned}));
 }
@@ -758,7 +762,7 @@ void CatalogWindow::learn_all() {
 void CatalogWindow::swear_all() {
     CharacterState* c = character();
     if (!c) return;
-    const int64_t given = stand_in::swear_all_paths(*c);
+    const int64_t given = AdminPanel::swear_all_paths(*c);
     log::info(strf("[admin] %d juramentos puestos (Cofre de Muestras)", {given}));
     finish_test_(given > 0 ? I18n::t("Juraste las cuatro virlas: teclas 1 y 2 de cada una")
                            : I18n::t("Ya habías jurado las cuatro virlas"));

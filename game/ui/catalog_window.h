@@ -20,9 +20,7 @@ class TryOnView;
 class VBoxContainer;
 struct ItemDef;
 struct SetDef;
-namespace stand_in {
-class TooltipPanel;
-}
+class ItemTooltip;
 
 class CatalogWindow : public WindowLayer {
 public:
@@ -134,7 +132,7 @@ private:
     Button* take_ = nullptr;
     Label* upgrade_label_ = nullptr;
     Label* status_ = nullptr;
-    stand_in::TooltipPanel* tooltip_ = nullptr;
+    ItemTooltip* tooltip_ = nullptr;
 };
 
 }  // namespace virla

@@ -23,7 +23,8 @@
 #include "game/services/i18n.h"
 #include "game/services/lang.h"
 #include "game/ui/guide_pages.h"
-#include "game/ui/talent_stand_ins.h"
+#include "game/hud/player_frame.h"
+#include "game/ui/item_tooltip.h"
 #include "game/ui/ui_theme.h"
 
 namespace virla {
@@ -74,30 +75,6 @@ std::string stat(const std::string& label_text, const std::string& hint, const s
     if (g_hints && !hint.empty()) g_hints->push_back({label, hint});
     const std::string value = unbroken(value_text);
     return strf("[cell][color=#%s]%s[/color][/cell][cell][b]%s[/b][/cell]", {UiTheme::hex(UiTheme::TEXT_MUTED), label, value});
-}
-
-// A round kitten face in the character's fur colour, until the HUD's portrait takes its place.
-void draw_portrait(Control& c, Canvas& canvas) {
-    const glm::vec2 s = c.size();
-    canvas.draw_rounded_rect(Rect2(glm::vec2(0.0f), s), 10.0f, UiTheme::WOOD);
-    canvas.draw_rounded_rect(Rect2(glm::vec2(3.0f), s - glm::vec2(6.0f)), 8.0f, Color(0.78f, 0.88f, 0.95f, 1.0f));
-    Color fur(0.93f, 0.62f, 0.32f, 1.0f);
-    if (CharacterState* ch = character()) {
-        if (ch->fur == "gris" || ch->fur == "gray") fur = Color(0.62f, 0.62f, 0.66f, 1);
-        if (ch->fur == "negro" || ch->fur == "black") fur = Color(0.2f, 0.19f, 0.22f, 1);
-        if (ch->fur == "blanco" || ch->fur == "white") fur = Color(0.96f, 0.94f, 0.9f, 1);
-    }
-    const glm::vec2 m = s * 0.5f + glm::vec2(0.0f, 6.0f);
-    const float r = s.x * 0.3f;
-    canvas.draw_polygon({m + glm::vec2(-r, -r * 0.2f), m + glm::vec2(-r * 0.85f, -r * 1.45f), m + glm::vec2(-r * 0.15f, -r * 0.8f)}, fur);
-    canvas.draw_polygon({m + glm::vec2(r, -r * 0.2f), m + glm::vec2(r * 0.85f, -r * 1.45f), m + glm::vec2(r * 0.15f, -r * 0.8f)}, fur);
-    canvas.draw_circle(m, r, fur);
-    const Color eye(0.16f, 0.12f, 0.1f, 1.0f);
-    canvas.draw_circle(m + glm::vec2(-r * 0.38f, -r * 0.1f), r * 0.17f, eye);
-    canvas.draw_circle(m + glm::vec2(r * 0.38f, -r * 0.1f), r * 0.17f, eye);
-    canvas.draw_circle(m + glm::vec2(-r * 0.32f, -r * 0.17f), r * 0.06f, Color(1, 1, 1, 1));
-    canvas.draw_circle(m + glm::vec2(r * 0.44f, -r * 0.17f), r * 0.06f, Color(1, 1, 1, 1));
-    canvas.draw_circle(m + glm::vec2(0.0f, r * 0.25f), r * 0.09f, Color(0.85f, 0.45f, 0.45f, 1));
 }
 
 }  // namespace
@@ -157,11 +134,7 @@ void CharacterWindow::build_() {
     if (built_) return;
     built_ = true;
     Control* r = root();
-    r->set_theme(UiTheme::theme());
-    auto* panel = r->make_child<PanelContainer>("Panel");
-    panel->set_position(glm::vec2(EDGE, TOP));
-    panel->set_custom_minimum_size(glm::vec2(WIDTH, 0.0f));
-    panel->set_mouse_filter(MouseFilter::STOP);
+    auto* panel = UiTheme::window_panel(*r, glm::vec2(EDGE, TOP), WIDTH);
     panel_ = panel;
     auto* column = panel->make_child<VBoxContainer>("Column");
     column->set_separation(6);
@@ -170,10 +143,9 @@ void CharacterWindow::build_() {
 
     auto* header = column->make_child<HBoxContainer>("Header");
     header->set_separation(10);
-    auto* portrait = header->make_child<Control>("Portrait");
+    auto* portrait = header->make_child<ShaderRect>("Portrait", CanvasMaterial::load(PlayerFrame::SHADER));
     portrait->set_custom_minimum_size(glm::vec2(PORTRAIT));
     portrait->set_size_flags_vertical(SIZE_SHRINK_CENTER);
-    portrait->draw_callback = draw_portrait;
     portrait->set_mouse_filter(MouseFilter::IGNORE);
     portrait_ = portrait;
     medal_ = portrait->make_child<Label>("Medal");
@@ -321,13 +293,14 @@ void CharacterWindow::refresh() {
     CharacterState* c = character();
     const ProgressionConfig* p = cfg();
     if (!c || !p) return;
+    if (PlayerFrame* f = frame.get()) portrait_->material->set_param("photo", CanvasMaterial::Value(f->photo()));
     medal_->set_text(std::to_string(c->level));
     name_->set_text(c->name.empty() ? I18n::t("Sin nombre") : c->name);
     auto sex = SEX_NAMES.find(c->sex);
     sub_->set_text(strf(I18n::t("%s · Nivel %d"), {I18n::t(sex != SEX_NAMES.end() ? sex->second : "Gato"), c->level}));
     const std::string main = c->main_path();
-    auto tree = stand_in::TREE_NAMES.find(main);
-    tree_->set_text(!main.empty() && tree != stand_in::TREE_NAMES.end()
+    auto tree = PlayerFrame::TREE_NAMES.find(main);
+    tree_->set_text(!main.empty() && tree != PlayerFrame::TREE_NAMES.end()
                         ? I18n::t(tree->second)
                         : strf(I18n::t("Sin virla: elegila en %s"), {GuidePages::key_name("talent_window", "T")}));
     if (c->level >= p->max_level) {
@@ -394,7 +367,7 @@ std::string CharacterWindow::derived_text_() const {
                          strf(I18n::t("Reduce el %d %% del daño que recibís (equipo, Defensa, Ataque, AGI según tu virla, "
                                       "talentos y bendiciones)."),
                               {reduction}),
-                         stand_in::num(armour)));
+                         ItemTooltip::num(armour)));
     cells.push_back(stat(I18n::t("Crítico"), strf(I18n::t("Chance de crítico (×%s de daño): AGI y talentos."), {_num(p.crit_mult)}),
                          _num(c->crit_chance(p) * 100.0) + " %"));
     cells.push_back(stat(I18n::t("Vel. de ataque"),

@@ -14,6 +14,8 @@ namespace virla {
 class Button;
 class ColorRect;
 class Player;
+class PlayerFrame;
+class ShaderRect;
 class RichTextLabel;
 
 class CharacterWindow : public WindowLayer {
@@ -31,6 +33,8 @@ public:
     CharacterWindow();
 
     WeakRef<Player> player;
+    // The HUD's player frame whose photo the portrait shows.
+    WeakRef<PlayerFrame> frame;
     // Whether the window is now open; after opening and after closing.
     Signal<bool> toggled;
 
@@ -75,7 +79,7 @@ private:
 
     bool built_ = false;
     Control* panel_ = nullptr;
-    Control* portrait_ = nullptr;
+    ShaderRect* portrait_ = nullptr;
     Label* medal_ = nullptr;
     Label* name_ = nullptr;
     Label* sub_ = nullptr;

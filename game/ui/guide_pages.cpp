@@ -22,7 +22,8 @@
 #include "game/services/i18n.h"
 #include "game/services/lang.h"
 #include "game/ui/catalog_lists.h"
-#include "game/ui/talent_stand_ins.h"
+#include "game/hud/player_frame.h"
+#include "game/ui/admin_panel.h"
 #include "game/ui/talent_window.h"
 #include "game/ui/ui_theme.h"
 
@@ -348,7 +349,7 @@ std::string GuidePages::fill(const std::string& source) {
     std::string text = source;
     const DataRegistry* data = DataRegistry::instance;
     // 1. The test panel's line.
-    replace_all(text, "{admin}", stand_in::admin_enabled ? "\n" + I18n::t(ADMIN_LINE) : "");
+    replace_all(text, "{admin}", AdminPanel::ENABLED ? "\n" + I18n::t(ADMIN_LINE) : "");
     // 2. Key badges.
     static const std::regex key_re(R"(\{key:([a-z0-9_]+)(?:\|([^}]*))?\})");
     text = replace_each(text, key_re, [](const std::smatch& m) {
@@ -488,8 +489,8 @@ std::string GuidePages::set_section() {
         if (tree.empty()) {
             family = I18n::t(CatalogLists::ANY_PATH);
         } else if (auto f = CatalogLists::FAMILIES.find(tree); f != CatalogLists::FAMILIES.end()) {
-            auto n = stand_in::TREE_NAMES.find(tree);
-            family = (n != stand_in::TREE_NAMES.end() ? I18n::t(n->second) : I18n::t("Otros")) + " (" +
+            auto n = PlayerFrame::TREE_NAMES.find(tree);
+            family = (n != PlayerFrame::TREE_NAMES.end() ? I18n::t(n->second) : I18n::t("Otros")) + " (" +
                      I18n::t(f->second) + ")";
         } else {
             family = I18n::t("Otros");
@@ -507,7 +508,7 @@ std::string GuidePages::set_section() {
 std::string GuidePages::shortcut_section() {
     std::string out = "[table=2]";
     for (const Shortcut& s : SHORTCUTS) {
-        if (!stand_in::admin_enabled && !s.actions.empty() && s.actions.front().first == "toggle_admin") continue;
+        if (!AdminPanel::ENABLED && !s.actions.empty() && s.actions.front().first == "toggle_admin") continue;
         std::vector<std::string> badges;
         if (!s.label.empty()) badges.push_back(UiTheme::key_badge(I18n::t(s.label)));
         for (const auto& [action, fallback] : s.actions) badges.push_back(UiTheme::key_badge(key_name(action, fallback)));

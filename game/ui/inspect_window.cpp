@@ -10,6 +10,7 @@
 #include "game/services/data_registry.h"
 #include "game/services/i18n.h"
 #include "game/services/online.h"
+#include "game/ui/character_window.h"
 #include "game/ui/inventory_window.h"
 #include "game/ui/item_tooltip.h"
 #include "game/ui/ui_theme.h"
@@ -23,6 +24,11 @@ WeakRef<InspectWindow> g_window;
 InspectWindow* InspectWindow::instance() { return g_window.get(); }
 
 InspectWindow::InspectWindow() : WindowLayer("InspectWindow", LAYER) { cancel_pass = CancelPass::NONE; }
+
+void InspectWindow::enter_tree() {
+    WindowLayer::enter_tree();
+    if (InspectWindow* w = g_window.get(); !w || !w->is_inside_tree()) g_window = this;
+}
 
 InspectWindow* InspectWindow::show_for(Node* near, const std::string& shown_name, const CharacterPtr& character) {
     if (!character) return nullptr;
@@ -48,7 +54,7 @@ std::string InspectWindow::summary_text(const CharacterState& c) {
     std::vector<std::string> lines{strf(I18n::t("Nivel %d"), {c.level})};
     std::vector<std::string> attrs;
     for (const std::string& attr : ItemTooltip::ATTRIBUTE_ORDER)
-        attrs.push_back(ItemTooltip::name_in(ItemTooltip::ATTRIBUTE_NAMES, attr) + " " +
+        attrs.push_back(CharacterWindow::attr_name(attr) + " " +
                         std::to_string(data ? c.attribute(*data->progression, attr) : 0));
     lines.push_back(join(attrs, " · "));
     std::vector<std::string> paths;

@@ -39,6 +39,8 @@ public:
     static std::string summary_text(const CharacterState& character);
 
 protected:
+    // A window placed in the scene becomes the one window when none is in use.
+    void enter_tree() override;
     void unhandled_input(InputEvent& event) override;
 
 private:

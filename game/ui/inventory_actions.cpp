@@ -15,6 +15,8 @@
 #include <cstdio>
 #include "game/ui/guide_pages.h"
 #include "game/ui/item_tooltip.h"
+#include "game/hud/player_frame.h"
+#include "game/ui/character_window.h"
 
 namespace virla {
 
@@ -25,19 +27,9 @@ const std::map<std::string, std::string> InventoryActions::WEAPON_IN_HAND = {
     {"axe", I18n::mark("con hacha")},
 };
 
-const std::map<std::string, std::string> InventoryActions::TREE_NAMES = {
-    {"blade", I18n::mark("Virla de la Espada")},
-    {"bow", I18n::mark("Virla del Arco")},
-    {"staff", I18n::mark("Virla del Báculo")},
-    {"axe", I18n::mark("Virla del Hacha")},
-};
-
 namespace {
 
-std::string attribute_name(const std::string& attr) {
-    auto it = ItemTooltip::ATTRIBUTE_NAMES.find(attr);
-    return it == ItemTooltip::ATTRIBUTE_NAMES.end() ? attr : I18n::t(it->second);
-}
+std::string attribute_name(const std::string& attr) { return CharacterWindow::attr_name(attr); }
 
 std::string item_name(const ItemDef& def) { return def.name; }
 
@@ -198,17 +190,17 @@ std::string InventoryActions::why_text(const std::string& code, const ItemDef& i
     if (code == Techniques::ERR_TREE_POINTS) {
         const std::string key = GuidePages::key_name("talent_window", "T");
         if (character_->points_in_tree(item.tree) <= 0) {
-            auto tree = TREE_NAMES.find(item.tree);
+            auto tree = PlayerFrame::TREE_NAMES.find(item.tree);
             return strf(I18n::t("%s pide el juramento de la %s (talentos, %s)"),
-                        {name, tree == TREE_NAMES.end() ? item.tree : I18n::t(tree->second), key});
+                        {name, tree == PlayerFrame::TREE_NAMES.end() ? item.tree : I18n::t(tree->second), key});
         }
         std::string where;
         if (data_->talents && !item.teaches_path.empty()) {
             if (auto p = data_->talents->path(item.teaches_path)) where = p->name;
         }
         if (where.empty()) {
-            auto tree = TREE_NAMES.find(item.tree);
-            where = tree == TREE_NAMES.end() ? item.tree : I18n::t(tree->second);
+            auto tree = PlayerFrame::TREE_NAMES.find(item.tree);
+            where = tree == PlayerFrame::TREE_NAMES.end() ? item.tree : I18n::t(tree->second);
         }
         return strf(I18n::t("%s pide %d puntos en %s (talentos, %s)"),
                     {name, Techniques::path_points(item), where, key});

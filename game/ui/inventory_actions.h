@@ -22,7 +22,6 @@ public:
     // Marked texts: words put after a key number, by weapon tree.
     static const std::map<std::string, std::string> WEAPON_IN_HAND;
     // Marked texts: each weapon tree's virla.
-    static const std::map<std::string, std::string> TREE_NAMES;
 
     struct Hooks {
         std::function<void(const std::string&)> say;    // the short-message line (translated text)

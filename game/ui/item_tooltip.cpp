@@ -18,7 +18,8 @@
 #include "game/services/i18n.h"
 #include "game/services/lang.h"
 #include "game/ui/inventory_window.h"
-#include "game/ui/item_tooltip_skill_lines.h"
+#include "game/hud/skill_bar.h"
+#include "game/ui/character_window.h"
 #include "game/ui/ui_theme.h"
 #include "game/world/loot_drop.h"
 
@@ -63,10 +64,6 @@ const std::vector<std::string> ItemTooltip::PERCENT_QUALITIES = {
     "dmg", "crit", "attack_speed", "life_steal", "hp_pct", "mp_pct", "armor_pct",
     "dmg_reduction", "move_speed", "block", "gold_find", "hp_on_kill", "mp_on_kill"};
 
-const std::map<std::string, std::string> ItemTooltip::ATTRIBUTE_NAMES = {
-    {"str", I18n::mark("Ataque")}, {"def", I18n::mark("Defensa")}, {"agi", I18n::mark("Agilidad")},
-    {"vit", I18n::mark("Vida")},   {"ene", I18n::mark("Magia")},
-};
 
 const std::vector<std::string> ItemTooltip::ATTRIBUTE_ORDER = {"str", "agi", "ene", "vit", "def"};
 
@@ -153,7 +150,7 @@ void requirement_lines(const ItemDef& item, const CharacterState& c, std::vector
         const int64_t have = c.attribute(cfg(), attr);
         out.push_back(ItemTooltip::note(have < it->second ? UiTheme::TEXT_BAD : UiTheme::INK_SOFT,
                                         strf(I18n::t("Requiere %d de %s (tenés %d)"),
-                                             {it->second, ItemTooltip::name_in(ItemTooltip::ATTRIBUTE_NAMES, attr), have})));
+                                             {it->second, CharacterWindow::attr_name(attr), have})));
     }
 }
 
@@ -168,7 +165,7 @@ std::vector<std::string> ItemTooltip::technique_lines(const ItemDef& item, const
     auto skill = DataRegistry::instance->skills.get(item.teaches);
     if (!skill) return out;
     out.push_back(note(UiTheme::TEXT_STAT, strf(I18n::t("Enseña %s"), {"[b]" + skill->name + "[/b]"})));
-    for (const std::string& line : SkillLines::lines(*skill)) out.push_back(note(UiTheme::INK_SOFT, line));
+    for (const std::string& line : SkillBar::skill_lines(*skill)) out.push_back(note(UiTheme::INK_SOFT, line));
     if (c.knows_skill(cfg(), item.teaches)) {
         out.push_back(note(UiTheme::TEXT_GOOD, I18n::t("Ya la sabés")));
         return out;
@@ -336,8 +333,13 @@ void ItemTooltip::show_lines(const std::vector<std::string>& lines) {
     process(0.0);
 }
 
+void ItemTooltip::pin(glm::vec2 at) {
+    pinned_ = true;
+    set_position(at);
+}
+
 void ItemTooltip::process(double) {
-    if (!is_visible()) return;
+    if (!is_visible() || pinned_) return;
     Gui* g = gui();
     if (!g) return;
     const glm::vec2 mouse = g->mouse_position() / g->scale();

@@ -24,7 +24,6 @@ public:
     static const std::map<std::string, std::string> SLOT_NAMES;
     static const std::map<std::string, std::string> VALUE_NAMES;
     static const std::map<std::string, std::string> QUALITY_TEXTS;
-    static const std::map<std::string, std::string> ATTRIBUTE_NAMES;
     static const std::vector<std::string> PERCENT_VALUES;
     static const std::vector<std::string> PERCENT_QUALITIES;
     static const std::vector<std::string> ATTRIBUTE_ORDER;
@@ -33,6 +32,9 @@ public:
 
     void show_lines(const std::vector<std::string>& lines);
     RichTextLabel* label() const { return label_; }
+    // Stops following the pointer and stays at that place.
+    void pin(glm::vec2 at);
+    bool pinned() const { return pinned_; }
 
     // Lines describing the item for the character; `worn` leaves out the comparison.
     static std::vector<std::string> describe(const ItemInstance& item, const CharacterState& character, bool worn);
@@ -52,6 +54,7 @@ protected:
 
 private:
     RichTextLabel* label_;
+    bool pinned_ = false;
 };
 
 }  // namespace virla

@@ -29,7 +29,9 @@
 #include "game/services/lang.h"
 #include "game/ui/character_window.h"
 #include "game/ui/guide_pages.h"
-#include "game/ui/talent_stand_ins.h"
+#include "game/hud/player_frame.h"
+#include "game/ui/inventory_window.h"
+#include "game/ui/item_tooltip.h"
 #include "game/ui/ui_theme.h"
 
 namespace virla {
@@ -173,11 +175,7 @@ void TalentWindow::build_() {
     if (built_) return;
     built_ = true;
     Control* r = root();
-    r->set_theme(UiTheme::theme());
-    auto* panel = r->make_child<PanelContainer>("Panel");
-    panel->set_position(glm::vec2(EDGE, TOP));
-    panel->set_custom_minimum_size(glm::vec2(WIDTH, 0.0f));
-    panel->set_mouse_filter(MouseFilter::STOP);
+    auto* panel = UiTheme::window_panel(*r, glm::vec2(EDGE, TOP), WIDTH);
     panel_ = panel;
     auto* column = panel->make_child<VBoxContainer>("Column");
     column->set_separation(8);
@@ -208,7 +206,7 @@ void TalentWindow::build_() {
         build_chooser_(column);
         build_tree_page_(column);
     }
-    tooltip_ = r->add_child(std::make_unique<stand_in::TooltipPanel>());
+    tooltip_ = r->add_child(std::make_unique<ItemTooltip>());
     place_();
 }
 
@@ -345,7 +343,7 @@ void TalentWindow::build_tree_page_(VBoxContainer* column) {
     }
     for (const auto& [tree_id, tree] : data->talents->trees) {
         for (const auto& node : tree->nodes) {
-            auto* box = canvas->add_child(stand_in::make_slot(NODE));
+            auto* box = canvas->add_child(InventoryWindow::make_slot(glm::vec2(NODE)));
             box->set_name("Node_" + node->id);
             box->set_size(glm::vec2(NODE));
             box->set_position(node_centre(*node) - glm::vec2(NODE / 2.0f));
@@ -514,8 +512,8 @@ void TalentWindow::refresh() {
     const int64_t free = c->free_talent_points(*cfg);
     points_->set_text(strf(I18n::t("Puntos de talento: %d"), {free}));
     points_->set_font_color(free > 0 ? UiTheme::TEXT_GOLD : UiTheme::TEXT_MUTED);
-    auto name = stand_in::TREE_NAMES.find(c->path);
-    sworn_->set_text(name != stand_in::TREE_NAMES.end() ? I18n::t(name->second) : I18n::t(stand_in::NO_PATH));
+    auto name = PlayerFrame::TREE_NAMES.find(c->path);
+    sworn_->set_text(name != PlayerFrame::TREE_NAMES.end() ? I18n::t(name->second) : I18n::t(PlayerFrame::NO_PATH));
     if (!chooser_) {
         back_->hide();
         return;

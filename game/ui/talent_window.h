@@ -33,9 +33,7 @@ struct DragData;
 struct ItemDef;
 struct ProgressionConfig;
 struct SkillDef;
-namespace stand_in {
-class TooltipPanel;
-}
+class ItemTooltip;
 
 class TalentWindow : public WindowLayer {
 public:
@@ -119,7 +117,7 @@ public:
     Label* points_label() const { return points_; }
     Label* depth_label(int depth) const { return depth_labels_[static_cast<std::size_t>(depth - 1)]; }
     Label* header_label(int index) const { return headers_[static_cast<std::size_t>(index)]; }
-    stand_in::TooltipPanel* tooltip() const { return tooltip_; }
+    ItemTooltip* tooltip() const { return tooltip_; }
     // Shows a node's tooltip at the node box (pinned when asked, for screenshots).
     void show_node_tooltip(const std::string& node_id, bool pin = false);
     // The rows shown now, in list order: (section key or "row", skill id or section label).
@@ -195,7 +193,7 @@ private:
     Label* oath_row_ = nullptr;
     std::map<std::string, Button*> choose_;
     std::map<std::string, Button*> view_;
-    stand_in::TooltipPanel* tooltip_ = nullptr;
+    ItemTooltip* tooltip_ = nullptr;
 
     VBoxContainer* list_ = nullptr;
     std::map<std::string, BaseButton*> filters_;

@@ -227,6 +227,15 @@ void UiTheme::drag_window(const InputEvent& event, TitleBar& plate) {
     virla::drag_window(*window, event.relative, screen, 80.0f, 40.0f);
 }
 
+PanelContainer* UiTheme::window_panel(Control& root, glm::vec2 at, float width) {
+    root.set_theme(theme());
+    auto* panel = root.make_child<PanelContainer>("Panel");
+    panel->set_position(at);
+    panel->set_custom_minimum_size(glm::vec2(width, 0.0f));
+    panel->set_mouse_filter(MouseFilter::STOP);
+    return panel;
+}
+
 std::unique_ptr<Label> UiTheme::hint_label(const std::string& text, float min_width) {
     auto label = std::make_unique<Label>("Hint", text);
     label->set_autowrap(true);

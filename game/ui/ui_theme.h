@@ -77,6 +77,9 @@ public:
     // dragging the plate moves the window that holds it.
     static std::unique_ptr<TitleBar> title_bar(const std::string& title, const std::string& key_hint,
                                                std::function<void()> on_close);
+    // The panel of a window: the kit's theme on `root`, under it a panel named "Panel" at
+    // `at`, at least `width` wide, that stops the mouse.
+    static PanelContainer* window_panel(Control& root, glm::vec2 at, float width);
     // Moves the window that holds the plate by a mouse motion with the left button held.
     static void drag_window(const InputEvent& event, TitleBar& plate);
     // Muted, word-wrapped explanation text of size 12.

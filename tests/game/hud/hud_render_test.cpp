@@ -31,6 +31,7 @@
 #include "game/player/fight_scene.h"
 #include "game/services/world_clock.h"
 #include "game/ui/touch_controls.h"
+#include "../ui/render_kit.h"
 
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:swrast_dri.so\nleak:libLLVM\nleak:libEGL_mesa\nleak:libgallium\n";
@@ -41,18 +42,10 @@ namespace {
 
 class HudRender : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::string err;
-        context_ = GlContext::create(64, 64, false, "hud", &err).release();
-        if (!context_) skip_reason_ = err;
-    }
     void SetUp() override {
-        if (!context_) GTEST_SKIP() << "no GL context: " << skip_reason_;
-        context_->make_current();
-        gl_shaders::set_es(false);
+        std::string why;
+        if (!test::use_gl(&why)) GTEST_SKIP() << "no GL context: " << why;
     }
-    static inline GlContext* context_ = nullptr;
-    static inline std::string skip_reason_;
 };
 
 using Pixels = std::vector<uint8_t>;

@@ -8,6 +8,7 @@
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/label.h"
 #include "game/hud/skill_bar.h"
+#include "game/ui/talent_window.h"
 #include "hud_fixture.h"
 
 namespace virla::test {
@@ -163,16 +164,25 @@ TEST_F(SkillBarTest, KeyLabelsFollowARebinding) {
 
 TEST_F(SkillBarTest, OnlySkillsOfTheWeaponTreeOrSupportSkillsDropOnAKey) {
     const std::string tree = bar->shown_tree();
-    std::string other, support;
+    std::string other, support, own;
     for (const auto& [id, s] : f->registry.skills) {
         if (s->tree != tree && !s->is_support() && other.empty()) other = id;
         if (s->tree != tree && s->is_support() && support.empty()) support = id;
+        if (s->tree == tree && s->is_technique() && own.empty()) own = id;
     }
     ASSERT_FALSE(other.empty());
     Control* slot = bar->slots()[2].control;
-    auto drag = [](const std::string& id) {
-        return DragData::make("skill", std::map<std::string, std::string>{{"skill", id}});
+    // The drag data the talent window's technique rows give.
+    auto drag = [&tree](const std::string& id) {
+        return DragData::make(TalentWindow::SKILL_DRAG, Json{{"skill", id}, {"tree", tree}});
     };
+    if (!own.empty()) {
+        ASSERT_TRUE(slot->can_drop_data({0, 0}, drag(own)));
+        CharacterState& ch = *f->state->character;
+        ch.learned_skills.push_back(own);
+        slot->drop_data({0, 0}, drag(own));
+        EXPECT_EQ(ch.bar_skill(tree, bar->slots()[2].key, f->registry.skills), own);
+    }
     EXPECT_FALSE(slot->can_drop_data({0, 0}, drag(other)));
     if (!support.empty()) {
         EXPECT_TRUE(slot->can_drop_data({0, 0}, drag(support)));

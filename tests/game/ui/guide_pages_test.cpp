@@ -6,7 +6,7 @@
 #include "engine/input/input_map.h"
 #include "engine/ui/rich_text.h"
 #include "game/ui/guide_pages.h"
-#include "game/ui/talent_stand_ins.h"
+#include "game/ui/admin_panel.h"
 #include "talent_fixture.h"
 
 namespace virla {
@@ -20,7 +20,7 @@ protected:
         map.set_action_events(action, std::move(events));
     }
     void TearDown() override {
-        stand_in::admin_enabled = true;
+        AdminPanel::ENABLED = true;
         TalentFixture::TearDown();
     }
 };
@@ -93,7 +93,7 @@ TEST_F(GuidePagesTest, TheTestPanelLineAndShortcutRowsFollowThePanel) {
     };
     EXPECT_EQ(rows(), 23);
     EXPECT_NE(GuidePages::fill("a{admin}").find("\nEl panel de prueba se abre con"), std::string::npos);
-    stand_in::admin_enabled = false;
+    AdminPanel::ENABLED = false;
     EXPECT_EQ(rows(), 22);
     EXPECT_EQ(GuidePages::fill("a{admin}"), "a");
 }

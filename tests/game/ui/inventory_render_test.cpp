@@ -13,21 +13,16 @@
 #include "game/ui/quest_dialog.h"
 #include "game/world/interactables.h"
 #include "inventory_fixture.h"
+#include "render_kit.h"
 
 namespace virla {
 namespace {
 
 class InventoryRender : public test::InventoryFixture {
 protected:
-    static void SetUpTestSuite() {
-        std::string err;
-        context_ = GlContext::create(64, 64, false, "inventory-test", &err).release();
-        if (!context_) skip_reason_ = err;
-    }
     void SetUp() override {
-        if (!context_) GTEST_SKIP() << "no GL context: " << skip_reason_;
-        context_->make_current();
-        gl_shaders::set_es(false);
+        std::string why;
+        if (!test::use_gl(&why)) GTEST_SKIP() << "no GL context: " << why;
         InventoryFixture::SetUp();
         auto* world = scene->add_child(std::make_unique<CanvasLayer>("Backdrop", 0));
         auto* sky = world->add_child(std::make_unique<Control>("Sky"));
@@ -122,8 +117,6 @@ protected:
         return c.r > 0.8f && c.g > 0.75f && c.b > 0.6f && c.r >= c.b;
     }
 
-    static inline GlContext* context_ = nullptr;
-    static inline std::string skip_reason_;
     GlCanvasRenderer renderer_;
     std::vector<std::uint8_t> px_;
 };

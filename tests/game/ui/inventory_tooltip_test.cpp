@@ -7,7 +7,6 @@
 #include "core/util/format.h"
 #include "game/ui/inventory_window.h"
 #include "game/ui/item_tooltip.h"
-#include "game/ui/item_tooltip_skill_lines.h"
 #include "game/ui/ui_theme.h"
 #include "inventory_fixture.h"
 

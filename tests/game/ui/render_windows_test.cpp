@@ -11,6 +11,7 @@
 #include "game/ui/language_picker.h"
 #include "game/ui/options_window.h"
 #include "windows_fixture.h"
+#include "render_kit.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\nleak:libLLVM\n"; }
 
@@ -19,35 +20,11 @@ namespace {
 
 class RenderWindows : public test::WindowsFixture {
 protected:
-    static void SetUpTestSuite() {
-        std::string err;
-        context_ = GlContext::create(64, 64, false, "windows-test", &err).release();
-        if (!context_) skip_reason_ = err;
-    }
     void SetUp() override {
-        if (!context_) GTEST_SKIP() << "no GL context: " << skip_reason_;
-        context_->make_current();
-        gl_shaders::set_es(false);
+        std::string why;
+        if (!test::use_gl(&why)) GTEST_SKIP() << "no GL context: " << why;
         WindowsFixture::SetUp();
-        // A stand-in for the world behind the windows: sky over a meadow.
-        auto* world = scene->add_child(std::make_unique<CanvasLayer>("Backdrop", 0));
-        auto* sky = world->add_child(std::make_unique<Control>("Sky"));
-        sky->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
-        sky->set_mouse_filter(MouseFilter::IGNORE);
-        sky->draw_callback = [](Control& c, Canvas& canvas) {
-            const glm::vec2 s = c.size();
-            canvas.draw_rect_colors(Rect2(0, 0, s.x, s.y * 0.55f), Color(0.55f, 0.75f, 0.9f, 1), Color(0.55f, 0.75f, 0.9f, 1),
-                                    Color(0.86f, 0.9f, 0.8f, 1), Color(0.86f, 0.9f, 0.8f, 1));
-            canvas.draw_rect_colors(Rect2(0, s.y * 0.55f, s.x, s.y * 0.45f), Color(0.52f, 0.72f, 0.36f, 1),
-                                    Color(0.52f, 0.72f, 0.36f, 1), Color(0.36f, 0.56f, 0.26f, 1),
-                                    Color(0.36f, 0.56f, 0.26f, 1));
-            for (int i = 0; i < 7; ++i) {
-                float x = 90.0f + i * 190.0f, y = s.y * 0.55f;
-                canvas.draw_rect(Rect2(x - 6, y - 40, 12, 44), Color(0.45f, 0.3f, 0.18f, 1));
-                canvas.draw_circle({x, y - 62}, 38.0f, Color(0.3f, 0.55f, 0.28f, 1));
-                canvas.draw_circle({x - 22, y - 48}, 26.0f, Color(0.34f, 0.6f, 0.3f, 1));
-            }
-        };
+        test::add_meadow(scene);
     }
 
     void render(const std::string& name) {
@@ -63,8 +40,6 @@ protected:
         return Color(px_[i] / 255.0f, px_[i + 1] / 255.0f, px_[i + 2] / 255.0f, 1.0f);
     }
 
-    static inline GlContext* context_ = nullptr;
-    static inline std::string skip_reason_;
     GlCanvasRenderer renderer_;
     std::vector<std::uint8_t> px_;
 };

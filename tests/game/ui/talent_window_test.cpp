@@ -4,7 +4,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "game/ui/character_window.h"
-#include "game/ui/talent_stand_ins.h"
+#include "game/ui/item_tooltip.h"
 #include "game/ui/talent_window.h"
 #include "talent_fixture.h"
 

@@ -1,0 +1,151 @@
+// The world's interface added by one call over a small fight world: every window once,
+// in its place, each opened and closed by its key.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/rules/character_state.h"
+#include "engine/input/input.h"
+#include "engine/input/input_map.h"
+#include "engine/input/keys.h"
+#include "engine/ui/window.h"
+#include "game/hud/minimap.h"
+#include "game/hud/player_frame.h"
+#include "game/hud/world_map.h"
+#include "game/ui/admin_panel.h"
+#include "game/ui/character_window.h"
+#include "game/ui/game_menu.h"
+#include "game/ui/game_windows.h"
+#include "game/ui/inspect_window.h"
+#include "game/ui/quest_dialog.h"
+#include "game/ui/talent_window.h"
+#include "game/ui/ui_theme.h"
+#include "../hud/hud_fixture.h"
+
+namespace virla::test {
+namespace {
+
+class GameWindowsTest : public HudWorld {
+protected:
+    void SetUp() override {
+        HudWorld::SetUp();
+        if (HasFatalFailure()) return;
+        InputMap& map = InputMap::instance();
+        map.clear();
+        const std::pair<const char*, KeyCode> keys[] = {
+            {"inventory", key::I},   {"character_window", key::C}, {"talent_window", key::T},
+            {"toggle_skills", key::H}, {"quests", key::J},         {"world_map", key::M},
+            {"toggle_guide", key::G}, {"ui_cancel", key::ESCAPE},
+        };
+        for (const auto& [action, code] : keys) {
+            map.add_action(action);
+            map.action_add_event(action, InputBinding::key(code));
+        }
+        Input::instance().reset();
+        UiTheme::set_command_line({"virla"});
+        f->tree->set_current_scene(f->world);
+        add_game_interface(f->world, f->player);
+        run(0.2);
+    }
+    void TearDown() override {
+        QuestDialog::close_open();
+        InputMap::instance().clear();
+        Input::instance().reset();
+        HudWorld::TearDown();
+    }
+    void key(KeyCode k) {
+        for (bool down : {true, false}) {
+            gui->update(0.0);
+            InputEvent e = InputEvent::key(k, down);
+            f->tree->dispatch_input(e);
+        }
+        run(0.1);
+    }
+    int count(const std::string& name) const {
+        int n = 0;
+        for (const auto& c : f->world->children()) n += c->name() == name ? 1 : 0;
+        return n;
+    }
+    template <class T>
+    T* child(const char* name) const {
+        return dynamic_cast<T*>(f->world->find_child(name));
+    }
+};
+
+const char* const PARTS[] = {"HUD",           "SkillBar",    "Inventory",  "CharacterWindow", "TalentWindow",
+                             "GuideWindow",   "CatalogWindow", "FirstSteps", "GameMenu",        "AdminPanel",
+                             "InspectWindow"};
+
+TEST_F(GameWindowsTest, EveryPartOnceAndInItsPlace) {
+    add_game_interface(f->world, f->player);
+    run(0.1);
+    for (const char* name : PARTS) EXPECT_EQ(count(name), 1) << name;
+    EXPECT_FALSE(child<GameMenu>("GameMenu")->is_open());
+    // The character and talent windows follow the inventory; the menu comes first so
+    // every window sees Esc before it; the test panel follows the player.
+    const int inventory = f->world->find_child("Inventory")->index();
+    EXPECT_EQ(f->world->find_child("CharacterWindow")->index(), inventory + 1);
+    EXPECT_EQ(f->world->find_child("TalentWindow")->index(), inventory + 2);
+    EXPECT_EQ(f->world->find_child("GameMenu")->index(), 0);
+    EXPECT_EQ(f->world->find_child("AdminPanel")->index(), f->player->index() + 1);
+    EXPECT_EQ(child<GameMenu>("GameMenu")->admin.get(), child<AdminPanel>("AdminPanel"));
+    EXPECT_EQ(child<CharacterWindow>("CharacterWindow")->frame.get(), child<HUD>("HUD")->player_frame());
+    // Inspecting another player uses the placed window instead of adding one.
+    CharacterPtr other = CharacterState::create(*f->registry.progression, "Nube");
+    EXPECT_EQ(InspectWindow::show_for(f->world, "Nube", other), child<InspectWindow>("InspectWindow"));
+    EXPECT_EQ(count("InspectWindow"), 1);
+}
+
+TEST_F(GameWindowsTest, EachKeyOpensAndClosesItsWindow) {
+    struct Case {
+        KeyCode key;
+        const char* window;
+    };
+    const Case cases[] = {{key::I, "Inventory"},
+                          {key::C, "CharacterWindow"},
+                          {key::T, "TalentWindow"},
+                          {key::G, "GuideWindow"}};
+    for (const auto& c : cases) {
+        auto* w = child<WindowLayer>(c.window);
+        ASSERT_NE(w, nullptr) << c.window;
+        EXPECT_FALSE(w->is_open()) << c.window;
+        key(c.key);
+        EXPECT_TRUE(w->is_open()) << c.window;
+        key(c.key);
+        EXPECT_FALSE(w->is_open()) << c.window;
+    }
+    for (const char* name : PARTS) EXPECT_EQ(count(name), 1) << name;
+}
+
+TEST_F(GameWindowsTest, TheMapAndTheQuestLogOpenAndClose) {
+    WorldMap* map = child<HUD>("HUD")->minimap()->world_map();
+    ASSERT_NE(map, nullptr);
+    EXPECT_FALSE(map->is_open());
+    key(key::M);
+    EXPECT_TRUE(map->is_open());
+    key(key::M);
+    EXPECT_FALSE(map->is_open());
+
+    EXPECT_EQ(QuestDialog::shown(), nullptr);
+    key(key::J);
+    ASSERT_NE(QuestDialog::shown(), nullptr);
+    EXPECT_TRUE(QuestDialog::shown()->is_log());
+    key(key::J);
+    EXPECT_EQ(QuestDialog::shown(), nullptr);
+    EXPECT_EQ(count("QuestDialog"), 0);
+}
+
+TEST_F(GameWindowsTest, TheTalentWindowStandsBesideTheOpenCharacterWindow) {
+    auto* character = child<CharacterWindow>("CharacterWindow");
+    auto* talents = child<TalentWindow>("TalentWindow");
+    key(key::T);
+    ASSERT_TRUE(talents->is_open());
+    EXPECT_FLOAT_EQ(talents->panel()->position().x, TalentWindow::EDGE);
+    key(key::C);
+    ASSERT_TRUE(character->is_open());
+    EXPECT_TRUE(talents->is_open());
+    EXPECT_FLOAT_EQ(talents->panel()->position().x, TalentWindow::EDGE + CharacterWindow::WIDTH + TalentWindow::GAP);
+}
+
+}  // namespace
+}  // namespace virla::test
