@@ -24,3 +24,23 @@ void set_bounds(MultiMeshInstance3D* mi, const glm::vec3& corner, const glm::vec
 Aabb span(const std::vector<glm::vec3>& points, float grow);
 
 }  // namespace virla::decor
+
+namespace virla {
+
+// A decor node holding one instanced mesh, built once, the first time it enters the tree.
+class InstancedDecor : public Node3D {
+public:
+    using Node3D::Node3D;
+    MultiMeshInstance3D* mesh() const { return mesh_; }
+
+protected:
+    void enter_tree() final {
+        if (!mesh_) build();
+    }
+    // Makes mesh_.
+    virtual void build() = 0;
+
+    MultiMeshInstance3D* mesh_ = nullptr;
+};
+
+}  // namespace virla

@@ -18,10 +18,9 @@ glm::mat4 sheet(const glm::vec3& at, float turn, float length, float width) {
 }
 }  // namespace
 
-RainFall::RainFall(std::string name) : Node3D(std::move(name)) {}
+RainFall::RainFall(std::string name) : InstancedDecor(std::move(name)) {}
 
-void RainFall::enter_tree() {
-    if (mesh_) return;
+void RainFall::build() {
     EffectRandom rng(random_seed);
     auto mat = decor::material("rain");
     mat->set_param("box", BOX);
@@ -33,10 +32,9 @@ void RainFall::enter_tree() {
     decor::set_bounds(mesh_, WIDE_CORNER, WIDE_SIZE);
 }
 
-GroundMist::GroundMist(std::string name) : Node3D(std::move(name)) {}
+GroundMist::GroundMist(std::string name) : InstancedDecor(std::move(name)) {}
 
-void GroundMist::enter_tree() {
-    if (mesh_) return;
+void GroundMist::build() {
     EffectRandom rng(random_seed);
     mesh_ = decor::instances(this, "Sheets", decor::flat_square(), decor::material("mist"), count);
     for (int i = 0; i < count; ++i) {
@@ -50,10 +48,9 @@ void GroundMist::enter_tree() {
     }
 }
 
-FogBanks::FogBanks(std::string name) : Node3D(std::move(name)) {}
+FogBanks::FogBanks(std::string name) : InstancedDecor(std::move(name)) {}
 
-void FogBanks::enter_tree() {
-    if (mesh_) return;
+void FogBanks::build() {
     EffectRandom rng(random_seed);
     auto mat = decor::material("fog_bank");
     mat->set_param("box", box);
