@@ -9,16 +9,6 @@
 
 namespace virla {
 
-namespace {
-constexpr float TAU = 6.28318530718f;
-
-glm::vec3 on_ring(EffectRandom& rng, float r0, float r1, float y) {
-    const float heading = rng.unit() * TAU;
-    const float radius = std::sqrt(rng.range(r0 * r0, r1 * r1));
-    return {std::sin(heading) * radius, y, std::cos(heading) * radius};
-}
-}  // namespace
-
 Butterflies::Butterflies(std::string name) : InstancedDecor(std::move(name)) {}
 
 std::vector<glm::vec3> Butterflies::layout(int count, float min_radius, float max_radius, uint64_t seed,
@@ -26,7 +16,7 @@ std::vector<glm::vec3> Butterflies::layout(int count, float min_radius, float ma
     std::vector<glm::vec3> out;
     EffectRandom rng(seed);
     for (int tries = 0; tries < count * 20 && static_cast<int>(out.size()) < count; ++tries) {
-        const glm::vec3 p = on_ring(rng, min_radius, max_radius, 0.0f);
+        const glm::vec3 p = decor::ring_point(rng, min_radius, max_radius, 0.0f);
         bool free = true;
         for (const KeepOut& k : keep_out) free = free && glm::length(glm::vec2(p.x - k.x, p.z - k.z)) > k.radius;
         if (free) out.push_back(p);
@@ -51,7 +41,7 @@ std::vector<glm::vec3> Fireflies::positions() const {
     std::vector<glm::vec3> out;
     EffectRandom rng(random_seed);
     for (int i = 0; i < count; ++i) {
-        glm::vec3 p = on_ring(rng, min_radius, max_radius, 0.0f);
+        glm::vec3 p = decor::ring_point(rng, min_radius, max_radius, 0.0f);
         p.y = rng.range(height.x, height.y);  // drawn after the ring point
         out.push_back(p);
     }

@@ -38,12 +38,10 @@ void GroundMist::build() {
     EffectRandom rng(random_seed);
     mesh_ = decor::instances(this, "Sheets", decor::flat_square(), decor::material("mist"), count);
     for (int i = 0; i < count; ++i) {
-        const float angle = rng.unit() * TAU;
-        const float radius = std::sqrt(rng.range(min_radius * min_radius, max_radius * max_radius));
         const bool high = i % 3 == 0;
+        const glm::vec3 at = decor::ring_point(rng, min_radius, max_radius, high ? heights.y : heights.x);
         const float length = rng.range(size.x, size.y) * (high ? 0.6f : 1.0f);
         const float turn = rng.unit() * TAU;
-        const glm::vec3 at(std::sin(angle) * radius, high ? heights.y : heights.x, std::cos(angle) * radius);
         mesh_->multimesh->set_instance_transform(i, sheet(at, turn, length, 0.6f * length));
     }
 }
