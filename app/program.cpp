@@ -29,6 +29,13 @@
 
 namespace virla {
 
+namespace {
+// A scene change whose failure is logged, not fatal.
+void change_scene_logged(SceneTree& tree, const std::string& path) {
+    if (std::string err = tree.change_scene(path); !err.empty()) log::error("[app] " + err);
+}
+}  // namespace
+
 struct Program::Services {
     EventBus bus;
     DataRegistry registry;
@@ -118,7 +125,7 @@ std::unique_ptr<Program> Program::start(const Options& options, std::string* why
     p->game_state_ = game_state;
     game_state->start();
     game_state->set_scene_changer([&tree](const std::string& path) {
-        if (std::string err = tree.change_scene(path); !err.empty()) log::error("[app] " + err);
+        change_scene_logged(tree, path);
     });
 
     // World clock: needs the loaded data (start time and day length).
@@ -169,9 +176,9 @@ std::unique_ptr<Program> Program::start(const Options& options, std::string* why
     MainMenu::screen_size = [&loop] { return glm::vec2(loop.screen_size()); };
     LanguagePicker::reload_scene = [&tree](Node*) {
         const std::string path = tree.current_scene_path().empty() ? GameState::MENU : tree.current_scene_path();
-        if (std::string err = tree.change_scene(path); !err.empty()) log::error("[app] " + err);
+        change_scene_logged(tree, path);
     };
-    if (std::string err = tree.change_scene(GameState::MENU); !err.empty()) log::error("[app] " + err);
+    change_scene_logged(tree, GameState::MENU);
     return p;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/bench_support.h"
 #include "art/art.h"
 #include "art/art_registry.h"
 #include "engine/io/files.h"
@@ -28,13 +29,8 @@ namespace {
 using namespace virla;
 
 void BM_AtmosphereFrame(benchmark::State& state, bool atmosphere) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    std::string err;
-    auto ctx = GlContext::create(1280, 720, false, "bench", &err);
-    if (!ctx) {
-        state.SkipWithError(("no GL context: " + err).c_str());
-        return;
-    }
+    auto ctx = bench::offscreen_context(state);
+    if (!ctx) return;
     Resources::set_root(VIRLA_SOURCE_DIR);
     art::ArtRegistry::clear();
     art::install();
@@ -77,15 +73,12 @@ void BM_AtmosphereFrame(benchmark::State& state, bool atmosphere) {
         double t = tree.time();
         for (int i = 0; i < 3; ++i) renderer.draw(tree.root(), cam, t);
         glFinish();
-        for (auto _ : state) {
+        bench::timed_frames(state, [&] {
             t += 1.0 / 60.0;
             std::string e = renderer.draw(tree.root(), cam, t);
             glFinish();
-            if (!e.empty()) {
-                state.SkipWithError(e.c_str());
-                break;
-            }
-        }
+            return e;
+        });
         state.counters["draw_calls"] = renderer.stats().draw_calls;
         state.counters["instances"] = renderer.stats().instances;
     }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/bench_support.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/renderer.h"
@@ -71,26 +72,18 @@ void count(benchmark::State& state, const Renderer& renderer) {
 }
 
 void BM_LitFrame(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    std::string err;
-    auto ctx = GlContext::create(1280, 720, false, "bench", &err);
-    if (!ctx) {
-        state.SkipWithError(("no GL context: " + err).c_str());
-        return;
-    }
+    auto ctx = bench::offscreen_context(state);
+    if (!ctx) return;
     Renderer renderer(std::make_unique<GlBackend>());
     renderer.set_window_size({1280, 720});
     auto root = build_scene();
     for (int i = 0; i < 3; ++i) renderer.draw(root.get());
     glFinish();
-    for (auto _ : state) {
+    bench::timed_frames(state, [&] {
         std::string e = renderer.draw(root.get());
         glFinish();
-        if (!e.empty()) {
-            state.SkipWithError(e.c_str());
-            break;
-        }
-    }
+        return e;
+    });
     count(state, renderer);
 }
 BENCHMARK(BM_LitFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);

@@ -10,6 +10,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "bench/bench_support.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/renderer.h"
@@ -142,13 +143,8 @@ std::unique_ptr<Node3D> build_scene(CpuParticles3D** particles_out) {
 }
 
 void BM_RenderFrame(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    std::string err;
-    auto ctx = GlContext::create(1280, 720, false, "bench", &err);
-    if (!ctx) {
-        state.SkipWithError(("no GL context: " + err).c_str());
-        return;
-    }
+    auto ctx = bench::offscreen_context(state);
+    if (!ctx) return;
     Renderer renderer(std::make_unique<GlBackend>());
     renderer.set_window_size({1280, 720});
     CpuParticles3D* first = nullptr;
@@ -163,17 +159,14 @@ void BM_RenderFrame(benchmark::State& state) {
     }
     glFinish();
     long allocations = 0;
-    for (auto _ : state) {
+    bench::timed_frames(state, [&] {
         for (auto* p : emitters) p->advance(1.0 / 60.0);
         long before = g_allocations.load(std::memory_order_relaxed);
         std::string e = renderer.draw(root.get());
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
         glFinish();
-        if (!e.empty()) {
-            state.SkipWithError(e.c_str());
-            break;
-        }
-    }
+        return e;
+    });
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     int particles = 0;

@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "art/art_registry.h"
+#include "art/icons/icon_shapes.h"
 
 namespace virla::art {
 
@@ -21,8 +22,8 @@ struct Layer {
     Color color;
 };
 
-float circle(V p, V c, float r) { return glm::length(p - c) - r; }
-float ring(V p, V c, float r, float w) { return std::abs(glm::length(p - c) - r) - w; }
+using icon_shapes::circle;
+using icon_shapes::ring;
 float segment(V p, V a, V b, float w) {
     const V pa = p - a, ba = b - a;
     const float h = std::clamp(glm::dot(pa, ba) / glm::dot(ba, ba), 0.0f, 1.0f);
@@ -43,13 +44,7 @@ float polygon(V p, const std::vector<V>& pts) {
     }
     return inside ? -d : d;
 }
-float box(V p, V c, V half, float angle = 0.0f) {
-    const float cs = std::cos(angle), sn = std::sin(angle);
-    V q = p - c;
-    q = V(cs * q.x + sn * q.y, -sn * q.x + cs * q.y);
-    const V d = glm::abs(q) - half;
-    return glm::length(glm::max(d, V(0.0f))) + std::min(std::max(d.x, d.y), 0.0f);
-}
+float box(V p, V c, V half, float angle = 0.0f) { return icon_shapes::box(p, c, half, 0.0f, angle); }
 float star(V p, V c, float r, int points, float inner) {
     std::vector<V> pts;
     float best = 1e9f;

@@ -9,6 +9,7 @@
 #include <glm/vec2.hpp>
 
 #include "art/art_registry.h"
+#include "art/icons/icon_shapes.h"
 
 namespace virla::art {
 
@@ -26,10 +27,10 @@ struct Layer {
 // ---- distance functions on [-1, 1]², y down
 
 Sdf circle(V c, float r) {
-    return [=](V p) { return glm::length(p - c) - r; };
+    return [=](V p) { return icon_shapes::circle(p, c, r); };
 }
 Sdf ring(V c, float r, float w) {
-    return [=](V p) { return std::abs(glm::length(p - c) - r) - w; };
+    return [=](V p) { return icon_shapes::ring(p, c, r, w); };
 }
 Sdf seg(V a, V b, float r) {
     return [=](V p) {
@@ -39,13 +40,7 @@ Sdf seg(V a, V b, float r) {
     };
 }
 Sdf box(V c, V half, float radius = 0.05f, float angle = 0.0f) {
-    return [=](V p) {
-        V q = p - c;
-        const float ca = std::cos(-angle), sa = std::sin(-angle);
-        q = V(ca * q.x - sa * q.y, sa * q.x + ca * q.y);
-        const V d = glm::abs(q) - half + V(radius);
-        return glm::length(glm::max(d, V(0.0f))) + std::min(std::max(d.x, d.y), 0.0f) - radius;
-    };
+    return [=](V p) { return icon_shapes::box(p, c, half, radius, angle); };
 }
 Sdf poly(std::vector<V> pts) {
     return [pts](V p) {

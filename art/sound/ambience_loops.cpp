@@ -139,13 +139,7 @@ AudioSamplePtr fold(Buffer b, float peak) {
             out[i] = b[i] * std::sin(1.5707963f * w) + b[n + i] * std::cos(1.5707963f * w);
         }
     }
-    double mean = 0.0;
-    for (float v : out) mean += v;
-    mean /= n;
-    float top = 0.0f;
-    for (auto& v : out) top = std::max(top, std::abs(v -= static_cast<float>(mean)));
-    if (top > 0.0f)
-        for (auto& v : out) v *= peak / top;
+    level(out, peak);
     return AudioSample::mono(std::move(out), RATE);
 }
 

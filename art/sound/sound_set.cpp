@@ -266,13 +266,7 @@ Buffer campfire_crackle(Rng& rng) {
         }
         out[i] = b + pops[i] + (i < x ? pops[n + i] : 0.0f);
     }
-    double mean = 0.0;
-    for (float v : out) mean += v;
-    mean /= n;
-    float top = 0.0f;
-    for (auto& v : out) top = std::max(top, std::abs(v -= static_cast<float>(mean)));
-    if (top > 0.0f)
-        for (auto& v : out) v *= 0.6f / top;
+    level(out, 0.6f);
     return out;
 }
 

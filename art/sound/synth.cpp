@@ -152,4 +152,15 @@ void finish(Buffer& b, float peak) {
         for (auto& v : b) v *= peak / top;
 }
 
+void level(Buffer& b, float peak) {
+    if (b.empty()) return;
+    double mean = 0.0;
+    for (float v : b) mean += v;
+    mean /= static_cast<double>(b.size());
+    float top = 0.0f;
+    for (auto& v : b) top = std::max(top, std::abs(v -= static_cast<float>(mean)));
+    if (top > 0.0f)
+        for (auto& v : b) v *= peak / top;
+}
+
 }  // namespace virla::art::synth

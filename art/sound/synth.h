@@ -45,5 +45,7 @@ void add_pluck(Buffer& b, Rng& rng, float start, float freq, float amp, float da
 
 // Removes the DC offset, rounds both ends and scales the peak to `peak` (below 1: no clipping).
 void finish(Buffer& b, float peak);
+// Removes the DC offset and scales the peak to `peak`, leaving the ends untouched (for loops).
+void level(Buffer& b, float peak);
 
 }  // namespace virla::art::synth

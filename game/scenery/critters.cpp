@@ -9,24 +9,14 @@
 
 namespace virla {
 
-namespace {
-constexpr float TAU = 6.28318530718f;
-
-glm::vec3 on_ring(EffectRandom& rng, float r0, float r1, float y) {
-    const float heading = rng.unit() * TAU;
-    const float radius = std::sqrt(rng.range(r0 * r0, r1 * r1));
-    return {std::sin(heading) * radius, y, std::cos(heading) * radius};
-}
-}  // namespace
-
-Butterflies::Butterflies(std::string name) : Node3D(std::move(name)) {}
+Butterflies::Butterflies(std::string name) : InstancedDecor(std::move(name)) {}
 
 std::vector<glm::vec3> Butterflies::layout(int count, float min_radius, float max_radius, uint64_t seed,
                                            const std::vector<KeepOut>& keep_out) {
     std::vector<glm::vec3> out;
     EffectRandom rng(seed);
     for (int tries = 0; tries < count * 20 && static_cast<int>(out.size()) < count; ++tries) {
-        const glm::vec3 p = on_ring(rng, min_radius, max_radius, 0.0f);
+        const glm::vec3 p = decor::ring_point(rng, min_radius, max_radius, 0.0f);
         bool free = true;
         for (const KeepOut& k : keep_out) free = free && glm::length(glm::vec2(p.x - k.x, p.z - k.z)) > k.radius;
         if (free) out.push_back(p);
@@ -34,8 +24,7 @@ std::vector<glm::vec3> Butterflies::layout(int count, float min_radius, float ma
     return out;
 }
 
-void Butterflies::enter_tree() {
-    if (mesh_) return;
+void Butterflies::build() {
     const std::vector<glm::vec3> spots = layout(count, min_radius, max_radius, random_seed, keep_out);
     mesh_ = decor::instances(this, "Wings", decor::upright_square_hinged(), decor::material("butterflies"),
                              static_cast<int>(spots.size()));
@@ -45,23 +34,21 @@ void Butterflies::enter_tree() {
                       {2.0f * max_radius + 8.0f, 2.5f, 2.0f * max_radius + 8.0f});
 }
 
-Fireflies::Fireflies(std::string name) : Node3D(std::move(name)) {}
+Fireflies::Fireflies(std::string name) : InstancedDecor(std::move(name)) {}
 
 std::vector<glm::vec3> Fireflies::positions() const {
     if (!spots.empty()) return spots;
     std::vector<glm::vec3> out;
     EffectRandom rng(random_seed);
     for (int i = 0; i < count; ++i) {
-        const float heading = rng.unit() * TAU;
-        const float radius = std::sqrt(rng.range(min_radius * min_radius, max_radius * max_radius));
-        const float h = rng.range(height.x, height.y);
-        out.emplace_back(std::sin(heading) * radius, h, std::cos(heading) * radius);
+        glm::vec3 p = decor::ring_point(rng, min_radius, max_radius, 0.0f);
+        p.y = rng.range(height.x, height.y);  // drawn after the ring point
+        out.push_back(p);
     }
     return out;
 }
 
-void Fireflies::enter_tree() {
-    if (mesh_) return;
+void Fireflies::build() {
     const std::vector<glm::vec3> at = positions();
     auto mat = decor::material("glow_sprite");
     mat->set_param("color", glm::vec3(color.r, color.g, color.b));
@@ -78,15 +65,14 @@ void Fireflies::enter_tree() {
     }
 }
 
-FallingLeaves::FallingLeaves(std::string name) : Node3D(std::move(name)) {}
+FallingLeaves::FallingLeaves(std::string name) : InstancedDecor(std::move(name)) {}
 
 float FallingLeaves::phase(int index) {
     const double v = static_cast<double>(index) * 0.618;
     return static_cast<float>(v - std::floor(v));
 }
 
-void FallingLeaves::enter_tree() {
-    if (mesh_) return;
+void FallingLeaves::build() {
     const int n = static_cast<int>(leaves.size());
     mesh_ = decor::instances(this, "Leaves", decor::upright_square(), decor::material("falling_leaves"), n);
     mesh_->multimesh->use_custom_data = true;

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "engine/render/nodes.h"
+#include "game/scenery/decor_kit.h"
 #include "game/scenery/grass_field.h"
 
 namespace virla {
 
-class Butterflies : public Node3D {
+class Butterflies : public InstancedDecor {
 public:
     explicit Butterflies(std::string name = "Butterflies");
     int count = 26;
@@ -23,16 +24,12 @@ public:
     // The accepted ground spots (drawn as the layout is built).
     static std::vector<glm::vec3> layout(int count, float min_radius, float max_radius, uint64_t seed,
                                          const std::vector<KeepOut>& keep_out);
-    MultiMeshInstance3D* mesh() const { return mesh_; }
 
 protected:
-    void enter_tree() override;
-
-private:
-    MultiMeshInstance3D* mesh_ = nullptr;
+    void build() override;
 };
 
-class Fireflies : public Node3D {
+class Fireflies : public InstancedDecor {
 public:
     explicit Fireflies(std::string name = "Fireflies");
     int count = 90;
@@ -48,16 +45,12 @@ public:
     float blink = 1.0f;
 
     std::vector<glm::vec3> positions() const;
-    MultiMeshInstance3D* mesh() const { return mesh_; }
 
 protected:
-    void enter_tree() override;
-
-private:
-    MultiMeshInstance3D* mesh_ = nullptr;
+    void build() override;
 };
 
-class FallingLeaves : public Node3D {
+class FallingLeaves : public InstancedDecor {
 public:
     static inline const Color DEFAULT_COLOR{0.9f, 0.7f, 0.25f, 1.0f};
     explicit FallingLeaves(std::string name = "FallingLeaves");
@@ -67,13 +60,9 @@ public:
 
     // fract(i x 0.618).
     static float phase(int index);
-    MultiMeshInstance3D* mesh() const { return mesh_; }
 
 protected:
-    void enter_tree() override;
-
-private:
-    MultiMeshInstance3D* mesh_ = nullptr;
+    void build() override;
 };
 
 }  // namespace virla

@@ -1,6 +1,9 @@
 #include "game/scenery/decor_kit.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "engine/render/particles.h"
 
 namespace virla::decor {
 
@@ -72,6 +75,12 @@ Aabb span(const std::vector<glm::vec3>& points, float grow) {
         hi = glm::max(hi, p);
     }
     return Aabb{lo - glm::vec3(grow), hi - lo + glm::vec3(2.0f * grow)};
+}
+
+glm::vec3 ring_point(EffectRandom& rng, float r0, float r1, float y) {
+    const float heading = rng.unit() * 6.28318530718f;
+    const float radius = std::sqrt(rng.range(r0 * r0, r1 * r1));
+    return {std::sin(heading) * radius, y, std::cos(heading) * radius};
 }
 
 }  // namespace virla::decor

@@ -5,6 +5,10 @@
 
 #include "engine/render/nodes.h"
 
+namespace virla {
+class EffectRandom;
+}
+
 namespace virla::decor {
 
 // "assets/game/shaders/<name>".
@@ -22,5 +26,27 @@ MultiMeshInstance3D* instances(Node3D* parent, const std::string& name, MeshPtr 
 void set_bounds(MultiMeshInstance3D* mi, const glm::vec3& corner, const glm::vec3& size);
 // The box spanning points, grown by `grow` on every side; empty when there are none.
 Aabb span(const std::vector<glm::vec3>& points, float grow);
+// A point spread evenly over the ring r0..r1 round the origin, at height y (heading drawn first).
+glm::vec3 ring_point(EffectRandom& rng, float r0, float r1, float y);
 
 }  // namespace virla::decor
+
+namespace virla {
+
+// A decor node holding one instanced mesh, built once, the first time it enters the tree.
+class InstancedDecor : public Node3D {
+public:
+    using Node3D::Node3D;
+    MultiMeshInstance3D* mesh() const { return mesh_; }
+
+protected:
+    void enter_tree() final {
+        if (!mesh_) build();
+    }
+    // Makes mesh_.
+    virtual void build() = 0;
+
+    MultiMeshInstance3D* mesh_ = nullptr;
+};
+
+}  // namespace virla

@@ -18,10 +18,9 @@ glm::mat4 sheet(const glm::vec3& at, float turn, float length, float width) {
 }
 }  // namespace
 
-RainFall::RainFall(std::string name) : Node3D(std::move(name)) {}
+RainFall::RainFall(std::string name) : InstancedDecor(std::move(name)) {}
 
-void RainFall::enter_tree() {
-    if (mesh_) return;
+void RainFall::build() {
     EffectRandom rng(random_seed);
     auto mat = decor::material("rain");
     mat->set_param("box", BOX);
@@ -33,27 +32,23 @@ void RainFall::enter_tree() {
     decor::set_bounds(mesh_, WIDE_CORNER, WIDE_SIZE);
 }
 
-GroundMist::GroundMist(std::string name) : Node3D(std::move(name)) {}
+GroundMist::GroundMist(std::string name) : InstancedDecor(std::move(name)) {}
 
-void GroundMist::enter_tree() {
-    if (mesh_) return;
+void GroundMist::build() {
     EffectRandom rng(random_seed);
     mesh_ = decor::instances(this, "Sheets", decor::flat_square(), decor::material("mist"), count);
     for (int i = 0; i < count; ++i) {
-        const float angle = rng.unit() * TAU;
-        const float radius = std::sqrt(rng.range(min_radius * min_radius, max_radius * max_radius));
         const bool high = i % 3 == 0;
+        const glm::vec3 at = decor::ring_point(rng, min_radius, max_radius, high ? heights.y : heights.x);
         const float length = rng.range(size.x, size.y) * (high ? 0.6f : 1.0f);
         const float turn = rng.unit() * TAU;
-        const glm::vec3 at(std::sin(angle) * radius, high ? heights.y : heights.x, std::cos(angle) * radius);
         mesh_->multimesh->set_instance_transform(i, sheet(at, turn, length, 0.6f * length));
     }
 }
 
-FogBanks::FogBanks(std::string name) : Node3D(std::move(name)) {}
+FogBanks::FogBanks(std::string name) : InstancedDecor(std::move(name)) {}
 
-void FogBanks::enter_tree() {
-    if (mesh_) return;
+void FogBanks::build() {
     EffectRandom rng(random_seed);
     auto mat = decor::material("fog_bank");
     mat->set_param("box", box);

@@ -7,25 +7,22 @@
 #include <string>
 
 #include "engine/render/nodes.h"
+#include "game/scenery/decor_kit.h"
 
 namespace virla {
 
-class RainFall : public Node3D {
+class RainFall : public InstancedDecor {
 public:
     static constexpr glm::vec3 BOX{34.0f, 16.0f, 34.0f};
     explicit RainFall(std::string name = "RainFall");
     int count = 900;
     uint64_t random_seed = 17;
-    MultiMeshInstance3D* mesh() const { return mesh_; }
 
 protected:
-    void enter_tree() override;
-
-private:
-    MultiMeshInstance3D* mesh_ = nullptr;
+    void build() override;
 };
 
-class GroundMist : public Node3D {
+class GroundMist : public InstancedDecor {
 public:
     explicit GroundMist(std::string name = "GroundMist");
     int count = 22;
@@ -33,16 +30,12 @@ public:
     glm::vec2 size{9.0f, 15.0f};
     glm::vec2 heights{0.45f, 1.35f};  // a low sheet, a high sheet
     uint64_t random_seed = 11;
-    MultiMeshInstance3D* mesh() const { return mesh_; }
 
 protected:
-    void enter_tree() override;
-
-private:
-    MultiMeshInstance3D* mesh_ = nullptr;
+    void build() override;
 };
 
-class FogBanks : public Node3D {
+class FogBanks : public InstancedDecor {
 public:
     explicit FogBanks(std::string name = "FogBanks");
     int count = 12;
@@ -50,13 +43,9 @@ public:
     glm::vec2 size{10.0f, 16.0f};
     glm::vec2 heights{0.4f, 1.5f};
     uint64_t random_seed = 23;
-    MultiMeshInstance3D* mesh() const { return mesh_; }
 
 protected:
-    void enter_tree() override;
-
-private:
-    MultiMeshInstance3D* mesh_ = nullptr;
+    void build() override;
 };
 
 }  // namespace virla
