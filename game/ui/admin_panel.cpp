@@ -22,7 +22,8 @@ void AdminPanel::open() {
     log::info("[admin] panel de prueba abierto");
 }
 
-int64_t AdminPanel::learn_all_techniques(CharacterState& character) {
+int64_t AdminPanel::learn_all_techniques(CharacterState& character, int64_t* newly_learned) {
+    if (newly_learned) *newly_learned = 0;
     const DataRegistry* data = DataRegistry::instance;
     if (!data || !data->progression) return 0;
     int64_t techniques = 0;
@@ -33,6 +34,7 @@ int64_t AdminPanel::learn_all_techniques(CharacterState& character) {
         if (std::find(character.learned_skills.begin(), character.learned_skills.end(), id) ==
             character.learned_skills.end())
             character.learned_skills.push_back(id);
+        if (newly_learned) ++*newly_learned;
         const int key = Techniques::free_key(character.bar_of(skill->tree, data->skills));
         if (key > 0) character.assign_skill(key, skill.get(), skill->tree, data->skills);
     }

@@ -23,7 +23,7 @@ public:
 
     // Learns every technique of the data not yet learned, each on a free technique key
     // of its tree, with no requirement tested; the number of techniques in the data.
-    static int64_t learn_all_techniques(CharacterState& character);
+    static int64_t learn_all_techniques(CharacterState& character, int64_t* newly_learned = nullptr);
     // Rank 1 of every oath still at rank 0 (trees in order), without spending points; the
     // first such tree becomes the virla when there is none. The number of oaths given.
     static int64_t swear_all_paths(CharacterState& character);

@@ -754,7 +754,9 @@ void CatalogWindow::finish_test_(const std::string& text) {
 void CatalogWindow::learn_all() {
     CharacterState* c = character();
     if (!c) return;
-    const int64_t learned = AdminPanel::learn_all_techniques(*c);
+    // The message counts what this press learned, not every technique of the data.
+    int64_t learned = 0;
+    AdminPanel::learn_all_techniques(*c, &learned);
     log::info(strf("[admin] %d técnicas aprendidas (Cofre de Muestras)", {learned}));
     finish_test_(strf(I18n::t("Aprendiste las %d técnicas: teclas 3 a 5"), {learned}));
 }

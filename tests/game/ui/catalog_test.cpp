@@ -156,10 +156,10 @@ TEST_F(CatalogTest, TestButtonsChangeTheRealCharacter) {
         if (s->is_technique()) ++techniques;
     w->learn_all();
     EXPECT_EQ(w->status()->text(), "Aprendiste las " + std::to_string(techniques) + " técnicas: teclas 3 a 5");
-    // Again: still every technique of the data, none learned twice.
+    // Again: the press learns nothing more, and says so; none is learned twice.
     const size_t known = ch().learned_skills.size();
     w->learn_all();
-    EXPECT_EQ(w->status()->text(), "Aprendiste las " + std::to_string(techniques) + " técnicas: teclas 3 a 5");
+    EXPECT_EQ(w->status()->text(), "Aprendiste las 0 técnicas: teclas 3 a 5");
     EXPECT_EQ(ch().learned_skills.size(), known);
 
     ch().set_level(cfg(), 31 <= cfg().max_level ? 31 : cfg().max_level);

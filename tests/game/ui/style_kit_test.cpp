@@ -172,6 +172,8 @@ TEST(DevArg, OnlyUserArgumentsAfterTheSeparatorFirstWins) {
     EXPECT_EQ(UiTheme::dev_arg("open"), "");
     UiTheme::set_command_line({"virla", "--", "open=", "open=menu"});
     EXPECT_EQ(UiTheme::dev_arg("open"), "");
+    // Later tests of this program see no arguments of this one.
+    UiTheme::set_command_line({"virla"});
 }
 
 }  // namespace
