@@ -10,8 +10,7 @@
 #include "game/camera/game_camera.h"
 #include "game/player/player.h"
 #include "game/services/game_state.h"
-#include "game/ui/admin_panel.h"
-#include "game/ui/game_menu.h"
+#include "game/ui/game_windows.h"
 #include "game/world/player_holder.h"
 #include "game/world/shader_warmup.h"
 #include "game/world/snow_land.h"
@@ -130,18 +129,9 @@ void Region::ready() {
 }
 
 void Region::add_windows_(Player* body) {
-    std::unique_ptr<Node> character = windows.character ? windows.character(body) : nullptr;
-    std::unique_ptr<Node> talent = windows.talent ? windows.talent(body, character.get()) : nullptr;
-    Node* inventory = find_child("Inventory");
-    const int anchor = inventory ? inventory->index() + 1 : child_count();
-    if (character) {
-        character->set_name("CharacterWindow");
-        place_at(this, add_child(std::move(character)), anchor);
-    }
-    if (talent) {
-        talent->set_name("TalentWindow");
-        place_at(this, add_child(std::move(talent)), anchor + 1);
-    }
+    add_game_interface(this, body);
+    Node* talents = find_child("TalentWindow");
+    const int after_windows = talents ? talents->index() + 1 : child_count();
     if (windows.chat)
         if (std::unique_ptr<Node> chat = windows.chat()) {
             chat->set_name("ChatBox");
@@ -150,17 +140,8 @@ void Region::add_windows_(Player* body) {
     if (windows.online)
         if (std::unique_ptr<Node> online = windows.online()) {
             online->set_name("OnlineWindow");
-            place_at(this, add_child(std::move(online)), anchor + 2);
+            place_at(this, add_child(std::move(online)), after_windows);
         }
-    auto menu = std::make_unique<GameMenu>();
-    menu->set_name("GameMenu");
-    menu->player = body;
-    auto panel = std::make_unique<AdminPanel>();
-    panel->set_name("AdminPanel");
-    AdminPanel* admin = add_child(std::move(panel));
-    place_at(this, admin, body->index() + 1);
-    menu->admin = admin;
-    place_at(this, add_child(std::move(menu)), 0);
 }
 
 }  // namespace virla

@@ -20,12 +20,11 @@ public:
     static inline const glm::vec3 SPAWN{0.0f, 0.0f, 10.0f};
     static constexpr float LAKE_CLEARANCE = 1.2f;
 
-    // The per-game windows that other parts of the game make; a maker left empty is skipped.
+    // The online windows, made by online play; a maker left empty is skipped. The HUD and the
+    // windows of one game come from `add_game_interface`.
     struct WindowMakers {
-        std::function<std::unique_ptr<Node>(Player*)> character;                 // "CharacterWindow"
-        std::function<std::unique_ptr<Node>(Player*, Node* beside)> talent;      // "TalentWindow"
-        std::function<std::unique_ptr<Node>()> chat;                             // "ChatBox"
-        std::function<std::unique_ptr<Node>()> online;                           // "OnlineWindow"
+        std::function<std::unique_ptr<Node>()> chat;    // "ChatBox"
+        std::function<std::unique_ptr<Node>()> online;  // "OnlineWindow"
     };
     static inline WindowMakers windows;
 

@@ -343,17 +343,6 @@ void place_player(Node3D* root) {
     camera->target = player;
     camera->current = true;
     player->camera = camera;
-    const RegionScene::Overlay& o = RegionScene::overlay;
-    const std::pair<const char*, const RegionScene::Overlay::Maker*> makers[] = {
-        {"SkillBar", &o.skill_bar}, {"HUD", &o.hud}, {"Inventory", &o.inventory},
-        {"GuideWindow", &o.guide}, {"CatalogWindow", &o.catalog}};
-    for (const auto& [name, make] : makers) {
-        if (!*make) continue;
-        if (std::unique_ptr<Node> n = (*make)(player)) {
-            n->set_name(name);
-            root->add_child(std::move(n));
-        }
-    }
 }
 
 }  // namespace

@@ -75,16 +75,6 @@ struct RegionScene {
     static bool on_path(const glm::vec3& p, float margin = 0.0f);
     static bool in_lake(const glm::vec3& p, float margin = 0.0f);
 
-    // The HUD side of the world, placed beside the player for it by the parts that make it; a
-    // maker left empty places nothing. Named "SkillBar", "HUD", "Inventory", "GuideWindow" and
-    // "CatalogWindow" among the root's children, in that order after the camera. An object
-    // that keeps the player should be a `PlayerHolder`, so it follows the body swap.
-    struct Overlay {
-        using Maker = std::function<std::unique_ptr<Node>(Player*)>;
-        Maker skill_bar, hud, inventory, guide, catalog;
-    };
-    static inline Overlay overlay;
-
     // Height of the ground at a point: 0 on the playable ground, the hills' beyond it.
     static float ground_height(const glm::vec3& p);
     // The painted ground, village, forest, grass and horizon.

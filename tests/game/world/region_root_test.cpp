@@ -3,10 +3,14 @@
 // point of a death in the frost valley or elsewhere.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/scene/scene_registry.h"
 #include "game/player/player_fixture.h"
 #include "game/ui/admin_panel.h"
 #include "game/ui/game_menu.h"
+#include "game/ui/inventory_window.h"
+#include "game/ui/talent_window.h"
 #include "game/world/region.h"
 #include "game/world/snow_land.h"
 
@@ -137,26 +141,34 @@ TEST_F(RegionRoot, ACharacterSavedInTheValleyStartsThereOnBuiltGround) {
 }
 
 TEST_F(RegionRoot, WindowsTakeTheirPlacesAmongTheChildren) {
-    Region::windows.character = [](Player*) { return std::make_unique<Node>("c"); };
-    Node* beside = nullptr;
-    Region::windows.talent = [&](Player*, Node* b) {
-        beside = b;
-        return std::make_unique<Node>("t");
-    };
     Region::windows.chat = [] { return std::make_unique<Node>("x"); };
     Region::windows.online = [] { return std::make_unique<Node>("o"); };
-    enter({2.0f, 0.0f, 3.0f}, true, true);
-    std::vector<std::string> names;
-    for (const auto& c : region->children()) names.push_back(c->name());
-    const std::vector<std::string> want = {"GameMenu",        "Before",      "Player",       "AdminPanel",
-                                           "GameCamera",      "Inventory",   "CharacterWindow", "TalentWindow",
-                                           "OnlineWindow",    "After",       "ChatBox"};
-    EXPECT_EQ(names, want);
-    EXPECT_EQ(beside, region->find_child("CharacterWindow"));
+    enter({2.0f, 0.0f, 3.0f}, true);
+    auto index = [&](const char* name) {
+        Node* n = region->find_child(name);
+        EXPECT_NE(n, nullptr) << name;
+        return n ? n->index() : -1;
+    };
+    EXPECT_EQ(index("GameMenu"), 0) << "the game menu takes its keys first";
+    EXPECT_EQ(index("AdminPanel"), index("Player") + 1);
+    EXPECT_EQ(index("CharacterWindow"), index("Inventory") + 1);
+    EXPECT_EQ(index("TalentWindow"), index("CharacterWindow") + 1);
+    EXPECT_EQ(index("OnlineWindow"), index("TalentWindow") + 1);
+    for (const char* name : {"SkillBar", "HUD", "InspectWindow", "GuideWindow", "CatalogWindow", "ChatBox"})
+        EXPECT_GE(index(name), 0);
+    // Each once, and every window follows the body after the swap.
+    std::map<std::string, int> seen;
+    for (const auto& c : region->children()) ++seen[c->name()];
+    for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
     auto* menu = dynamic_cast<GameMenu*>(region->find_child("GameMenu"));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->player, static_cast<PlayerLink*>(region->player()));
     EXPECT_EQ(menu->admin.get(), region->find_child("AdminPanel"));
+    auto* inventory = dynamic_cast<InventoryWindow*>(region->find_child("Inventory"));
+    ASSERT_NE(inventory, nullptr);
+    auto* talents = dynamic_cast<TalentWindow*>(region->find_child("TalentWindow"));
+    ASSERT_NE(talents, nullptr);
+    EXPECT_EQ(talents->player.get(), region->player());
 }
 
 TEST_F(RegionRoot, WithoutAPlayerNoWindowsAreMade) {
