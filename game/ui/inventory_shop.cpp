@@ -47,6 +47,8 @@ float distance_to(const Node3D* a, const Node3D* b) {
 void InventoryWindow::open_window() {
     build_();
     if (is_open()) return;
+    // A rebinding since the last opening shows in the title bar.
+    if (main_title_) main_title_->hint_label()->set_text(key_hint());
     open();
     refresh();
 }

@@ -24,6 +24,7 @@
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
 #include "game/services/i18n.h"
+#include "game/ui/guide_pages.h"
 #include "game/ui/item_icons.h"
 #include "game/ui/item_tooltip.h"
 #include "game/ui/ui_theme.h"
@@ -298,7 +299,7 @@ void InventoryWindow::build_() {
     panel->set_custom_minimum_size({WIDTH, 0.0f});
     auto* column = panel->make_child<VBoxContainer>("Column");
     column->set_separation(8);
-    column->add_child(UiTheme::title_bar(I18n::t("Inventario"), "[I]", [this] { close_window(); }));
+    main_title_ = column->add_child(UiTheme::title_bar(I18n::t("Inventario"), key_hint(), [this] { close_window(); }));
 
     doll_ = column->make_child<Control>("Doll");
     doll_->set_custom_minimum_size({WIDTH - 24.0f, EQUIP_HEIGHT});
@@ -528,6 +529,11 @@ std::string InventoryWindow::sets_text() const {
         for (std::string& l : ItemTooltip::bonus_lines(*set, worn)) lines.push_back(std::move(l));
     }
     return join(lines, "\n");
+}
+
+// The key that opens the window now, as its title bar shows it.
+std::string InventoryWindow::key_hint() {
+    return "[" + GuidePages::key_name("inventory", "I") + "]";
 }
 
 }  // namespace virla

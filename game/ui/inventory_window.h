@@ -109,6 +109,8 @@ public:
     Control* shop_panel() const { return shop_panel_; }
     Control* stash_panel() const { return stash_panel_; }
     TitleBar* shop_title() const { return shop_title_; }
+    TitleBar* main_title() const { return main_title_; }
+    static std::string key_hint();
     Label* shop_help() const { return shop_help_; }
     OptionButton* tree_picker() const { return picker_; }
     const std::vector<ItemPtr>& shop_items() const { return shop_items_; }
@@ -158,6 +160,7 @@ private:
     Control* shop_panel_ = nullptr;
     Control* stash_panel_ = nullptr;
     TitleBar* shop_title_ = nullptr;
+    TitleBar* main_title_ = nullptr;
     Label* shop_help_ = nullptr;
     OptionButton* picker_ = nullptr;
     ItemTooltip* tooltip_ = nullptr;

@@ -69,6 +69,21 @@ TEST_F(InventoryWindowTest, OpensOnTheKeyAndShowsTheCharacter) {
     EXPECT_EQ(closed, 1);
 }
 
+// The title bar names the key bound now: "[I]" by default, the new key after a rebinding.
+TEST_F(InventoryWindowTest, TheTitleShowsTheKeyBoundNow) {
+    InputMap& map = InputMap::instance();
+    const std::vector<InputBinding> before = map.action_events("inventory");
+    key(key::I);
+    ASSERT_TRUE(window->is_open());
+    EXPECT_EQ(window->main_title()->hint_label()->text(), "[I]");
+    esc();
+    map.set_action_events("inventory", {InputBinding::key(key::B)});
+    key(key::B);
+    ASSERT_TRUE(window->is_open());
+    EXPECT_EQ(window->main_title()->hint_label()->text(), "[B]");
+    map.set_action_events("inventory", before);
+}
+
 TEST_F(InventoryWindowTest, CellTooltipHints) {
     put(0, "helm_t0_leather");
     put(1, "jewel_spark");
