@@ -310,11 +310,11 @@ void InventoryWindow::dev_args_() {
         else if (tip.rfind("slot:", 0) == 0) show_tooltip(CellRef::equipment(tip.substr(5)));
     } else if (open_arg == "shop" || open_arg.rfind("shop:", 0) == 0) {
         const std::string id = open_arg == "shop" ? "armera" : open_arg.substr(5);
-        if (auto* v = dynamic_cast<Vendor*>(find_in([&](Node* n) {
-                auto* v = dynamic_cast<Vendor*>(n);
-                return v && v->vendor_id == id;
-            })))
-            v->interact();
+        auto wanted = [&](Node* n) {
+            auto* vendor = dynamic_cast<Vendor*>(n);
+            return vendor && vendor->vendor_id == id;
+        };
+        if (auto* v = dynamic_cast<Vendor*>(find_in(wanted))) v->interact();
     } else if (open_arg == "stash") {
         if (auto* s = dynamic_cast<StashChest*>(find_in([](Node* n) { return dynamic_cast<StashChest*>(n) != nullptr; })))
             s->interact();
