@@ -101,6 +101,7 @@ void main() {
 
 const char* FRAGMENT_HEAD = R"(
 precision highp float;
+precision highp int;
 precision highp sampler2DShadow;
 in vec3 v_world_pos;
 in vec3 v_normal;
