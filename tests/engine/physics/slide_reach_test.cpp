@@ -11,7 +11,7 @@ TEST_F(SlideReach, AFastStepStopsAtAFarWall) {
     add_ground();
     add_box({1, 4, 4}, {6, 2, 0});  // face at x = 5.5
     auto* w = add_walker({0, 0.01f, 0});
-    walk(w, {0, 0, 0}, 2);
+    walk(w, {0, 0, 0}, 20);
     ASSERT_TRUE(w->is_on_floor());
     w->velocity = {480, 0, 0};  // 8 m in one step
     EXPECT_TRUE(w->move_and_slide());
