@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/vector_relational.hpp>
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
@@ -62,7 +65,48 @@ bool above_box_face(const btConvexShape* shape, const btTransform& at, const btC
     return gap > 0.0f;
 }
 
+// Whether the broadphase leaf of `o` meets the box, as the broadphase tests it.
+bool leaf_meets(const btCollisionObject* o, const btVector3& lo, const btVector3& hi) {
+    const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+    if (!proxy || !proxy->leaf) return false;
+    return Intersect(proxy->leaf->volume, btDbvtVolume::FromMM(lo, hi));
+}
+
 }  // namespace
+
+void CharacterBody3D::gather_(const glm::vec3& pos, float reach) {
+    auto& I = impl_();
+    near_valid_ = false;
+    near_.clear();
+    struct All : btBroadphaseAabbCallback {
+        Filter filter;
+        std::vector<const btCollisionObject*>* out = nullptr;
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (filter.pass(o)) out->push_back(o);
+            return true;
+        }
+    };
+    btTransform body = I.object.getWorldTransform();
+    body.setOrigin(to_bt(pos));
+    btVector3 lo, hi;
+    I.object.getCollisionShape()->getAabb(body, lo, hi);
+    const btVector3 pad(reach, reach, reach);
+    lo -= pad;
+    hi += pad;
+    All all;
+    all.filter.mask = collision_mask();
+    all.filter.self = this;
+    all.out = &near_;
+    world_->bt().getBroadphase()->aabbTest(lo, hi, all);
+    near_lo_ = to_glm(lo);
+    near_hi_ = to_glm(hi);
+    near_valid_ = true;
+}
+
+bool CharacterBody3D::covers_(const glm::vec3& lo, const glm::vec3& hi) const {
+    return near_valid_ && glm::all(glm::greaterThanEqual(lo, near_lo_)) && glm::all(glm::lessThanEqual(hi, near_hi_));
+}
 
 CharacterBody3D::CharacterBody3D(std::string name) : PhysicsBody3D(std::move(name), Kind::CHARACTER) {}
 
@@ -82,10 +126,26 @@ bool CharacterBody3D::sweep_(const glm::vec3& from, const glm::vec3& motion, Swe
     const btVector3 m = to_bt(motion);
     for (const auto& c : I.children) {
         if (!c.shape->isConvex()) continue;
+        const auto* shape = static_cast<const btConvexShape*>(c.shape.get());
         const btTransform a = body * c.local;
         btTransform b = a;
         b.setOrigin(a.getOrigin() + m);
-        world_->bt().convexSweepTest(static_cast<const btConvexShape*>(c.shape.get()), a, b, cb);
+        btVector3 lo, hi, lo2, hi2;
+        shape->getAabb(a, lo, hi);
+        shape->getAabb(b, lo2, hi2);
+        lo.setMin(lo2);
+        hi.setMax(hi2);
+        if (!covers_(to_glm(lo), to_glm(hi))) {
+            world_->bt().convexSweepTest(shape, a, b, cb);
+            continue;
+        }
+        // The broadphase's own sweep visits these in the same order.
+        for (const btCollisionObject* o : near_) {
+            if (cb.m_closestHitFraction == 0.0f) break;
+            if (!leaf_meets(o, lo, hi)) continue;
+            btCollisionWorld::objectQuerySingle(shape, a, b, const_cast<btCollisionObject*>(o), o->getCollisionShape(),
+                                                o->getWorldTransform(), cb, 0.0f);
+        }
     }
     if (!cb.hit) return false;
     hit.fraction = cb.m_closestHitFraction;
@@ -125,7 +185,14 @@ void CharacterBody3D::recover_(glm::vec3& pos) {
         cb.filter.mask = collision_mask();
         cb.filter.self = this;
         cb.depth = 1e-4f;
-        world_->bt().contactTest(&I.object, cb);
+        btVector3 lo, hi;
+        I.object.getCollisionShape()->getAabb(t, lo, hi);
+        if (covers_(to_glm(lo), to_glm(hi))) {
+            for (const btCollisionObject* o : near_)
+                if (leaf_meets(o, lo, hi)) world_->bt().contactPairTest(&I.object, const_cast<btCollisionObject*>(o), cb);
+        } else {
+            world_->bt().contactTest(&I.object, cb);
+        }
         if (cb.depth <= 1e-4f) break;
         pos += to_glm(cb.push) * (cb.depth + safe_margin);
     }
@@ -225,7 +292,12 @@ bool CharacterBody3D::nearest_(const glm::vec3& pos, float pad_length, float& be
     const btVector3 pad(pad_length, pad_length, pad_length);
     Near near;
     near.filter = &filter;
-    world_->bt().getBroadphase()->aabbTest(lo - pad, hi + pad, near);
+    if (covers_(to_glm(lo - pad), to_glm(hi + pad))) {
+        for (const btCollisionObject* o : near_)
+            if (leaf_meets(o, lo - pad, hi + pad) && !near.process(o->getBroadphaseHandle())) break;
+    } else {
+        world_->bt().getBroadphase()->aabbTest(lo - pad, hi + pad, near);
+    }
     if (near.overflow) return false;
 
     btVector3 normal(0, 0, 0);
@@ -393,9 +465,11 @@ bool CharacterBody3D::move_and_slide(double delta) {
         real_velocity_ = velocity;
         return false;
     }
+    glm::vec3 motion = velocity * dt;
+    gather_(pos, glm::length(motion) + std::max(0.0f, max_step_height) + std::max(0.0f, floor_snap_length) +
+                     10.0f * safe_margin + 0.05f);
     recover_(pos);
 
-    glm::vec3 motion = velocity * dt;
     for (int i = 0; i < max_slides && glm::dot(motion, motion) > MIN_MOTION * MIN_MOTION; ++i) {
         Sweep hit;
         if (!sweep_(pos, motion, hit)) {
@@ -455,6 +529,7 @@ bool CharacterBody3D::move_and_slide(double delta) {
     }
 
     if (!on_floor_ && was_on_floor && floor_snap_length > 0.0f && glm::dot(velocity, up) <= 0.0f) snap_(pos, up);
+    near_valid_ = false;
     place_synced_(pos);
     real_velocity_ = dt > 0.0f ? (pos - start) / dt : glm::vec3(0.0f);
     return !collisions_.empty();

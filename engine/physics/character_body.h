@@ -6,6 +6,8 @@
 
 #include "engine/physics/collision_object.h"
 
+class btCollisionObject;
+
 namespace virla {
 
 struct KinematicCollision {
@@ -79,6 +81,13 @@ private:
     bool snap_by_contact_(glm::vec3& pos, const glm::vec3& up);
     bool nearest_(const glm::vec3& pos, float pad, float& best, glm::vec3& normal);
     bool touching_floor_(const glm::vec3& pos);
+    // What one slide can touch, gathered once in the broadphase's order.
+    void gather_(const glm::vec3& pos, float reach);
+    bool covers_(const glm::vec3& lo, const glm::vec3& hi) const;
+
+    std::vector<const btCollisionObject*> near_;
+    glm::vec3 near_lo_{0.0f}, near_hi_{0.0f};
+    bool near_valid_ = false;
 
     bool sleeping_ = false;
     bool physics_before_sleep_ = false;
