@@ -37,6 +37,8 @@ uniform vec2 pond_radii = vec2(0.0, 0.0);
 uniform vec2 layout_origin = vec2(0.0, 0.0);
 uniform float path_arms = 1.0;  // paths along +z, then +x, -z and -x from the layout origin
 uniform vec4 wind;  // global
+#include "village_lamps.glsli"
+uniform float night_glow;         // global
 
 float grass_hash(vec2 p) {
     vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
@@ -139,4 +141,6 @@ void fragment_main(inout SurfaceOut s) {
     s.albedo = col;
     s.roughness = 0.9;
     s.normal = vec3(0.0, 1.0, 0.0);
+    // The village's lights warm it round them as the night falls.
+    s.emission += village_lamp_light(s.albedo, v_world_pos, night_glow);
 }
