@@ -122,7 +122,7 @@ public:
     std::unique_ptr<Program> program;
     std::string why;
     std::shared_ptr<int> kills = std::make_shared<int>(0);
-    std::vector<std::string> looted;  // item ids picked up from the ground
+    std::vector<ItemPtr> looted;  // items picked up from the ground
     std::string equipped_id;
 };
 
@@ -189,14 +189,15 @@ bool kill_one(Play& p) {
     return *p.kills > before;
 }
 
-// Clicks every drop near the point and walks to it until it is taken.
+// Clicks every item dropped near the point and walks to it until it is taken (gold is
+// taken by walking over it on the way).
 void pick_loot(Play& p, const glm::vec3& point) {
     p.frames(40);  // the drops fall and settle
     for (world::LootDrop* d : drops_near(p, point, 8.0f)) {
-        if (!in_loot(p, d)) continue;
-        const std::string id = d->item ? d->item->id() : "";
+        if (!in_loot(p, d) || !d->item) continue;
+        const ItemPtr item = d->item;
         p.click(p.screen_of(d->global_position() + glm::vec3(0, 0.2f, 0)));
-        if (p.until([&] { return !in_loot(p, d); }, 300) && !id.empty()) p.looted.push_back(id);
+        if (p.until([&] { return !in_loot(p, d); }, 300)) p.looted.push_back(item);
     }
 }
 
@@ -327,16 +328,19 @@ std::vector<Step> steps() {
                  return d && d->is_equippable() && !d->is_consumable() && !d->is_technique() && !d->is_respec() &&
                         c.can_equip(*cfg, *d, it->upgrade);
              };
-             // A looted item first, else one of the starting kit.
+             // A piece picked up from the ground (the same piece, not one of the starting kit).
+             auto looted = [&](const ItemPtr& it) {
+                 for (const ItemPtr& l : p.looted)
+                     if (l == it || (l->id() == it->id() && l->upgrade == it->upgrade && l->rarity == it->rarity &&
+                                     l->qualities.size() == it->qualities.size() && it->upgrade > 0))
+                         return true;
+                 return false;
+             };
+             ASSERT_FALSE(p.looted.empty()) << "nothing was picked up";
              int pick = -1;
-             for (int pass = 0; pass < 2 && pick < 0; ++pass)
-                 for (int i = 0; i < int(c.inventory.bag.size()) && pick < 0; ++i) {
-                     const ItemPtr& it = c.inventory.bag[i];
-                     if (!wearable(it)) continue;
-                     const bool looted = std::find(p.looted.begin(), p.looted.end(), it->id()) != p.looted.end();
-                     if (pass == 1 || looted) pick = i;
-                 }
-             ASSERT_GE(pick, 0) << "nothing in the bag to wear";
+             for (int i = 0; i < int(c.inventory.bag.size()) && pick < 0; ++i)
+                 if (wearable(c.inventory.bag[i]) && looted(c.inventory.bag[i])) pick = i;
+             ASSERT_GE(pick, 0) << "no looted piece to wear";
              const ItemPtr item = c.inventory.bag[pick];
              Control* cell = inv->cell(CellRef::bag(pick));
              ASSERT_TRUE(cell);
