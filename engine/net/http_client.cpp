@@ -12,11 +12,6 @@ namespace virla {
 
 namespace {
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 std::string trim(const std::string& s) {
     std::size_t a = s.find_first_not_of(" \t\r\n");
     if (a == std::string::npos) return "";
@@ -56,34 +51,8 @@ HttpResult map_result(CURLcode code, bool size_exceeded) {
     }
 }
 
-bool supported_url(const std::string& url) {
-    const std::string l = lower(url.substr(0, 8));
-    return (l.rfind("http://", 0) == 0 && url.size() > 7) || (l.rfind("https://", 0) == 0 && url.size() > 8);
-}
 
 }  // namespace
-
-const char* http_result_name(HttpResult result) {
-    switch (result) {
-        case HttpResult::SUCCESS: return "success";
-        case HttpResult::CANT_CONNECT: return "cant_connect";
-        case HttpResult::CANT_RESOLVE: return "cant_resolve";
-        case HttpResult::CONNECTION_ERROR: return "connection_error";
-        case HttpResult::TLS_ERROR: return "tls_error";
-        case HttpResult::TIMEOUT: return "timeout";
-        case HttpResult::BODY_SIZE_LIMIT_EXCEEDED: return "body_size_limit_exceeded";
-        case HttpResult::REDIRECT_LIMIT_REACHED: return "redirect_limit_reached";
-        case HttpResult::REQUEST_FAILED: return "request_failed";
-    }
-    return "request_failed";
-}
-
-std::string HttpResponse::header(const std::string& name) const {
-    const std::string want = lower(name);
-    for (const auto& [k, v] : headers)
-        if (lower(k) == want) return v;
-    return "";
-}
 
 struct HttpClient::Transfer {
     HttpId id = 0;
@@ -159,7 +128,7 @@ HttpId HttpClient::request(const HttpRequest& req, Callback done, std::string* e
         if (error) *error = why;
         return 0;
     };
-    if (!supported_url(req.url)) return fail("unsupported address: " + req.url);
+    if (!http_supported_url(req.url)) return fail("unsupported address: " + req.url);
     if (!multi_) return fail("the transfer library did not start");
 
     auto t = std::make_unique<Transfer>();

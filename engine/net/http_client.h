@@ -30,6 +30,8 @@ enum class HttpResult : int {
 
 // "success", "cant_connect", ...
 const char* http_result_name(HttpResult result);
+// Whether the client can fetch an address: "http://" or "https://" (any case) and more.
+bool http_supported_url(const std::string& url);
 
 struct HttpRequest {
     std::string method = "GET";
