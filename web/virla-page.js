@@ -1,6 +1,7 @@
 // The page around the web build: the program's arguments, the file store (IDBFS) at the
 // per-user data folder, loaded back before the program starts and written out after each
-// change, the loading progress, and a small report in the DOM (#report) that tests read.
+// change, the loading progress, the engine object the world package is stored through, and
+// a small report in the DOM (#report) that tests read.
 'use strict';
 (function () {
   var DATA_DIR = '/home/web_user/.local/share/virla';
@@ -104,6 +105,13 @@
     onAbort: function (what) { report.errors.push('abort: ' + what); publish(); }
   };
   window.addEventListener('error', function (e) { report.errors.push(String(e.message)); publish(); });
+  // The engine object the game's download script hands the world package to.
+  window.virlaEngine = {
+    copyToFS: function (path, bytes) {
+      FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
+      FS.writeFile(path, bytes);
+    }
+  };
   window.virlaReport = report;
   window.virlaPublish = publish;
   window.virlaProbe = probe;
