@@ -347,6 +347,25 @@ def check_menu(p):
     check(min(r, g, b) > 170 and r > b + 15, f"the notebook stands at the right in parchment ({r:.0f}, {g:.0f}, {b:.0f})")
 
 
+# Where the loading line is written over the cover.
+LOADING_LINE = (0.3, 0.45, 0.7, 0.55)
+
+
+def covered(p):
+    return near(p.rgb[2][2], COVER) and near(p.rgb[-3][-3], COVER) and near(p.rgb[2][-3], COVER)
+
+
+def steady_cover(page):
+    """The entering cover once its loading line stays the same over 20 frames: past the fade,
+    and longer than the 0.1 s pause before the line shows the download (20 frames take more
+    than that at any browser frame rate), so the line shows the download."""
+    a = page.picture()
+    if not covered(a) or not page.wait_frames(20, "frames over the cover"):
+        return None
+    b = page.picture()
+    return b if covered(b) and a.difference(b, *LOADING_LINE) == 0 else None
+
+
 def world_drawn(p):
     red = p.share(0.2, 0.75, 0.36, 1.0, lambda c: c[0] > 150 and c[1] < 90 and c[2] < 90)
     blue = p.share(0.64, 0.75, 0.8, 1.0, lambda c: c[2] > 150 and c[0] < 100)
@@ -482,20 +501,14 @@ def game_damaged_pack(site, base, build, pack, results):
                       "the third download to reach its half")
         check(site.count(where) == 3, "a stored package that does not match mundo.txt is fetched again")
         check(enter_world(page, "Mishi"), "Enter loads the selected slot while the package downloads")
-        covered = page.wait_for(lambda: (lambda p: p if near(p.rgb[2][2], COVER) and near(p.rgb[-3][-3], COVER) else None)(
-            page.picture()), "the fade to the cover")
-        page.wait_frames(3, "the progress line")
-        half = page.picture()
+        half = page.wait_for(lambda: steady_cover(page), "the cover with the progress line")
         page.save(os.path.join(build, "web_download.png"))
         site.gate.hold(0.9)
         page.wait_for(lambda: (lambda d: d if d and d["done"] == int(size * 0.9) else None)(page.download()),
                       "90 % of the package")
-        page.wait_frames(3, "the progress line")
-        later = page.picture()
-        band = (0.3, 0.45, 0.7, 0.55)
-        lit = half.share(*band, lambda c: sum(c) > 400)
-        check(bool(covered) and lit > 0.01 and half.difference(later, *band) > 0.002
-              and half.difference(later, 0.0, 0.0, 0.2, 0.2) == 0,
+        later = page.wait_for(lambda: steady_cover(page), "the cover with the progress line")
+        lit = half.share(*LOADING_LINE, lambda c: sum(c) > 400) if half else 0
+        check(bool(half and later) and lit > 0.01 and half.difference(later, *LOADING_LINE) > 0.002,
               f"the menu waits behind its cover and its loading line follows the download ({lit:.3f} of the line lit)")
         check(page.said("[ui] HUD listo") == 0, "the world waits for the package")
         site.gate.release()
