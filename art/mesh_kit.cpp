@@ -1,5 +1,10 @@
 #include "art/mesh_kit.h"
 
+#include <map>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -186,6 +191,82 @@ void transform_surface(Surface* s, const glm::mat4& m) {
 Surface placed(Surface s, const glm::mat4& m) {
     transform_surface(&s, m);
     return s;
+}
+
+Surface clustered_lod(const Surface& in, float cell) {
+    Surface out;
+    out.primitive = in.primitive;
+    out.material = in.material;
+    out.name = in.name;
+    const size_t n = in.positions.size();
+    if (in.primitive != Surface::Primitive::TRIANGLES || n == 0 || cell <= 0.0f) return in;
+    auto cell_of = [&](const glm::vec3& p) { return glm::ivec3(glm::floor(p / cell)); };
+    auto cell_key = [](const glm::ivec3& c) {
+        return (static_cast<uint64_t>(c.x & 0x1FFFFF) << 42) | (static_cast<uint64_t>(c.y & 0x1FFFFF) << 21) |
+               static_cast<uint64_t>(c.z & 0x1FFFFF);
+    };
+    // Mean position of each cell.
+    std::unordered_map<uint64_t, std::pair<glm::vec3, int>> cells;
+    std::vector<uint64_t> vcell(n);
+    for (size_t i = 0; i < n; ++i) {
+        vcell[i] = cell_key(cell_of(in.positions[i]));
+        auto& c = cells[vcell[i]];
+        c.first += in.positions[i];
+        ++c.second;
+    }
+    // One output vertex per cell and texture coordinate (quantised, so seams stay apart).
+    const bool has_uv = in.uvs.size() == n, has_n = in.normals.size() == n, has_c = in.colors.size() == n;
+    const bool has_skin = in.bones.size() == n && in.weights.size() == n;
+    std::map<std::tuple<uint64_t, int, int>, uint32_t> clusters;
+    std::vector<uint32_t> remap(n);
+    std::vector<float> best;
+    for (size_t i = 0; i < n; ++i) {
+        const auto& c = cells[vcell[i]];
+        const glm::vec3 mean = c.first / static_cast<float>(c.second);
+        glm::ivec2 q(0);
+        if (has_uv) q = glm::ivec2(glm::round(in.uvs[i] * 256.0f));
+        auto [it, fresh] = clusters.try_emplace({vcell[i], q.x, q.y}, static_cast<uint32_t>(out.positions.size()));
+        const uint32_t v = it->second;
+        remap[i] = v;
+        const float d = glm::length(in.positions[i] - mean);
+        if (fresh) {
+            out.positions.push_back(mean);
+            if (has_n) out.normals.push_back(glm::vec3(0.0f));
+            if (has_uv) out.uvs.push_back(in.uvs[i]);
+            if (has_c) out.colors.push_back(in.colors[i]);
+            if (has_skin) {
+                out.bones.push_back(in.bones[i]);
+                out.weights.push_back(in.weights[i]);
+            }
+            best.push_back(d);
+        } else if (d < best[v]) {
+            best[v] = d;
+            if (has_uv) out.uvs[v] = in.uvs[i];
+            if (has_c) out.colors[v] = in.colors[i];
+            if (has_skin) {
+                out.bones[v] = in.bones[i];
+                out.weights[v] = in.weights[i];
+            }
+        }
+        if (has_n) out.normals[v] += in.normals[i];
+    }
+    for (glm::vec3& nrm : out.normals) nrm = glm::length(nrm) > 1e-6f ? glm::normalize(nrm) : glm::vec3(0, 1, 0);
+    // Triangles whose corners stay in three different cells, once each.
+    const size_t elements = in.element_count();
+    std::set<std::tuple<uint32_t, uint32_t, uint32_t>> seen;
+    for (size_t t = 0; t + 2 < elements; t += 3) {
+        uint32_t src[3];
+        for (int k = 0; k < 3; ++k) src[k] = in.indices.empty() ? static_cast<uint32_t>(t + k) : in.indices[t + k];
+        if (vcell[src[0]] == vcell[src[1]] || vcell[src[1]] == vcell[src[2]] || vcell[src[0]] == vcell[src[2]]) continue;
+        uint32_t a = remap[src[0]], b = remap[src[1]], c = remap[src[2]];
+        // The same triangle whichever corner it starts from.
+        std::tuple<uint32_t, uint32_t, uint32_t> key = a < b && a < c ? std::make_tuple(a, b, c)
+                                                       : b < c        ? std::make_tuple(b, c, a)
+                                                                      : std::make_tuple(c, a, b);
+        if (!seen.insert(key).second) continue;
+        out.indices.insert(out.indices.end(), {a, b, c});
+    }
+    return out;
 }
 
 }  // namespace virla::art

@@ -58,6 +58,12 @@ void transform_surface(Surface* s, const glm::mat4& m);
 // A primitive surface coloured and placed.
 Surface placed(Surface s, const glm::mat4& m);
 
+// A coarser copy of an indexed triangle surface for far views: vertices merge per cubic cell
+// of `cell` metres (all of a cell's vertices meet at their mean, so no cracks open), kept apart
+// across texture seams; triangles that fold flat are dropped. Skin, texture coordinates and
+// colours come from the vertex nearest the cell's mean.
+Surface clustered_lod(const Surface& in, float cell);
+
 float smooth01(float x);
 // The rotation turning unit vector `from` onto unit vector `to` by the shortest arc.
 glm::quat shortest_arc(const glm::vec3& from, const glm::vec3& to);

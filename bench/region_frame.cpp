@@ -96,6 +96,9 @@ void BM_RegionFrame(benchmark::State& state, Spot spot) {
         state.counters["shadow_draws"] = renderer.stats().shadow_draw_calls;
         state.counters["instances"] = renderer.stats().instances;
         state.counters["objects"] = renderer.stats().objects;
+        state.counters["primitives"] = static_cast<double>(renderer.stats().primitives);
+        state.counters["build_ms"] = renderer.stats().build_ms;
+        state.counters["submit_ms"] = renderer.stats().submit_ms;
         region->free_now();
         tree.flush_deferred();
         GameState::instance = nullptr;

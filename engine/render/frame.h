@@ -55,6 +55,7 @@ struct SunData {
     bool shadow = false;
     float shadow_opacity = 0.55f;
     float shadow_bias = 0.0015f;
+    int shadow_map_size = 0;  // 0: the backend's choice
     glm::mat4 shadow_view_proj{1.0f};
 };
 

@@ -967,7 +967,7 @@ std::string GlBackend::draw(const FrameData& f, const RenderTargetDesc& target) 
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), f.instances.data());
     glDepthFunc(GL_LESS);
     if (f.sun.shadow) {
-        d.ensure_shadow(shadow_map_size);
+        d.ensure_shadow(f.sun.shadow_map_size > 0 ? std::min(f.sun.shadow_map_size, d.max_texture_rows) : shadow_map_size);
         glBindFramebuffer(GL_FRAMEBUFFER, d.shadow_fbo);
         glViewport(0, 0, d.shadow_size, d.shadow_size);
         glDepthMask(GL_TRUE);

@@ -177,7 +177,10 @@ vec3 light_term(vec3 n, vec3 v, vec3 l, vec3 color, float shade, SurfaceOut s) {
     float ndl = dot(n, l);
     float diff = u_diffuse_toon == 1 ? toon_band(ndl, s.roughness) : max(ndl, 0.0);
     vec3 result = s.albedo * (1.0 - s.metallic) * color * diff * shade;
+#ifndef CUSTOM
     // Checked apart from the per-pixel test so that it stays one branch for a whole draw.
+    // Shader materials have none, and software GL runs both sides of a branch, so theirs
+    // leave it out altogether.
     if (u_specular_mode != 2) {
         vec3 h = normalize(l + v);
         float shin = mix(220.0, 12.0, clamp(s.roughness, 0.0, 1.0));
@@ -189,6 +192,7 @@ vec3 light_term(vec3 n, vec3 v, vec3 l, vec3 color, float shade, SurfaceOut s) {
         }
         result += specular_col * color * (ndl > 0.0 ? specular : 0.0) * shade;
     }
+#endif
     return result;
 }
 
@@ -240,12 +244,14 @@ void main() {
         float sh = dot(n, l) > -0.05 ? shadow_at(v_world_pos, n) : 0.0;
         float shade = mix(1.0 - u_shadow_opacity, 1.0, sh);
         color += light_term(n, v, l, u_sun_color, shade, s);
+#ifndef CUSTOM
         if (u_rim.x > 0.5) {
             float fres = 1.0 - max(dot(n, v), 0.0);
             float rim = smoothstep(0.55, 0.8, fres) * u_rim.y * (0.35 + 0.65 * clamp(dot(n, l) * 0.5 + 0.5, 0.0, 1.0));
             rim *= 1.0 - smoothstep(0.7, 1.0, abs(n.y));  // silhouettes of round shapes, not open floors
             color += mix(u_sun_color, s.albedo * u_sun_color, u_rim.z) * rim;
         }
+#endif
     }
     for (int i = 0; i < MAX_OMNI; ++i) {
         if (i >= u_omni_count) break;

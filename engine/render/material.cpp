@@ -1,7 +1,9 @@
 #include "engine/render/material.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include "engine/io/files.h"
@@ -95,7 +97,8 @@ std::shared_ptr<Shader> Shader::load(const std::string& path) {
     if (!read_text_file(file, &text)) {
         sh->error_ = "no se pudo leer el shader " + file;
     } else {
-        sh->parse(text);
+        const size_t slash = file.find_last_of('/');
+        sh->parse(text, slash == std::string::npos ? "." : file.substr(0, slash));
     }
     cache[path] = sh;
     return sh;
@@ -104,72 +107,107 @@ std::shared_ptr<Shader> Shader::load(const std::string& path) {
 std::shared_ptr<Shader> Shader::from_source(const std::string& name, const std::string& text) {
     auto sh = std::make_shared<Shader>();
     sh->path_ = name;
-    sh->parse(text);
+    sh->parse(text, "");
     return sh;
 }
 
 void Shader::clear_cache() { shader_cache().clear(); }
 
-bool Shader::parse(const std::string& text) {
-    std::istringstream in(text);
-    std::string line;
+bool Shader::parse(const std::string& text, const std::string& dir) {
     std::string* target = &common_;
     bool has_fragment = false;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        std::string t = trim(line);
-        if (t == "#vertex") {
-            target = &vertex_;
-            *target += "#line " + std::to_string(number + 1) + "\n";
-            continue;
-        }
-        if (t == "#fragment") {
-            target = &fragment_;
-            has_fragment = true;
-            *target += "#line " + std::to_string(number + 1) + "\n";
-            continue;
-        }
-        if (t.rfind("#render", 0) == 0) {
-            std::istringstream words(t.substr(7));
-            std::string w;
-            while (words >> w) {
-                if (w == "transparent") flags_.transparent = true;
-                else if (w == "additive") flags_.additive = flags_.transparent = true;
-                else if (w == "two_sided") flags_.two_sided = true;
-                else if (w == "no_depth_write") flags_.no_depth_write = true;
-                else if (w == "no_depth_test") flags_.no_depth_test = true;
-                else if (w == "unshaded") flags_.unshaded = true;
-                else if (w == "no_fog") flags_.no_fog = true;
-                else if (w == "shadows_off") flags_.cast_shadows = false;
-                else if (w == "sky") flags_.sky = true;
-                else {
-                    error_ = path_ + ":" + std::to_string(number) + ": opción de #render desconocida '" + w + "'";
+    std::vector<std::string> open_files;  // the include chain, to refuse a cycle
+    // One file's lines; `#include "name"` reads a shared piece (uniforms and functions, no
+    // stages) from the including file's folder, or by shader name where there is no folder.
+    std::function<bool(const std::string&, const std::string&, const std::string&)> read_lines =
+        [&](const std::string& body, const std::string& file, const std::string& folder) -> bool {
+        std::istringstream in(body);
+        std::string line;
+        int number = 0;
+        const bool included = !open_files.empty();
+        while (std::getline(in, line)) {
+            ++number;
+            std::string t = trim(line);
+            const std::string where = file + ":" + std::to_string(number) + ": ";
+            if (t.rfind("#include", 0) == 0) {
+                size_t a = t.find('"'), b = t.rfind('"');
+                if (a == std::string::npos || b <= a + 1) {
+                    error_ = where + "#include sin nombre entre comillas";
                     return false;
                 }
-            }
-            *target += "\n";
-            continue;
-        }
-        if (t.rfind("uniform ", 0) == 0) {
-            size_t eq = t.find('=');
-            std::istringstream words(t.substr(8));
-            std::string type, name;
-            words >> type >> name;
-            if (!name.empty() && (name.back() == ';')) name.pop_back();
-            size_t eq_in_name = name.find('=');
-            if (eq_in_name != std::string::npos) name = name.substr(0, eq_in_name);
-            if (eq != std::string::npos) {
-                UniformValue v;
-                std::string expr = t.substr(eq + 1);
-                if (!expr.empty() && expr.back() == ';') expr.pop_back();
-                if (default_value(type, expr, &v)) defaults_[name] = v;
-                *target += "uniform " + type + " " + name + ";\n";
+                const std::string name = t.substr(a + 1, b - a - 1);
+                const std::string path = folder.empty() ? resolve_path(name) : folder + "/" + name;
+                if (open_files.size() >= 8 || std::find(open_files.begin(), open_files.end(), path) != open_files.end()) {
+                    error_ = where + "inclusión circular de " + name;
+                    return false;
+                }
+                std::string piece;
+                if (!read_text_file(path, &piece)) {
+                    error_ = where + "no se pudo leer " + path;
+                    return false;
+                }
+                open_files.push_back(path);
+                *target += "#line 1\n";
+                const size_t slash = path.find_last_of('/');
+                if (!read_lines(piece, name, slash == std::string::npos ? "." : path.substr(0, slash))) return false;
+                open_files.pop_back();
+                *target += "#line " + std::to_string(number + 1) + "\n";
                 continue;
             }
+            if (t == "#vertex" || t == "#fragment") {
+                if (included) {
+                    error_ = where + "un archivo incluido no abre secciones";
+                    return false;
+                }
+                const bool vertex = t == "#vertex";
+                target = vertex ? &vertex_ : &fragment_;
+                has_fragment = has_fragment || !vertex;
+                *target += "#line " + std::to_string(number + 1) + "\n";
+                continue;
+            }
+            if (t.rfind("#render", 0) == 0) {
+                std::istringstream words(t.substr(7));
+                std::string w;
+                while (words >> w) {
+                    if (w == "transparent") flags_.transparent = true;
+                    else if (w == "additive") flags_.additive = flags_.transparent = true;
+                    else if (w == "two_sided") flags_.two_sided = true;
+                    else if (w == "no_depth_write") flags_.no_depth_write = true;
+                    else if (w == "no_depth_test") flags_.no_depth_test = true;
+                    else if (w == "unshaded") flags_.unshaded = true;
+                    else if (w == "no_fog") flags_.no_fog = true;
+                    else if (w == "shadows_off") flags_.cast_shadows = false;
+                    else if (w == "sky") flags_.sky = true;
+                    else {
+                        error_ = where + "opción de #render desconocida '" + w + "'";
+                        return false;
+                    }
+                }
+                *target += "\n";
+                continue;
+            }
+            if (t.rfind("uniform ", 0) == 0) {
+                size_t eq = t.find('=');
+                std::istringstream words(t.substr(8));
+                std::string type, name;
+                words >> type >> name;
+                if (!name.empty() && (name.back() == ';')) name.pop_back();
+                size_t eq_in_name = name.find('=');
+                if (eq_in_name != std::string::npos) name = name.substr(0, eq_in_name);
+                if (eq != std::string::npos) {
+                    UniformValue v;
+                    std::string expr = t.substr(eq + 1);
+                    if (!expr.empty() && expr.back() == ';') expr.pop_back();
+                    if (default_value(type, expr, &v)) defaults_[name] = v;
+                    *target += "uniform " + type + " " + name + ";\n";
+                    continue;
+                }
+            }
+            *target += line + "\n";
         }
-        *target += line + "\n";
-    }
+        return true;
+    };
+    if (!read_lines(text, path_, dir)) return false;
     if (!has_fragment) {
         error_ = path_ + ": falta la sección #fragment";
         return false;

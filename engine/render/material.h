@@ -122,7 +122,8 @@ public:
 
     // Loads and caches a shader file: "res://..." or a name resolved under assets/shaders
     // ("game/vfx/burst" -> <root>/assets/shaders/game/vfx/burst.glsl). On failure the shader
-    // carries the message in `error()` and draws nothing.
+    // carries the message in `error()` and draws nothing. A line `#include "piece.glsli"` reads
+    // shared uniforms and functions from a file beside it (pieces open no stages).
     static std::shared_ptr<Shader> load(const std::string& path);
     static std::shared_ptr<Shader> from_source(const std::string& name, const std::string& text);
     static std::string resolve_path(const std::string& path);
@@ -140,7 +141,8 @@ public:
     uint64_t id() const { return id_; }
 
 private:
-    bool parse(const std::string& text);
+    // `dir` is the folder includes are read from; empty reads them by shader name.
+    bool parse(const std::string& text, const std::string& dir);
     std::string path_;
     std::string error_;
     std::string common_, vertex_, fragment_;

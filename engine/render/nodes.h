@@ -69,6 +69,14 @@ class MeshInstance3D : public GeometryInstance3D {
 public:
     explicit MeshInstance3D(std::string name = "MeshInstance3D");
     MeshPtr mesh;
+    // A coarser mesh drawn instead beyond `lod_distance` from the camera (same surfaces and,
+    // when skinned, the same bones); 0 or no mesh: always `mesh`.
+    MeshPtr lod_mesh;
+    float lod_distance = 0.0f;
+    // The mesh to draw at `distance` from the camera.
+    const Mesh* mesh_at(float distance) const {
+        return lod_mesh && lod_distance > 0.0f && distance > lod_distance ? lod_mesh.get() : mesh.get();
+    }
 
     void set_surface_override_material(int surface, MaterialPtr m);
     MaterialPtr surface_override_material(int surface) const;
@@ -218,6 +226,7 @@ public:
     float shadow_opacity = 0.55f;       // how dark a full shadow gets (low-contrast toon shadows)
     float shadow_max_distance = 40.0f;  // the shadowed area around the camera's focus
     float shadow_bias = 0.0015f;
+    int shadow_map_size = 0;  // texels on a side; 0: the backend's own size
     glm::vec3 direction() const { return -glm::normalize(glm::vec3(global_transform()[2])); }
 };
 

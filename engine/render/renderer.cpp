@@ -184,9 +184,11 @@ void Renderer::collect(Node* node, bool parent_visible) {
         frame_.omni.push_back(d);
     } else if (auto* g = dynamic_cast<GeometryInstance3D*>(node)) {
         if (auto* mi = dynamic_cast<MeshInstance3D*>(g)) {
-            if (mi->mesh)
-                add_geometry(mi, mi->mesh.get(), &mi->skin_matrices, nullptr, 1, mi->global_transform(),
-                             mi->culling_aabb(), [mi](int s) { return mi->active_material(s); });
+            if (mi->mesh) {
+                const Aabb box = mi->culling_aabb();
+                add_geometry(mi, mi->mesh_at(glm::length(box.center() - frame_.camera_position)), &mi->skin_matrices,
+                             nullptr, 1, mi->global_transform(), box, [mi](int s) { return mi->active_material(s); });
+            }
         } else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(g)) {
             if (mm->multimesh && mm->multimesh->mesh) {
                 auto* mesh = mm->multimesh->mesh.get();
@@ -477,6 +479,7 @@ void Renderer::build_frame(Node* root, Camera3D* camera, glm::ivec2 size, double
         frame_.sun.shadow = sun->shadow_enabled;
         frame_.sun.shadow_opacity = sun->shadow_opacity;
         frame_.sun.shadow_bias = sun->shadow_bias;
+        frame_.sun.shadow_map_size = sun->shadow_map_size;
         glm::vec3 forward = -glm::normalize(glm::vec3(cam_xf[2]));
         float r = std::max(1.0f, sun->shadow_max_distance * 0.5f);
         shadow_center_ = frame_.camera_position + forward * r;

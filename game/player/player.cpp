@@ -394,10 +394,15 @@ Node3D* Player::interactable_under_(const glm::vec2& screen) const {
     q.collide_with_areas = true;
     auto* world = PhysicsWorld::of(tree());
     if (!world) return nullptr;
-    auto r = world->intersect_ray(q);
-    if (!r) return nullptr;
-    for (Node* n = r->collider; n; n = n->parent())
-        if (n->is_in_group("interactables") && dynamic_cast<Interactable*>(n)) return static_cast<Node3D*>(n);
+    // Areas on the layer that nobody can use (a gold drop's wide pick-up sphere) do not hide
+    // the usable thing behind them.
+    for (int tries = 0; tries < 8; ++tries) {
+        auto r = world->intersect_ray(q);
+        if (!r) return nullptr;
+        for (Node* n = r->collider; n; n = n->parent())
+            if (n->is_in_group("interactables") && dynamic_cast<Interactable*>(n)) return static_cast<Node3D*>(n);
+        q.exclude.push_back(r->collider);
+    }
     return nullptr;
 }
 

@@ -1,16 +1,103 @@
 #include "game/scenery/grass_field.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "engine/render/particles.h"
+#include "engine/scene/scene_tree.h"
 
 namespace virla {
 
 namespace {
 constexpr float TAU = 6.28318530718f;
+
+float fract(float x) { return x - std::floor(x); }
+
+// The shader's grass_hash.
+float grass_hash(glm::vec2 p) {
+    glm::vec3 q(fract(p.x * 0.1031f), fract(p.y * 0.1030f), fract(p.x * 0.0973f));
+    q += glm::dot(q, glm::vec3(q.y, q.z, q.x) + 33.33f);
+    return fract((q.x + q.y) * q.z);
 }
 
-GrassField::GrassField(std::string name) : Node3D(std::move(name)) { add_to_group(GROUP); }
+// A material value, else the shader's default, else `fallback`.
+template <class T>
+T value_of(const ShaderMaterial& m, const char* key, T fallback) {
+    if (const UniformValue* v = m.param(key))
+        if (const T* t = std::get_if<T>(v)) return *t;
+    if (m.shader)
+        if (auto it = m.shader->defaults().find(key); it != m.shader->defaults().end())
+            if (const T* t = std::get_if<T>(&it->second)) return *t;
+    return fallback;
+}
+
+// What the shader's placement leaves of a cell: false when it surely collapses the plant there
+// (on the plaza, a path, the pond, a keep-out zone, or thinned away), with a little slack so
+// that a plant the shader keeps is never dropped.
+struct CellRules {
+    float flowers, plaza_radius, path_half_width, path_end, path_arms, biome_start;
+    glm::vec2 pond_center, pond_radii, layout_origin;
+    glm::vec4 density;
+    std::vector<glm::vec3> keep_out;
+
+    explicit CellRules(const ShaderMaterial& m) {
+        flowers = value_of(m, "flowers", 0.0f);
+        plaza_radius = value_of(m, "plaza_radius", 0.0f);
+        path_half_width = value_of(m, "path_half_width", 0.0f);
+        path_end = value_of(m, "path_end", 0.0f);
+        path_arms = value_of(m, "path_arms", 1.0f);
+        biome_start = value_of(m, "biome_start", 60.0f);
+        pond_center = value_of(m, "pond_center", glm::vec2(0.0f));
+        pond_radii = value_of(m, "pond_radii", glm::vec2(0.0f));
+        layout_origin = value_of(m, "layout_origin", glm::vec2(0.0f));
+        density = value_of(m, "density", glm::vec4(0.75f, 1.0f, 0.85f, 0.6f));
+        const int count = static_cast<int>(value_of(m, "keep_out_count", 0.0f) + 0.5f);
+        for (int i = 0; i < count && i < GrassField::MAX_KEEP_OUT; ++i) {
+            const glm::vec4 k = value_of(m, GrassField::keep_out_param(i).c_str(), glm::vec4(0.0f));
+            if (k.z > 0.0f) keep_out.push_back(glm::vec3(k));
+        }
+    }
+
+    bool kept(glm::vec2 world_cell, glm::vec2 cell, float side, float gap, glm::vec2 origin) const {
+        constexpr float SLACK = 0.05f;
+        const float h0 = grass_hash(world_cell + (flowers > 0.5f ? 17.0f : 0.0f));
+        const float h1 = grass_hash(world_cell * 1.7f + 5.3f);
+        const float h2 = grass_hash(world_cell * 2.3f + 9.1f);
+        const glm::vec2 p = (world_cell + glm::vec2(h0, h1)) * gap + origin;
+        const glm::vec2 lp = p - layout_origin;
+        const float r = glm::length(lp);
+        if (r < plaza_radius - SLACK) return false;
+        if (path_half_width > 0.0f) {
+            const float w = path_half_width - SLACK;
+            if (lp.y > 0.0f && lp.y < path_end && std::abs(lp.x) < w) return false;
+            if (path_arms > 1.5f && lp.x > 0.0f && lp.x < path_end && std::abs(lp.y) < w) return false;
+            if (path_arms > 2.5f && lp.y < 0.0f && -lp.y < path_end && std::abs(lp.x) < w) return false;
+            if (path_arms > 3.5f && lp.x < 0.0f && -lp.x < path_end && std::abs(lp.y) < w) return false;
+        }
+        if (pond_radii.x > 0.0f) {
+            const glm::vec2 d = (lp - pond_center) / (pond_radii * 1.15f);
+            if (glm::dot(d, d) < 0.98f) return false;
+        }
+        for (const glm::vec3& k : keep_out)
+            if (glm::distance(p, glm::vec2(k)) < k.z - SLACK) return false;
+        const float band = std::clamp(r / std::max(biome_start, 1.0f), 0.0f, 3.0f);
+        const int bi = static_cast<int>(std::floor(band));
+        float dens = bi == 0 ? density.x : bi == 1 ? density.y : bi == 2 ? density.z : density.w;
+        if (flowers > 0.5f) dens *= 0.55f;
+        const float edge = std::max(std::abs(cell.x), std::abs(cell.y)) / (side * 0.5f);
+        const float t = std::clamp((edge - 0.75f) / 0.25f, 0.0f, 1.0f);
+        dens *= 1.0f - t * t * (3.0f - 2.0f * t);
+        return h2 <= dens + 0.01f;
+    }
+};
+}
+
+GrassField::GrassField(std::string name) : Node3D(std::move(name)) {
+    add_to_group(GROUP);
+    set_process(true);
+}
 
 std::string GrassField::keep_out_param(int i) { return "keep_out_" + std::to_string(i); }
 
@@ -63,6 +150,94 @@ MeshPtr GrassField::flower_mesh() {
     }
     s.normals.assign(s.positions.size(), glm::vec3(0, 1, 0));
     return Mesh::from_surface(std::move(s));
+}
+
+Camera3D* GrassField::find_camera_() {
+    if (Camera3D* c = camera_.get(); c && c->current && c->is_inside_tree()) return c;
+    camera_.reset();
+    if (!tree()) return nullptr;
+    Camera3D* hit = nullptr;
+    std::function<void(Node*)> walk = [&](Node* n) {
+        if (hit) return;
+        if (auto* c = dynamic_cast<Camera3D*>(n); c && c->current) {
+            hit = c;
+            return;
+        }
+        for (const auto& ch : n->children()) walk(ch.get());
+    };
+    walk(tree()->root());
+    camera_ = hit;
+    return hit;
+}
+
+void GrassField::process(double /*delta*/) {
+    Camera3D* cam = find_camera_();
+    for (MultiMeshInstance3D* layer : {grass_, flowers_}) {
+        if (!layer || !layer->multimesh) continue;
+        auto mat = std::dynamic_pointer_cast<ShaderMaterial>(layer->material_override);
+        if (!mat) continue;
+        if (!cam) {
+            mat->set_param("cell_list", 0.0f);
+            layer->multimesh->set_visible_count(-1);
+            continue;
+        }
+        cull_layer_(layer, *cam);
+    }
+}
+
+// The shader's grid (the same base as it would take itself) with only the cells whose ground
+// box, grown by a plant's reach and a margin for a frame of camera motion, meets the view.
+void GrassField::cull_layer_(MultiMeshInstance3D* layer, const Camera3D& cam) {
+    auto mat = std::static_pointer_cast<ShaderMaterial>(layer->material_override);
+    MultiMesh& mm = *layer->multimesh;
+    const int side = static_cast<int>(std::lround(std::get<float>(*mat->param("grid_side"))));
+    const float gap = std::get<float>(*mat->param("spacing"));
+    const glm::mat4 xf = layer->global_transform();
+    const glm::vec3 origin(xf[3]);
+    const glm::mat4 cam_xf = cam.global_transform();
+    const glm::vec3 eye(cam_xf[3]);
+    const glm::vec3 fwd = -glm::vec3(cam_xf[2]);
+    glm::vec2 ahead(0.0f);
+    if (glm::length(glm::vec2(fwd.x, fwd.z)) > 0.01f) ahead = glm::normalize(glm::vec2(fwd.x, fwd.z));
+    const glm::vec2 base = glm::floor((glm::vec2(eye.x, eye.z) + ahead * (static_cast<float>(side) * gap * 0.38f) -
+                                       glm::vec2(origin.x, origin.z)) /
+                                      gap);
+    glm::vec4 planes[6];
+    {
+        const glm::mat4 m = glm::transpose(cam.lens.projection(MAX_ASPECT) * glm::inverse(cam_xf));
+        planes[0] = m[3] + m[0];
+        planes[1] = m[3] - m[0];
+        planes[2] = m[3] + m[1];
+        planes[3] = m[3] - m[1];
+        planes[4] = m[3] + m[2];
+        planes[5] = m[3] - m[2];
+        for (glm::vec4& p : planes) p /= glm::length(glm::vec3(p));
+    }
+    const CellRules rules(*mat);
+    const glm::vec2 origin2(origin.x, origin.z);
+    constexpr float REACH = 1.5f;  // a tuft's spread and lean, and a frame's turn of the camera
+    const float top = 1.6f;
+    int n = 0;
+    const float half = static_cast<float>(side) * 0.5f;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const glm::vec2 cell = glm::vec2(static_cast<float>(i), static_cast<float>(j)) - half;
+            const glm::vec2 lo = (base + cell) * gap + glm::vec2(origin.x, origin.z) - REACH;
+            const glm::vec2 hi = lo + gap + 2.0f * REACH;
+            bool in = true;
+            for (int k = 0; k < 6 && in; ++k) {
+                const glm::vec4& p = planes[k];
+                const glm::vec3 v(p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? origin.y + top : origin.y - REACH, p.z >= 0 ? hi.y : lo.y);
+                in = glm::dot(glm::vec3(p), v) + p.w >= 0.0f;
+            }
+            if (in && rules.kept(base + cell, cell, static_cast<float>(side), gap, origin2))
+                mm.set_instance_custom_data(n++, glm::vec4(cell, 0.0f, 0.0f));
+        }
+    // One cell at least, so the material is still drawn (and warmed up) with nothing in view.
+    if (n == 0) mm.set_instance_custom_data(n++, glm::vec4(0.0f));
+    mat->set_param("cell_list", 1.0f);
+    mat->set_param("grid_base", base);
+    mm.set_visible_count(n);
 }
 
 void GrassField::enter_tree() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/render/nodes.h"
+#include "engine/scene/weak_ref.h"
 
 namespace virla {
 
@@ -53,11 +54,19 @@ public:
     MultiMeshInstance3D* grass() const { return grass_; }
     MultiMeshInstance3D* flowers() const { return flowers_; }
 
+    // Widest screen the cell culling allows for (width over height).
+    static constexpr float MAX_ASPECT = 2.4f;
+
 protected:
     void enter_tree() override;
+    // Hands each layer the grid cells the current camera can see, so the rest cost nothing.
+    void process(double delta) override;
 
 private:
     MultiMeshInstance3D* add_layer_(const std::string& name, MeshPtr mesh, float gap, bool flowers);
+    void cull_layer_(MultiMeshInstance3D* layer, const Camera3D& cam);
+    Camera3D* find_camera_();
+    WeakRef<Camera3D> camera_;
     MultiMeshInstance3D* grass_ = nullptr;
     MultiMeshInstance3D* flowers_ = nullptr;
     bool built_ = false;

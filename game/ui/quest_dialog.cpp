@@ -29,6 +29,16 @@ namespace virla {
 
 namespace {
 
+// A line of the list that belongs to no quest.
+QuestDialog::Entry loose_entry(const std::string& text, int size, Color color) {
+    QuestDialog::Entry e;
+    e.loose = true;
+    e.status = text;
+    e.size = size;
+    e.status_color = color;
+    return e;
+}
+
 WeakRef<QuestDialog> g_shown;
 
 CharacterState* character() { return GameState::instance ? GameState::instance->character.get() : nullptr; }
@@ -159,14 +169,7 @@ std::vector<QuestDialog::Entry> QuestDialog::giver_entries_(const CharacterState
         if (!c.quests.is_complete(*q)) entry(*q, q->text, goal_text(*q, c), UiTheme::INK_SOFT, "", "");
     for (const auto& q : c.quests.available(data->quests, giver_id_, c.level))
         entry(*q, q->text, goal_text(*q, c), UiTheme::INK_SOFT, "accept", I18n::t("Aceptar"));
-    auto loose = [&](const std::string& text, int size, Color color) {
-        Entry e;
-        e.loose = true;
-        e.status = text;
-        e.size = size;
-        e.status_color = color;
-        out.push_back(e);
-    };
+    auto loose = [&](const std::string& text, int size, Color color) { out.push_back(loose_entry(text, size, color)); };
     if (out.empty()) loose(I18n::t("Por ahora no tengo misiones para vos. Volvé más adelante."), 16, UiTheme::INK);
     if (auto next = c.quests.upcoming(data->quests, giver_id_, c.level))
         loose(strf(I18n::t("Más adelante, en el nivel %d: %s"), {next->level, next->name}), 13, UiTheme::TEXT_MUTED);
@@ -191,14 +194,7 @@ std::vector<QuestDialog::Entry> QuestDialog::log_entries_(const CharacterState& 
         }
         out.push_back(e);
     }
-    auto loose = [&](const std::string& text, int size, Color color) {
-        Entry e;
-        e.loose = true;
-        e.status = text;
-        e.size = size;
-        e.status_color = color;
-        out.push_back(e);
-    };
+    auto loose = [&](const std::string& text, int size, Color color) { out.push_back(loose_entry(text, size, color)); };
     if (out.empty())
         loose(I18n::t("No tenés misiones. Los guardias de las salidas de la aldea dan misiones: buscá el ! dorado arriba de su nombre."),
               15, UiTheme::INK);

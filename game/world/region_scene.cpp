@@ -322,6 +322,8 @@ void build_light(Node3D* root) {
     sun->set_transform(glm::inverse(glm::lookAt(glm::vec3(0.0f), glm::normalize(glm::vec3(0.35f, -1.0f, -0.45f)), {0, 1, 0})));
     sun->energy = 1.0f;
     sun->shadow_enabled = true;
+    // The shadowed area is 40 m across: 4 cm texels are still finer than the screen's there.
+    sun->shadow_map_size = 1024;
 }
 
 // The player as the default appearance's body at the start spot, the camera behind it, and

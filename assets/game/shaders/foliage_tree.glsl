@@ -15,6 +15,7 @@ uniform vec4 tint = vec4(1.0);
 uniform vec4 leaf_color = vec4(0.0);
 uniform vec4 night_glow_color = vec4(0.0, 0.0, 0.0, 1.0);
 uniform float night_glow;  // global
+#include "village_lamps.glsli"
 uniform vec4 wind;  // global
 
 #vertex
@@ -42,4 +43,6 @@ void fragment_main(inout SurfaceOut s) {
     s.albedo = c.rgb;
     s.roughness = 0.85;
     s.emission = night_glow_color.rgb * night_glow;
+    // The village's lights warm it round them as the night falls.
+    s.emission += village_lamp_light(s.albedo, v_world_pos, night_glow);
 }

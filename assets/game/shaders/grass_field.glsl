@@ -36,7 +36,12 @@ uniform vec2 pond_center = vec2(0.0, 0.0);
 uniform vec2 pond_radii = vec2(0.0, 0.0);
 uniform vec2 layout_origin = vec2(0.0, 0.0);
 uniform float path_arms = 1.0;  // paths along +z, then +x, -z and -x from the layout origin
+// 1: the instances carry their cell (custom x, y) of the grid at "grid_base", culled on the CPU.
+uniform float cell_list = 0.0;
+uniform vec2 grid_base = vec2(0.0);
 uniform vec4 wind;  // global
+#include "village_lamps.glsli"
+uniform float night_glow;         // global
 
 float grass_hash(vec2 p) {
     vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
@@ -57,6 +62,10 @@ void vertex_main(inout vec3 position, inout vec3 normal) {
     vec3 fwd = -vec3(u_view[0][2], u_view[1][2], u_view[2][2]);
     vec2 ahead = length(fwd.xz) > 0.01 ? normalize(fwd.xz) : vec2(0.0);
     vec2 base = floor((u_camera_pos.xz + ahead * float(side) * spacing * 0.38 - origin.xz) / spacing);
+    if (cell_list > 0.5) {
+        cell = i_custom.xy;
+        base = grid_base;
+    }
     vec2 world_cell = base + cell;
     float h0 = grass_hash(world_cell + (flowers > 0.5 ? 17.0 : 0.0));
     float h1 = grass_hash(world_cell * 1.7 + 5.3);
@@ -139,4 +148,6 @@ void fragment_main(inout SurfaceOut s) {
     s.albedo = col;
     s.roughness = 0.9;
     s.normal = vec3(0.0, 1.0, 0.0);
+    // The village's lights warm it round them as the night falls.
+    s.emission += village_lamp_light(s.albedo, v_world_pos, night_glow);
 }

@@ -25,10 +25,8 @@ uniform vec4 earth = vec4(0.76, 0.62, 0.44, 1.0);
 uniform vec4 cobble = vec4(0.68, 0.66, 0.62, 1.0);
 uniform vec4 shore = vec4(0.86, 0.79, 0.58, 1.0);
 uniform vec2 altar = vec2(0.0, -1.5);
-uniform sampler2D village_lamps;  // global: one column per light (place and reach; ignition, energy, flicker)
-uniform int village_lamp_count;   // global
+#include "village_lamps.glsli"
 uniform float night_glow;         // global
-uniform vec4 lamp_light = vec4(1.0, 0.62, 0.30, 1.0);
 
 float ground_hash(vec2 p) {
     vec3 q = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
@@ -92,18 +90,5 @@ void fragment_main(inout SurfaceOut s) {
     s.albedo = col;
     s.roughness = 0.95;
     // The village's lights warm the ground round them as the night falls.
-    vec3 glow = vec3(0.0);
-    for (int i = 0; i < 64; ++i) {
-        if (i >= village_lamp_count) break;
-        vec4 at = texelFetch(village_lamps, ivec2(i, 0), 0);
-        float d = distance(v_world_pos, at.xyz);
-        float reach = max(at.w, 0.1);
-        if (d >= reach) continue;
-        vec4 how = texelFetch(village_lamps, ivec2(i, 1), 0);
-        float fall = 1.0 - d / reach;
-        float lit = smoothstep(how.r, how.r + 0.15, night_glow);
-        float flicker = 1.0 + how.b * sin(u_time * 9.0 + float(i) * 1.7);
-        glow += lamp_light.rgb * (fall * fall * lit * how.g * flicker);
-    }
-    s.emission += col * min(glow, vec3(1.5));
+    s.emission += village_lamp_light(col, v_world_pos, night_glow);
 }

@@ -3,28 +3,45 @@
 // order on one program; a later feature appends its step to `steps()`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <random>
 #include <sstream>
 
 #include "support/temp_dir.h"
 
 #include "app/program.h"
+#include "core/defs/item_def.h"
+#include "core/defs/progression_config.h"
+#include "core/rules/character_state.h"
 #include "core/util/json.h"
 #include "engine/input/input.h"
 #include "engine/io/files.h"
 #include "engine/platform/launch_args.h"
 #include "engine/render/nodes.h"
+#include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/line_edit.h"
+#include "game/camera/game_camera.h"
 #include "game/menu/character_select_stage.h"
 #include "game/menu/main_menu.h"
+#include "game/mobs/mob.h"
+#include "game/player/player.h"
+#include "game/player/player_combat.h"
+#include "game/scenery/weather.h"
+#include "game/services/event_bus.h"
 #include "game/services/game_state.h"
 #include "game/services/lang.h"
 #include "game/ui/character_creator.h"
+#include "game/ui/game_menu.h"
+#include "game/ui/inventory_window.h"
 #include "game/ui/language_picker.h"
+#include "game/ui/talent_window.h"
 #include "game/ui/ui_theme.h"
+#include "game/world/loot_drop.h"
 #include "shot.h"
 
 namespace virla {
@@ -76,10 +93,114 @@ public:
     }
     std::string save_path(int slot) { return state().slot_path(slot); }
 
+    // --- Playing in the world, through the real input queue ---
+    Player* player() { return dynamic_cast<Player*>(tree().first_node_in_group("player")); }
+    glm::vec2 screen_of(const glm::vec3& point) {
+        Player* pl = player();
+        return pl->camera.get()->unproject_position(point, pl->viewport);
+    }
+    void click(glm::vec2 at, MouseButton button = MouseButton::LEFT) {
+        Input::instance().parse_input_event(InputEvent::mouse_motion(at, glm::vec2(0.0f)));
+        frames(1);
+        Input::instance().parse_input_event(InputEvent::mouse_button(button, true, at));
+        frames(1);
+        Input::instance().parse_input_event(InputEvent::mouse_button(button, false, at));
+        frames(1);
+    }
+    void key(KeyCode k) {
+        Input::instance().parse_input_event(InputEvent::key(k, true));
+        frames(1);
+        Input::instance().parse_input_event(InputEvent::key(k, false));
+        frames(1);
+    }
+    template <class T>
+    T* window(const char* name) {
+        return dynamic_cast<T*>(tree().current_scene()->find_child(name, true));
+    }
+
     test_support::TempDir data_;
     std::unique_ptr<Program> program;
     std::string why;
+    std::shared_ptr<int> kills = std::make_shared<int>(0);
+    std::vector<ItemPtr> looted;  // items picked up from the ground
+    std::string equipped_id;
 };
+
+// The nearest live level-1 or level-2 mob of the first ring past the village (far ones are hidden).
+Mob* nearest_mob(Play& p) {
+    Player* pl = p.player();
+    Mob* best = nullptr;
+    float best_d = 1e9f;
+    for (Node* n : p.tree().nodes_in_group("mobs")) {
+        auto* m = dynamic_cast<Mob*>(n);
+        if (!m || m->is_dead() || m->is_appearing() || m->is_boss() || m->level > 2) continue;
+        if (Mob::is_safe(m->global_position(), 3.0f)) continue;
+        const float d = glm::distance(m->global_position(), pl->global_position());
+        if (d < best_d) best_d = d, best = m;
+    }
+    return best;
+}
+
+std::vector<world::LootDrop*> drops_near(Play& p, const glm::vec3& point, float radius) {
+    std::vector<world::LootDrop*> out;
+    for (Node* n : p.tree().nodes_in_group("loot"))
+        if (auto* d = dynamic_cast<world::LootDrop*>(n); d && glm::distance(d->global_position(), point) < radius)
+            out.push_back(d);
+    return out;
+}
+
+bool in_loot(Play& p, const world::LootDrop* drop) {
+    for (Node* n : p.tree().nodes_in_group("loot"))
+        if (n == drop) return true;
+    return false;
+}
+
+// Waits out a death and its respawn.
+void live_again(Play& p) {
+    p.until([&] { return !p.player()->is_dead(); }, 1200);
+    p.frames(10);
+}
+
+// Teleports next to a mob, clicks it and lets the attacks run until it dies.
+bool kill_one(Play& p) {
+    live_again(p);
+    Mob* mob = nearest_mob(p);
+    if (!mob) return false;
+    WeakRef<Mob> ref(mob);
+    const glm::vec3 at = mob->global_position();
+    glm::vec3 back = glm::vec3(0.0f) - at;
+    back.y = 0.0f;
+    back = glm::length(back) > 0.1f ? glm::normalize(back) : glm::vec3(0, 0, 1);
+    p.player()->teleport(at + back * 2.5f);
+    p.frames(20);
+    const int before = *p.kills;
+    for (int tries = 0; tries < 12 && ref.valid() && !ref.get()->is_dead(); ++tries) {
+        if (p.player()->is_dead()) return false;
+        Mob* m = ref.get();
+        if (p.player()->target.get() != m) {
+            const float lifts[] = {0.4f, 0.7f, 0.2f, 1.0f};
+            for (float lift : lifts) {
+                p.click(p.screen_of(m->global_position() + glm::vec3(0, lift, 0)));
+                if (!ref.valid() || p.player()->target.get() == ref.get()) break;
+            }
+        }
+        p.until([&] { return !ref.valid() || ref.get()->is_dead() || p.player()->target.get() != ref.get() || p.player()->is_dead(); }, 600);
+    }
+    return *p.kills > before;
+}
+
+// Clicks every item dropped near the point and walks to it until it is taken (gold is
+// taken by walking over it on the way).
+void pick_loot(Play& p, const glm::vec3& point) {
+    p.frames(40);  // the drops fall and settle
+    for (world::LootDrop* d : drops_near(p, point, 8.0f)) {
+        if (!in_loot(p, d) || !d->item) continue;
+        const ItemPtr item = d->item;
+        p.click(p.screen_of(d->global_position() + glm::vec3(0, 0.2f, 0)));
+        if (p.until([&] { return !in_loot(p, d); }, 300)) p.looted.push_back(item);
+    }
+}
+
 
 struct Step {
     std::string name;
@@ -134,6 +255,11 @@ std::vector<Step> steps() {
              ASSERT_TRUE(p.until([&] { return p.tree().current_scene_path() == GameState::REGION; }, 120));
              EXPECT_TRUE(p.state().playing);
              EXPECT_EQ(p.state().slot, 0);
+             if (Weather::instance) {
+                 // Seeded weather rolls from here on.
+                 auto gen = std::make_shared<std::mt19937_64>(7u);
+                 Weather::instance->roll = [gen] { return std::uniform_real_distribution<double>(0.0, 1.0)(*gen); };
+             }
              p.frames(30);
              p.shot("play_05_world");
          }},
@@ -153,10 +279,107 @@ std::vector<Step> steps() {
              EXPECT_GT(glm::distance(player->global_position(), from), 0.5f);
              p.shot("play_06_walk");
          }},
+        {"fight",
+         [](Play& p) {
+             Player* pl = p.player();
+             ASSERT_TRUE(pl && pl->combat && pl->camera.get());
+             // Seeded rolls for the hits; the loot and the mobs seed their own.
+             auto gen = std::make_shared<std::mt19937>(20261231u);
+             pl->combat->roll = [gen] { return std::uniform_real_distribution<double>(0.0, 1.0)(*gen); };
+             auto kills = p.kills;
+             EventBus::instance->mob_killed.connect([kills](Node*) { ++*kills; });
+             Mob* mob = nearest_mob(p);
+             ASSERT_TRUE(mob);
+             const glm::vec3 at = mob->global_position();
+             ASSERT_TRUE(kill_one(p));
+             p.frames(20);
+             p.shot("play_07_kill");
+             pick_loot(p, at);
+             p.shot("play_08_loot");
+         }},
+        {"level",
+         [](Play& p) {
+             for (int i = 0; i < 30 && p.state().character->level < 2; ++i) {
+                 Mob* mob = nearest_mob(p);
+                 if (!mob) {
+                     p.frames(600);  // the spawners bring them back
+                     continue;
+                 }
+                 const glm::vec3 at = mob->global_position();
+                 if (kill_one(p)) pick_loot(p, at);
+             }
+             EXPECT_GE(p.state().character->level, 2);
+             p.frames(30);
+             p.shot("play_09_level");
+         }},
+        {"inventory",
+         [](Play& p) {
+             live_again(p);
+             p.key(key::I);
+             auto* inv = p.window<InventoryWindow>("Inventory");
+             ASSERT_TRUE(inv);
+             ASSERT_TRUE(inv->is_open());
+             p.frames(5);
+             CharacterState& c = *p.state().character;
+             const ProgressionConfig* cfg = Mob::config();
+             ASSERT_TRUE(cfg);
+             auto wearable = [&](const ItemPtr& it) {
+                 const ItemDef* d = it ? it->def.get() : nullptr;
+                 return d && d->is_equippable() && !d->is_consumable() && !d->is_technique() && !d->is_respec() &&
+                        c.can_equip(*cfg, *d, it->upgrade);
+             };
+             // A piece picked up from the ground (the same piece, not one of the starting kit).
+             auto looted = [&](const ItemPtr& it) {
+                 for (const ItemPtr& l : p.looted)
+                     if (l == it || (l->id() == it->id() && l->upgrade == it->upgrade && l->rarity == it->rarity &&
+                                     l->qualities.size() == it->qualities.size() && it->upgrade > 0))
+                         return true;
+                 return false;
+             };
+             ASSERT_FALSE(p.looted.empty()) << "nothing was picked up";
+             int pick = -1;
+             for (int i = 0; i < int(c.inventory.bag.size()) && pick < 0; ++i)
+                 if (wearable(c.inventory.bag[i]) && looted(c.inventory.bag[i])) pick = i;
+             ASSERT_GE(pick, 0) << "no looted piece to wear";
+             const ItemPtr item = c.inventory.bag[pick];
+             Control* cell = inv->cell(CellRef::bag(pick));
+             ASSERT_TRUE(cell);
+             const Rect2 r = cell->global_rect();
+             p.click(r.position + r.size * 0.5f, MouseButton::RIGHT);
+             p.frames(5);
+             bool worn = false;
+             for (const auto& [slot, it] : c.inventory.equipped) worn = worn || it == item;
+             EXPECT_TRUE(worn) << item->id();
+             p.equipped_id = item->id();
+             p.shot("play_10_inventory");
+             p.key(key::I);
+             EXPECT_FALSE(inv->is_open());
+         }},
+        {"talents",
+         [](Play& p) {
+             p.key(key::T);
+             auto* talents = p.window<TalentWindow>("TalentWindow");
+             ASSERT_TRUE(talents);
+             EXPECT_TRUE(talents->is_open());
+             p.frames(10);
+             p.shot("play_11_talents");
+             p.key(key::T);
+         }},
         {"leave",
          [](Play& p) {
              const int64_t level = p.state().character->level;
-             EXPECT_TRUE(p.state().back_to_menu(true));
+             live_again(p);
+             // Esc opens the game menu; "Cerrar sesión" saves and goes back to the fire.
+             p.key(key::ESCAPE);
+             auto* game_menu = p.window<GameMenu>("GameMenu");
+             ASSERT_TRUE(game_menu);
+             ASSERT_TRUE(game_menu->is_open());
+             p.frames(10);
+             p.shot("play_12_game_menu");
+             Button* logout = game_menu->button("Cerrar sesión");
+             ASSERT_TRUE(logout);
+             const Rect2 r = logout->global_rect();
+             p.click(r.position + r.size * 0.5f);
              ASSERT_TRUE(p.until([&] { return p.menu() != nullptr; }, 10));
              EXPECT_FALSE(p.state().playing);
              EXPECT_TRUE(p.menu()->stage()->intro_running());  // the intro plays again
@@ -166,7 +389,7 @@ std::vector<Step> steps() {
              p.frames(60);
              EXPECT_EQ(p.menu()->selected(), 0);
              EXPECT_EQ(p.menu()->plaque(0).line->text(), "Nivel " + std::to_string(level) + " · Gato");
-             p.shot("play_07_menu");
+             p.shot("play_13_menu");
          }},
         {"quit",
          [](Play& p) {
@@ -181,6 +404,12 @@ std::vector<Step> steps() {
              EXPECT_EQ(save.value("name", ""), "Miso");
              EXPECT_EQ(save.value("level", 0), p.state().character->level);
              EXPECT_EQ(save.value("fur", ""), "naranja");
+             EXPECT_GE(save.value("level", 0), 2);
+             bool worn = false;
+             if (save.contains("inventory") && save["inventory"].contains("equipment"))
+                 for (const auto& [slot, it] : save["inventory"]["equipment"].items())
+                     worn = worn || it.value("id", "") == p.equipped_id;
+             EXPECT_TRUE(worn) << p.equipped_id << " in " << (save.contains("inventory") ? save["inventory"].dump() : "");
          }},
     };
 }

@@ -12,6 +12,7 @@
 #include "art/art_registry.h"
 #include "art/kitten/kitten_body.h"
 #include "art/kitten/kitten_rig.h"
+#include "art/mesh_kit.h"
 #include "core/defs/humanoid_bones.h"
 #include "engine/anim/skin.h"
 
@@ -191,6 +192,31 @@ TEST_F(KittenArt, FurShaderTakesEveryParameterAndCompilesItsSections) {
     ASSERT_NE(mask, nullptr);
     EXPECT_GT(mask->width(), 0);
     EXPECT_EQ(mask->width(), mask->height());
+}
+
+// The coarse body far figures draw: far fewer triangles, none folded flat, the same skin binds
+// and texture coordinates as the body's own, inside the body's bounds grown by one cell.
+TEST_F(KittenArt, ClusteredBodyKeepsSkinSeamsAndBounds) {
+    const MeshPtr body = KittenBody::body(false).mesh;
+    ASSERT_TRUE(body && body->surface_count() > 0);
+    const Surface& full = body->surface(0);
+    const float cell = 0.05f;
+    const Surface lod = clustered_lod(full, cell);
+    ASSERT_GT(lod.element_count(), 0u);
+    EXPECT_LT(lod.element_count() * 3, full.element_count());
+    ASSERT_EQ(lod.bones.size(), lod.positions.size());
+    ASSERT_EQ(lod.weights.size(), lod.positions.size());
+    ASSERT_EQ(lod.uvs.size(), lod.positions.size());
+    std::set<std::pair<float, float>> uvs;
+    for (const glm::vec2& uv : full.uvs) uvs.insert({uv.x, uv.y});
+    for (const glm::vec2& uv : lod.uvs) EXPECT_TRUE(uvs.count({uv.x, uv.y})) << "a texture coordinate of the body";
+    const Aabb box = full.compute_aabb().grown(cell);
+    for (const glm::vec3& p : lod.positions)
+        EXPECT_TRUE(glm::all(glm::greaterThanEqual(p, box.position)) && glm::all(glm::lessThanEqual(p, box.end())));
+    for (size_t t = 0; t + 2 < lod.indices.size(); t += 3) {
+        const glm::vec3 a = lod.positions[lod.indices[t]], b = lod.positions[lod.indices[t + 1]], c = lod.positions[lod.indices[t + 2]];
+        EXPECT_GT(glm::length(glm::cross(b - a, c - a)), 0.0f) << "triangle " << t / 3;
+    }
 }
 
 }  // namespace

@@ -204,6 +204,36 @@ TEST_F(FrameBuilder, NextPassAndOverlayDrawAfterTheirBase) {
     EXPECT_EQ(f.transparent[2].material, overlay.get());
 }
 
+// A mesh with a coarser copy draws the copy only beyond its distance from the camera,
+// with the node's own material either way.
+TEST_F(FrameBuilder, CoarseMeshStandsInBeyondItsDistance) {
+    auto mat = StandardMaterial::make();
+    auto full = box_mesh(mat);
+    auto coarse = box_mesh(mat);
+    struct Case {
+        glm::vec3 at;
+        float lod_distance;
+        bool coarse;
+    };
+    // The camera stands at (0, 5, 20).
+    for (const Case& c : {Case{{0, 0, 10}, 15.0f, false}, Case{{0, 0, -10}, 15.0f, true}, Case{{0, 0, -10}, 0.0f, false},
+                          Case{{0, 0, -10}, 40.0f, false}}) {
+        SCOPED_TRACE(c.at.z);
+        SCOPED_TRACE(c.lod_distance);
+        if (Node* old = root->find_child("Figura")) root->remove_child(old);
+        MeshInstance3D* mi = add(full, c.at);
+        mi->set_name("Figura");
+        mi->lod_mesh = coarse;
+        mi->lod_distance = c.lod_distance;
+        auto over = StandardMaterial::make(Color(1, 0, 0, 1));
+        mi->material_override = over;
+        const FrameData& f = draw();
+        ASSERT_EQ(f.opaque.size(), 1u);
+        EXPECT_EQ(f.opaque[0].mesh, c.coarse ? coarse.get() : full.get());
+        EXPECT_EQ(f.opaque[0].material, over.get());
+    }
+}
+
 TEST_F(FrameBuilder, ShadowCastersLeaveOutTransparentAndOptedOutMeshes) {
     auto* sun = root->make_child<DirectionalLight3D>();
     sun->set_transform(looking_at(glm::vec3(0.0f), {0.3f, -1.0f, 0.2f}));

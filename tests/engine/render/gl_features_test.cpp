@@ -279,6 +279,37 @@ TEST_F(GlFeatures, ShadowsOnlyObjectsLeaveTheirShadowAndNothingElse) {
     EXPECT_LT(under_hidden.g, open.g - 0.15f) << "its shadow darkens the floor";
 }
 
+// The sun's own shadow map size (or the backend's when 0) still puts a box's shadow under it
+// and leaves the open floor lit.
+TEST_F(GlFeatures, ShadowFallsAtEveryShadowMapSize) {
+    for (int size : {0, 512, 1024}) {
+        SCOPED_TRACE(size);
+        root_ = std::make_unique<Node3D>("Root");
+        auto* cam = camera(root_.get(), {0.0f, 12.0f, 0.01f}, {0.0f, 0.0f, 0.0f});
+        cam->lens.fov_degrees = 60.0f;
+        auto* env = root_->make_child<WorldEnvironment>();
+        env->environment->background = Environment::Background::COLOR;
+        env->environment->ambient_energy = 0.3f;
+        auto* sun = root_->make_child<DirectionalLight3D>();
+        sun->set_transform(looking_at(glm::vec3(0.0f), {0.0f, -1.0f, 0.0f}));
+        sun->shadow_enabled = true;
+        sun->shadow_opacity = 1.0f;
+        sun->shadow_map_size = size;
+        add_mesh(root_.get(), primitives::plane(20.0f, 20.0f), StandardMaterial::make(Color(0.8f, 0.8f, 0.8f, 1.0f)), {0, 0, 0});
+        auto* box = add_mesh(root_.get(), primitives::box(glm::vec3(2.0f)), StandardMaterial::make(Color(1.0f, 0.0f, 0.0f, 1.0f)),
+                             {-3.0f, 2.0f, 0.0f});
+        box->shadows_only = true;
+        draw();
+        auto px = [&](const glm::vec3& p) {
+            glm::vec2 s = cam->unproject_position(p, glm::vec2(size_));
+            return at(static_cast<int>(s.x), static_cast<int>(s.y));
+        };
+        glm::vec4 under = px({-3.0f, 0.0f, 0.0f}), open = px({3.0f, 0.0f, 0.0f});
+        EXPECT_LT(under.g, open.g - 0.15f) << "the shadow darkens the floor under the box";
+        EXPECT_GT(open.g, 0.3f) << "the open floor stays lit";
+    }
+}
+
 // Half-float tables keep values above one and below zero.
 TEST_F(GlFeatures, HalfFloatTablesKeepValuesOutsideZeroToOne) {
     auto table = Texture::create_half_float(2, 1);

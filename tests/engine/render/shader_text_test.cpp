@@ -1,6 +1,10 @@
 // Shader files and text images.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "support/temp_dir.h"
+
 #include "engine/io/files.h"
 #include "engine/render/material.h"
 #include "engine/render/text_raster.h"
@@ -49,6 +53,45 @@ TEST(ShaderFile, ReportsFaultsAsValues) {
     auto missing = Shader::load("dev/no_such_shader");
     EXPECT_NE(missing->error(), "");
     EXPECT_EQ(Shader::load("dev/no_such_shader"), missing) << "cached by path";
+}
+
+// Shared pieces: their uniforms and defaults join the shader; a missing piece, a cycle and a
+// piece that opens a stage are refused with the file and line.
+TEST(ShaderFile, IncludesSharedPieces) {
+    test_support::TempDir dir("shader_include");
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir.path() / name) << text;
+        return (dir.path() / name).string();
+    };
+    write("glow.glsli", "uniform vec4 warm = vec4(1.0, 0.5, 0.0, 1.0);\nvec3 glow() { return warm.rgb; }\n");
+    Shader::clear_cache();
+    auto ok = Shader::load(write("lit.glsl",
+                                 "uniform float k = 2.0;\n#include \"glow.glsli\"\n#fragment\n"
+                                 "void fragment_main(inout SurfaceOut s) { s.emission = glow() * k; }\n"));
+    ASSERT_EQ(ok->error(), "");
+    EXPECT_NE(ok->common_source().find("vec3 glow()"), std::string::npos);
+    EXPECT_EQ(ok->common_source().find("#include"), std::string::npos);
+    EXPECT_EQ(std::get<glm::vec4>(ok->defaults().at("warm")), glm::vec4(1.0f, 0.5f, 0.0f, 1.0f));
+    // The including file's own lines keep their numbers after the piece.
+    EXPECT_NE(ok->common_source().find("#line 3\n"), std::string::npos);
+
+    write("a.glsli", "#include \"b.glsli\"\n");
+    write("b.glsli", "#include \"a.glsli\"\n");
+    write("stage.glsli", "#fragment\n");
+    const struct {
+        const char* include;
+        const char* expect;
+    } faults[] = {
+        {"none.glsli", "none.glsli"},
+        {"a.glsli", "circular"},
+        {"stage.glsli", "stage.glsli:1"},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.include);
+        auto bad = Shader::load(write(std::string("use_") + f.include + ".glsl",
+                                      std::string("#include \"") + f.include + "\"\n#fragment\nvoid fragment_main(inout SurfaceOut s) {}\n"));
+        EXPECT_NE(bad->error().find(f.expect), std::string::npos) << bad->error();
+    }
 }
 
 TEST(ShaderFile, ProjectShadersParse) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/shipped_data.h"
 #include "support/temp_dir.h"
 
 #include "art/art.h"
@@ -40,14 +41,7 @@ protected:
 
     void SetUp() override {
         log::set_sink([this](log::Level, const std::string& line) { lines.push_back(line); });
-        static DataRegistry* shared = [] {
-            auto* r = new DataRegistry();
-            log::set_sink([](log::Level, const std::string&) {});
-            EXPECT_TRUE(r->load_all(std::string(VIRLA_SOURCE_DIR) + "/data"));
-            return r;
-        }();
-        log::set_sink([this](log::Level, const std::string& line) { lines.push_back(line); });
-        registry = shared;
+        registry = test_support::shipped_data();
         DataRegistry::instance = registry;
         EventBus::instance = &bus;
         UiTheme::cue_played = [this](const std::string& cue) { cues.push_back(cue); };

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/shipped_data.h"
 #include "support/temp_dir.h"
 
 #include "art/art.h"
@@ -56,15 +57,7 @@ protected:
 
     void SetUp() override {
         log::set_sink([this](log::Level level, const std::string& line) { lines.emplace_back(level, line); });
-        static DataRegistry* shared = [] {
-            auto* r = new DataRegistry();
-            log::set_sink([](log::Level, const std::string&) {});
-            const bool ok = r->load_all(std::string(VIRLA_SOURCE_DIR) + "/data");
-            EXPECT_TRUE(ok);
-            return r;
-        }();
-        log::set_sink([this](log::Level level, const std::string& line) { lines.emplace_back(level, line); });
-        registry = shared;
+        registry = test_support::shipped_data();
         saved_cfg_ = *registry->progression;
         DataRegistry::instance = registry;
         EventBus::instance = &bus;

@@ -197,6 +197,37 @@ TEST_F(AtmosphereRender, LampHalosGlowWarmNearTheirLampsAtNight) {
     EXPECT_GT(luma(halo) / std::max(luma(off), 0.01f), 1.5f * luma(day) / std::max(luma(day_off), 0.01f));
 }
 
+// The grass a step beside the south gate's brazier catches its light at night: warmer and
+// brighter than grass out of every light's reach in the same picture; by day the two match.
+TEST_F(AtmosphereRender, LampsWarmTheGrassBesideThemAtNight) {
+    NightLights* lights = find<NightLights>("LucesAldea");
+    glm::vec4 lamp(0.0f);
+    for (const glm::vec4& l : lights->lights)
+        if (l.w > 0.0f && l.z > 25.0f && (lamp.w == 0.0f || l.x > lamp.x)) lamp = l;
+    ASSERT_GT(lamp.w, 0.0f);
+    const float side = lamp.x >= 0.0f ? 1.0f : -1.0f;
+    const glm::vec3 base(lamp.x, 0.0f, lamp.z);
+    const glm::vec3 beside = base + glm::vec3(side * 1.5f, 0.0f, 0.0f);
+    const glm::vec3 far = base + glm::vec3(side * 1.5f, 0.0f, -7.0f);
+    // Out of every light's reach.
+    for (const glm::vec4& l : lights->lights)
+        ASSERT_GT(glm::distance(far, glm::vec3(l)), lights->reach.x + lights->reach.y * l.y) << test::str(glm::vec3(l));
+    const View v{base + glm::vec3(-3.0f, 7.0f, -11.0f), base};
+    const Picture night = shot(v, NIGHT, -1, "atmosphere_village_grass_lamp_night.png");
+    const Picture noon = shot(v, NOON, -1, "atmosphere_village_grass_lamp_noon.png");
+    auto patch = [&](const Picture& p, const glm::vec3& w) {
+        const glm::vec2 at = screen(w);
+        return mean(p, (at.x - 6) / VIEW.x, (at.y - 6) / VIEW.y, (at.x + 6) / VIEW.x, (at.y + 6) / VIEW.y);
+    };
+    auto warmth = [](const glm::vec3& c) { return c.r / std::max(c.g, 0.01f); };
+    const glm::vec3 n_near = patch(night, beside), n_far = patch(night, far);
+    const glm::vec3 d_near = patch(noon, beside), d_far = patch(noon, far);
+    EXPECT_GT(luma(n_near), luma(n_far) * 1.6f) << test::str(n_near) << " far " << test::str(n_far);
+    EXPECT_GT(warmth(n_near), warmth(n_far) + 0.25f) << test::str(n_near) << " far " << test::str(n_far);
+    EXPECT_NEAR(luma(d_near) / std::max(luma(d_far), 0.01f), 1.0f, 0.2f) << test::str(d_near) << " far " << test::str(d_far);
+    EXPECT_NEAR(warmth(d_near), warmth(d_far), 0.1f) << test::str(d_near) << " far " << test::str(d_far);
+}
+
 TEST_F(AtmosphereRender, PondAtNightGlimmersWithFireflies) {
     Fireflies* flies = find<Fireflies>("LuciernagasEstanque");
     const Picture with = shot(POND, NIGHT, -1, "atmosphere_pond_night.png");

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/scene/scene_tree.h"
 #include "game/scenery/grass_field.h"
 #include "game/scenery/horizon.h"
@@ -112,6 +114,43 @@ TEST(GrassField, TuftShapeFollowsTheSeed) {
     GrassField* g1 = add_field(t1, std::make_unique<GrassField>());
     GrassField* g2 = add_field(t2, std::move(f));
     EXPECT_EQ(g1->grass()->multimesh->instance_count(), g2->grass()->multimesh->instance_count());
+}
+
+// With a camera the layers list only the cells it can see that keep a plant: none behind it,
+// none on the plaza, and those ahead of it on open ground are there.
+TEST(GrassField, LayersListOnlyCellsInViewOffThePlaza) {
+    SceneTree tree;
+    auto f = std::make_unique<GrassField>();
+    f->tile = 30.0f;
+    f->spacing = 0.5f;
+    GrassField* g = add_field(tree, std::move(f));
+    auto grass_mat = std::static_pointer_cast<ShaderMaterial>(g->grass()->material_override);
+    grass_mat->set_param("plaza_radius", 4.0f);
+    auto* cam = tree.root()->make_child<Camera3D>();
+    cam->current = true;
+    // At (0, 2, 0) looking along -z, a little down.
+    cam->set_transform(glm::inverse(glm::lookAt(glm::vec3(0, 2, 0), glm::vec3(0, 0, -10), glm::vec3(0, 1, 0))));
+    tree.frame(1.0 / 60.0);
+    MultiMesh& mm = *g->grass()->multimesh;
+    const int listed = mm.drawn_count();
+    ASSERT_GT(listed, 0);
+    EXPECT_LT(listed, mm.instance_count());
+    EXPECT_EQ(std::get<float>(param(g->grass(), "cell_list")), 1.0f);
+    const glm::vec2 base = std::get<glm::vec2>(param(g->grass(), "grid_base"));
+    int ahead_open = 0;
+    for (int i = 0; i < listed; ++i) {
+        const glm::vec2 at = (base + glm::vec2(mm.instance_custom_data(i))) * 0.5f;
+        EXPECT_LT(at.y, 2.0f) << "behind the camera";
+        // The plant lands somewhere in its half-metre cell.
+        EXPECT_GT(glm::length(at + 0.25f) + 0.36f, 3.95f) << "on the plaza";
+        if (at.y < -8.0f && at.y > -10.0f && std::abs(at.x) < 1.0f) ++ahead_open;
+    }
+    EXPECT_GT(ahead_open, 2) << "open ground in front of the camera keeps its grass";
+    // Without a camera every cell is drawn again, placed by the shader.
+    cam->current = false;
+    tree.frame(1.0 / 60.0);
+    EXPECT_EQ(mm.drawn_count(), mm.instance_count());
+    EXPECT_EQ(std::get<float>(param(g->grass(), "cell_list")), 0.0f);
 }
 
 TEST(GrassField, FlowerIsAFourPointedStar) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/shipped_data.h"
 #include "art/art.h"
 #include "core/defs/item_def.h"
 #include "core/defs/progression_config.h"
@@ -21,14 +22,9 @@ class InventoryFixture : public WindowsFixture {
 protected:
     void SetUp() override {
         WindowsFixture::SetUp();
-        static DataRegistry* shared = [] {
-            art::install();
-            auto* r = new DataRegistry();
-            const bool ok = r->load_all(std::string(VIRLA_SOURCE_DIR) + "/data");
-            EXPECT_TRUE(ok) << r->error_report();
-            return r;
-        }();
-        registry = shared;
+        static const bool art_ready = (art::install(), true);
+        (void)art_ready;
+        registry = test_support::shipped_data();
         saved_cfg_ = *registry->progression;
         DataRegistry::instance = registry;
         EventBus::instance = &bus;

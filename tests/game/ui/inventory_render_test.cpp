@@ -24,22 +24,7 @@ protected:
         std::string why;
         if (!test::use_gl(&why)) GTEST_SKIP() << "no GL context: " << why;
         InventoryFixture::SetUp();
-        auto* world = scene->add_child(std::make_unique<CanvasLayer>("Backdrop", 0));
-        auto* sky = world->add_child(std::make_unique<Control>("Sky"));
-        sky->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
-        sky->set_mouse_filter(MouseFilter::IGNORE);
-        sky->draw_callback = [](Control& c, Canvas& canvas) {
-            const glm::vec2 s = c.size();
-            canvas.draw_rect_colors(Rect2(0, 0, s.x, s.y * 0.5f), Color(0.55f, 0.75f, 0.9f, 1), Color(0.55f, 0.75f, 0.9f, 1),
-                                    Color(0.86f, 0.9f, 0.8f, 1), Color(0.86f, 0.9f, 0.8f, 1));
-            canvas.draw_rect_colors(Rect2(0, s.y * 0.5f, s.x, s.y * 0.5f), Color(0.5f, 0.7f, 0.35f, 1),
-                                    Color(0.5f, 0.7f, 0.35f, 1), Color(0.34f, 0.54f, 0.25f, 1), Color(0.34f, 0.54f, 0.25f, 1));
-            for (int i = 0; i < 7; ++i) {
-                const float x = 80.0f + i * 190.0f, y = s.y * 0.5f;
-                canvas.draw_rect(Rect2(x - 6, y - 40, 12, 44), Color(0.45f, 0.3f, 0.18f, 1));
-                canvas.draw_circle({x, y - 62}, 38.0f, Color(0.3f, 0.55f, 0.28f, 1));
-            }
-        };
+        test::add_meadow(scene);
         geared();
     }
 
@@ -53,7 +38,7 @@ protected:
         c.stats["agi"] = 20;
         c.apply_build(cfg(), "blade_guard");
         c.gold = 4820;
-    c.xp = 6210;
+        c.xp = 6210;
         wear("weapon", "sword_t2_sun", 3);
         wear("offhand", "shield_t2_gold");
         wear("head", "helm_t1_silver", 2);
@@ -102,23 +87,16 @@ protected:
         frame();
         frame();
         gui.layout(true);
-        const std::string png = std::string(VIRLA_BUILD_DIR) + "/" + name;
-        ASSERT_EQ(render_gui_to_png(gui, renderer_, {1280, 720}, Color(0.3f, 0.4f, 0.3f, 1.0f), png), "");
-        EXPECT_TRUE(file_exists(png));
-        ASSERT_EQ(render_gui_to_pixels(gui, renderer_, {1280, 720}, Color(0.3f, 0.4f, 0.3f, 1.0f), &px_), "");
+        ASSERT_EQ(picture_.take(gui, name), "");
     }
-    Color pixel(glm::vec2 p) const {
-        const std::size_t i = (static_cast<std::size_t>(p.y) * 1280 + static_cast<std::size_t>(p.x)) * 4;
-        return Color(px_[i] / 255.0f, px_[i + 1] / 255.0f, px_[i + 2] / 255.0f, 1.0f);
-    }
+    Color pixel(glm::vec2 p) const { return picture_.pixel(p); }
     // Parchment: light and warm.
     bool parchment(glm::vec2 p) const {
         const Color c = pixel(p);
         return c.r > 0.8f && c.g > 0.75f && c.b > 0.6f && c.r >= c.b;
     }
 
-    GlCanvasRenderer renderer_;
-    std::vector<std::uint8_t> px_;
+    test::GuiPicture picture_;
 };
 
 TEST_F(InventoryRender, InventoryWithTheDollDressedAndATooltip) {

@@ -1,14 +1,18 @@
 #pragma once
 // What the interface render tests share: one offscreen GL context for the test program,
-// and a painted stand-in for the world behind the windows.
+// a painted stand-in for the world behind the windows, and the picture they take.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/gl_context.h"
 #include "engine/render/gl_shaders.h"
 #include "engine/scene/node.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/control.h"
+#include "engine/ui/gl_canvas.h"
+#include "engine/ui/gui.h"
 
 namespace virla::test {
 
@@ -52,5 +56,28 @@ inline void add_meadow(Node* scene) {
         }
     };
 }
+
+// The interface drawn at 1280x720 over the windows' backdrop: written as a PNG under the
+// build folder, its pixels kept for probes.
+class GuiPicture {
+public:
+    static constexpr int W = 1280, H = 720;
+    // "" or what went wrong.
+    std::string take(Gui& gui, const std::string& name) {
+        const Color clear(0.3f, 0.4f, 0.3f, 1.0f);
+        const std::string png = std::string(VIRLA_BUILD_DIR) + "/" + name;
+        std::string e = render_gui_to_png(gui, renderer, {W, H}, clear, png);
+        if (e.empty()) e = render_gui_to_pixels(gui, renderer, {W, H}, clear, &px_);
+        return e;
+    }
+    Color pixel(glm::vec2 p) const {
+        const std::size_t i = (static_cast<std::size_t>(p.y) * W + static_cast<std::size_t>(p.x)) * 4;
+        return Color(px_[i] / 255.0f, px_[i + 1] / 255.0f, px_[i + 2] / 255.0f, 1.0f);
+    }
+    GlCanvasRenderer renderer;
+
+private:
+    std::vector<std::uint8_t> px_;
+};
 
 }  // namespace virla::test

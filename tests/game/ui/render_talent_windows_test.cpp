@@ -41,15 +41,9 @@ protected:
             view->viewport()->size = glm::ivec2(glm::max(view->size() * 2.0f, glm::vec2(64.0f)));
             ASSERT_EQ(scene_renderer_.draw_viewport(*view->viewport(), nullptr, tree.time()), "");
         }
-        const std::string png = std::string(VIRLA_BUILD_DIR) + "/" + name;
-        ASSERT_EQ(render_gui_to_png(gui, renderer_, {1280, 720}, Color(0.3f, 0.4f, 0.3f, 1.0f), png), "");
-        EXPECT_TRUE(file_exists(png));
-        ASSERT_EQ(render_gui_to_pixels(gui, renderer_, {1280, 720}, Color(0.3f, 0.4f, 0.3f, 1.0f), &px_), "");
+        ASSERT_EQ(picture_.take(gui, name), "");
     }
-    Color pixel(glm::vec2 p) const {
-        std::size_t i = (static_cast<std::size_t>(p.y) * 1280 + static_cast<std::size_t>(p.x)) * 4;
-        return Color(px_[i] / 255.0f, px_[i + 1] / 255.0f, px_[i + 2] / 255.0f, 1.0f);
-    }
+    Color pixel(glm::vec2 p) const { return picture_.pixel(p); }
     static bool near(const Color& a, const Color& b, float tol = 0.08f) {
         return std::abs(a.r - b.r) < tol && std::abs(a.g - b.g) < tol && std::abs(a.b - b.b) < tol;
     }
@@ -59,9 +53,8 @@ protected:
         return w;
     }
 
-    GlCanvasRenderer renderer_;
+    test::GuiPicture picture_;
     Renderer scene_renderer_{std::make_unique<GlBackend>()};
-    std::vector<std::uint8_t> px_;
 };
 
 TEST_F(RenderTalentWindows, OathChooser) {

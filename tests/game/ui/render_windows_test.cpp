@@ -30,18 +30,11 @@ protected:
     void render(const std::string& name) {
         frame();
         gui.layout(true);
-        const std::string png = std::string(VIRLA_BUILD_DIR) + "/" + name;
-        ASSERT_EQ(render_gui_to_png(gui, renderer_, {1280, 720}, Color(0.3f, 0.4f, 0.3f, 1.0f), png), "");
-        EXPECT_TRUE(file_exists(png));
-        ASSERT_EQ(render_gui_to_pixels(gui, renderer_, {1280, 720}, Color(0.3f, 0.4f, 0.3f, 1.0f), &px_), "");
+        ASSERT_EQ(picture_.take(gui, name), "");
     }
-    Color pixel(glm::vec2 p) const {
-        std::size_t i = (static_cast<std::size_t>(p.y) * 1280 + static_cast<std::size_t>(p.x)) * 4;
-        return Color(px_[i] / 255.0f, px_[i + 1] / 255.0f, px_[i + 2] / 255.0f, 1.0f);
-    }
+    Color pixel(glm::vec2 p) const { return picture_.pixel(p); }
 
-    GlCanvasRenderer renderer_;
-    std::vector<std::uint8_t> px_;
+    test::GuiPicture picture_;
 };
 
 TEST_F(RenderWindows, GameMenu) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "support/shipped_data.h"
 #include "art/art.h"
 #include "core/defs/item_def.h"
 #include "core/defs/progression_config.h"
@@ -25,13 +26,7 @@ protected:
         WindowsFixture::SetUp();
         static const bool art_ready = (art::install(), true);
         (void)art_ready;
-        static DataRegistry* shared = [] {
-            auto* r = new DataRegistry();
-            const bool ok = r->load_all(std::string(VIRLA_SOURCE_DIR) + "/data");
-            EXPECT_TRUE(ok) << r->error_report();
-            return r;
-        }();
-        registry = shared;
+        registry = test_support::shipped_data();
         saved_cfg_ = *registry->progression;
         DataRegistry::instance = registry;
         EventBus::instance = &bus;

@@ -47,6 +47,15 @@ TEST_F(Drops, GoldIsTakenByWalkingOntoItAndNeverByTheInteractAction) {
     EXPECT_TRUE(drops().empty());
     ASSERT_EQ(picked.size(), 1u);
     EXPECT_EQ(picked[0].first, 25);
+
+    // A click on gold walks the player onto it.
+    auto* far = gold_at(7, beside(4.0f));
+    Input::instance().parse_input_event(InputEvent::mouse_motion(
+        camera->unproject_position(far->global_position() + glm::vec3(0, 0.2f, 0), player->viewport), glm::vec2(0)));
+    run(DT);
+    press("move_click");
+    EXPECT_GT(run_until([&] { return drops().empty(); }, 5.0), 0.0);
+    EXPECT_EQ(character().gold, before + 32);
 }
 
 TEST_F(Drops, ItemsAreTakenByTheInteractActionOrAClick) {
@@ -66,6 +75,16 @@ TEST_F(Drops, ItemsAreTakenByTheInteractActionOrAClick) {
     press("move_click");
     EXPECT_GT(run_until([&] { return drops().empty(); }, 5.0), 0.0);
     EXPECT_EQ(bag_count(id), before + 2);
+
+    // An item lying inside a gold drop's wide pick-up sphere is still the thing clicked.
+    auto* behind_gold = drop_at(item(id), beside(-6.0f));
+    gold_at(5, beside(-5.6f));
+    Input::instance().parse_input_event(InputEvent::mouse_motion(
+        camera->unproject_position(behind_gold->global_position() + glm::vec3(0, 0.4f, 0), player->viewport),
+        glm::vec2(0)));
+    run(DT);
+    press("move_click");
+    EXPECT_GT(run_until([&] { return bag_count(id) == before + 3; }, 5.0), 0.0);
 }
 
 TEST_F(Drops, ANearlyFullBagTakesWhatFitsShowsItAndLeavesTheRest) {
