@@ -22,8 +22,10 @@ build: deps
 play: build
 	@./$(BUILD)/virla root=$(CURDIR)
 
-# One build, tests built once: the whole suite and the fuzzing pass run on the checked build.
+# One build, tests built once: the whole suite and the fuzzing pass run on the checked build;
+# then the web build (its libraries and the game, with a job per core) in headless Chromium.
 test: deps test-check
+	$(MAKE) test-web WEB_JOBS=$(JOBS)
 
 test-check:
 	CC=clang CXX=clang++ cmake -S . -B $(CHECK) $(GEN) -DCMAKE_BUILD_TYPE=Check -DVIRLA_FUZZ=ON
@@ -56,14 +58,15 @@ fuzz: deps test-fuzz
 fuzz-long: deps
 	FUZZ_BUILD=$(CURDIR)/$(CHECK) bash scripts/fuzz.sh $(if $(filter command line,$(origin FUZZ_SECONDS)),$(FUZZ_SECONDS),600)
 
-# The web build in $(WEB)/ (page, virla.js, virla.wasm, virla.data); serve that folder.
+# The web build in $(WEB)/ (page, virla.js, virla.wasm, virla.data, and the world package
+# mundo.pck with mundo.txt); serve that folder.
 web:
 	@bash scripts/install-deps.sh scripts/web-packages.txt
 	JOBS=$(WEB_JOBS) bash scripts/web-deps.sh
 	emcmake cmake -S . -B $(WEB) $(GEN) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WEB) -j $(WEB_JOBS)
 
-# The web build in headless Chromium, served on loopback.
+# The web build in headless Chromium, served on loopback; fails when the build or chromium is missing.
 test-web: web
 	bash tests/web/run.sh $(CURDIR)/$(WEB)
 

@@ -6,7 +6,7 @@
 # What was built is kept under the cache folder and skipped on the next run.
 #
 #   VIRLA_WEB_CACHE   the cache folder (default ~/.cache/virla-web)
-#   JOBS              parallel compile jobs (default 4)
+#   JOBS              parallel compile jobs of each library (default 4)
 set -euo pipefail
 
 CACHE="${VIRLA_WEB_CACHE:-$HOME/.cache/virla-web}"
@@ -75,37 +75,43 @@ built() { [[ -f "$CACHE/stamps/$1" ]]; }
 cmake_dep() {
     local pkg="$1"
     shift
-    built "$pkg" && return 0
     local dir
     dir=$(fetch "$pkg") || { echo "web-deps: no source for $pkg" >&2; return 1; }
-    echo "web-deps: building $pkg from $dir"
     emcmake cmake -S "$dir" -B "$CACHE/build/$pkg" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF "$@"
     cmake --build "$CACHE/build/$pkg" -j "$JOBS"
     cmake --install "$CACHE/build/$pkg"
-    stamp "$pkg"
 }
 
 # SDL2 with its own Emscripten backend (WebGL 2 through the browser); no threads.
-cmake_dep libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF
+build_libsdl2() {
+    cmake_dep libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF
+}
 
-cmake_dep bullet -DBUILD_BULLET3=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
-    -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DINSTALL_LIBS=ON \
-    -DUSE_GLUT=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF
+build_bullet() {
+    cmake_dep bullet -DBUILD_BULLET3=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
+        -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DINSTALL_LIBS=ON \
+        -DUSE_GLUT=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF
+}
 
-cmake_dep recastnavigation -DRECASTNAVIGATION_DEMO=OFF -DRECASTNAVIGATION_TESTS=OFF \
-    -DRECASTNAVIGATION_EXAMPLES=OFF
+build_recastnavigation() {
+    cmake_dep recastnavigation -DRECASTNAVIGATION_DEMO=OFF -DRECASTNAVIGATION_TESTS=OFF \
+        -DRECASTNAVIGATION_EXAMPLES=OFF
+}
 
-cmake_dep freetype -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+build_freetype() {
+    cmake_dep freetype -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+        -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
 
 # libcrypto only (the world pack's checksum); plain C, no assembly, no threads.
-if ! built openssl; then
-    dir=$(fetch openssl) || { echo "web-deps: no source for openssl" >&2; exit 1; }
-    echo "web-deps: building openssl (libcrypto) from $dir"
+build_openssl() {
+    local dir
+    dir=$(fetch openssl) || { echo "web-deps: no source for openssl" >&2; return 1; }
     rm -rf "$CACHE/build/openssl"
     cp -a "$dir" "$CACHE/build/openssl"
     (
+        set -e
         cd "$CACHE/build/openssl"
         CROSS_COMPILE= ./Configure linux-generic32 no-asm no-threads no-shared no-dso no-engine \
             no-tests no-ui-console no-afalgeng no-async -static --prefix="$PREFIX" \
@@ -116,7 +122,32 @@ if ! built openssl; then
         cp libcrypto.a "$PREFIX/lib/"
         cp -r include/openssl "$PREFIX/include/"
     )
-    stamp openssl
-fi
+}
 
+# The sources first, one at a time (one apt state); then every library at once, each into
+# its own build folder and log: SDL2's configuration is a long row of small compiles that
+# the other libraries' builds run beside.
+todo=()
+for p in "${PACKAGES[@]}"; do
+    built "$p" && continue
+    fetch "$p" >/dev/null || { echo "web-deps: no source for $p" >&2; exit 1; }
+    todo+=("$p")
+done
+declare -A pids=()
+for p in "${todo[@]}"; do
+    echo "web-deps: building $p (log in $CACHE/build/$p.log)"
+    ( set -e; "build_$p"; stamp "$p" ) >"$CACHE/build/$p.log" 2>&1 &
+    pids[$p]=$!
+done
+failed=0
+for p in "${todo[@]}"; do
+    if wait "${pids[$p]}"; then
+        echo "web-deps: $p built"
+    else
+        echo "web-deps: building $p failed; the end of its log:" >&2
+        tail -n 40 "$CACHE/build/$p.log" >&2
+        failed=1
+    fi
+done
+[[ $failed == 0 ]] || exit 1
 echo "web-deps: all built in $PREFIX"

@@ -1,12 +1,14 @@
 // The page around the web build: the program's arguments, the file store (IDBFS) at the
 // per-user data folder, loaded back before the program starts and written out after each
-// change, the loading progress, and a small report in the DOM (#report) that tests read.
+// change, the loading progress, the engine object the world package is stored through, and
+// a small report in the DOM (#report) that tests read.
 'use strict';
 (function () {
   var DATA_DIR = '/home/web_user/.local/share/virla';
   var params = new URLSearchParams(location.search);
   var started = performance.now();
-  var report = { frames: 0, firstFrameMs: null, probes: null, store: 'loading', syncs: 0, errors: [] };
+  var report = { frames: 0, firstFrameMs: null, probes: null, lineProbes: null, sceneFrameMs: null, sceneFrame: null,
+                 store: 'loading', syncs: 0, errors: [] };
   var reportEl = document.getElementById('report');
   var statusEl = document.getElementById('status');
   var progressEl = document.getElementById('progress');
@@ -26,21 +28,33 @@
     return out;
   }
   var PROBES = [[0.5, 0.5], [0.05, 0.05], [0.95, 0.05], [0.05, 0.95], [0.95, 0.95], [0.5, 0.2], [0.5, 0.8]];
+  // A row across the middle of the picture, where the first frame's loading line is.
+  var LINE = [];
+  for (var i = 0; i <= 60; i++) LINE.push([0.35 + i * 0.005, 0.5]);
+  function sameColor(a, b) { return a.every(function (v, k) { return Math.abs(v - b[k]) <= 8; }); }
 
-  // Writing the store back is queued: one pass at a time, another after it when files changed meanwhile.
-  var syncing = false, again = false;
+  // Writing the store back is queued: one pass at a time, another after it when files changed
+  // meanwhile. A pass starts after the program's current call, so a file written to a temporary
+  // name and then moved over its target is seen once moved. A pass that fails while files
+  // changed under it (one went away before it was read) is simply run again.
+  var syncing = false, again = false, queued = false;
   function flush() {
     report.pending = true;
     if (syncing) { again = true; return; }
-    syncing = true;
-    FS.syncfs(false, function (err) {
-      syncing = false;
-      if (err) report.errors.push('syncfs: ' + err);
-      else report.syncs++;
-      report.store = 'saved';
-      if (again) { again = false; flush(); } else { report.pending = false; }
-      publish();
-    });
+    if (queued) return;
+    queued = true;
+    setTimeout(function () {
+      queued = false;
+      syncing = true;
+      FS.syncfs(false, function (err) {
+        syncing = false;
+        if (err && !again) report.errors.push('syncfs: ' + err);
+        else if (!err) report.syncs++;
+        report.store = 'saved';
+        if (again) { again = false; flush(); } else { report.pending = false; }
+        publish();
+      });
+    }, 0);
   }
   function underData(path) { return typeof path === 'string' && path.indexOf(DATA_DIR) === 0; }
 
@@ -88,7 +102,16 @@
       if (report.firstFrameMs === null) {
         report.firstFrameMs = Math.round(performance.now() - started);
         report.probes = probe(PROBES);
+        report.lineProbes = probe(LINE);
         publish();
+      } else if (report.sceneFrameMs === null && report.probes) {
+        // The first frame in which the scene shows through the first frame's cover (a corner changed).
+        var now = probe(PROBES.slice(1, 5));
+        if (now && now.some(function (p, k) { return !sameColor(p.rgba, report.probes[k + 1].rgba); })) {
+          report.sceneFrameMs = Math.round(performance.now() - started);
+          report.sceneFrame = report.frames;
+          publish();
+        }
       } else if (report.frames % 30 === 0) {
         publish();
       }
@@ -104,6 +127,13 @@
     onAbort: function (what) { report.errors.push('abort: ' + what); publish(); }
   };
   window.addEventListener('error', function (e) { report.errors.push(String(e.message)); publish(); });
+  // The engine object the game's download script hands the world package to.
+  window.virlaEngine = {
+    copyToFS: function (path, bytes) {
+      FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
+      FS.writeFile(path, bytes);
+    }
+  };
   window.virlaReport = report;
   window.virlaPublish = publish;
   window.virlaProbe = probe;

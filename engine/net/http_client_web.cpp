@@ -2,6 +2,7 @@
 // transfers; their results wait here until the frame loop's poll hands them back.
 #include "engine/net/http_client.h"
 
+#include <emscripten.h>
 #include <emscripten/fetch.h>
 
 #include <algorithm>
@@ -38,6 +39,13 @@ std::map<std::uint64_t, FetchState*>& live() {
     return m;
 }
 std::uint64_t next_serial = 0;
+
+// Ends a fetch. This Emscripten's emscripten_fetch_close leaves the browser's request running,
+// and its later events would write into the freed fetch: a request still under way is aborted first.
+void close_fetch(emscripten_fetch_t* f) {
+    if (f->readyState != 4) EM_ASM({ var x = Fetch.xhrs[$0 - 1]; if (x) x.abort(); }, f->id);
+    emscripten_fetch_close(f);
+}
 
 FetchState* find(emscripten_fetch_t* f) {
     auto it = live().find(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(f->userData)));
@@ -91,7 +99,7 @@ void on_progress(emscripten_fetch_t* f) {
         t->finished = true;
         t->fetch = nullptr;
         live().erase(t->serial);
-        emscripten_fetch_close(f);
+        close_fetch(f);
     }
 }
 
@@ -102,7 +110,7 @@ HttpClient::HttpClient() = default;
 HttpClient::~HttpClient() {
     for (auto& [id, t] : transfers_) {
         live().erase(t->serial);
-        if (t->fetch) emscripten_fetch_close(t->fetch);
+        if (t->fetch) close_fetch(t->fetch);
     }
 }
 
@@ -178,7 +186,7 @@ bool HttpClient::cancel(HttpId id) {
     if (it == transfers_.end()) return false;
     Transfer& t = *it->second;
     live().erase(t.serial);
-    if (t.fetch) emscripten_fetch_close(t.fetch);
+    if (t.fetch) close_fetch(t.fetch);
     transfers_.erase(it);
     return true;
 }

@@ -1,6 +1,8 @@
 #include "engine/render/material.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 
@@ -28,10 +30,11 @@ std::vector<float> numbers_in(const std::string& text) {
     std::string cur;
     auto flush = [&] {
         if (!cur.empty()) {
-            try {
-                out.push_back(std::stof(cur));
-            } catch (...) {
-            }
+            // No exceptions: the web build does not catch them.
+            char* end = nullptr;
+            errno = 0;
+            const float v = std::strtof(cur.c_str(), &end);
+            if (end != cur.c_str() && errno != ERANGE) out.push_back(v);
             cur.clear();
         }
     };

@@ -8,9 +8,11 @@
 namespace virla {
 
 namespace {
-// Data files only: meshes, textures, sounds, scenes and tables as data.
-constexpr std::array<std::string_view, 14> DATA_EXTENSIONS = {
-    ".json", ".txt", ".scene", ".png", ".jpg", ".jpeg", ".webp", ".glb", ".gltf", ".bin", ".fbx", ".ogg", ".wav", ".mp3"};
+// Data files only: meshes, textures, sounds, scenes and tables as data, and shader sources
+// (drawn by the graphics driver, as those of the asset folder).
+constexpr std::array<std::string_view, 15> DATA_EXTENSIONS = {
+    ".json", ".txt", ".scene", ".png", ".jpg", ".jpeg", ".webp", ".glb", ".gltf", ".bin", ".fbx", ".ogg", ".wav", ".mp3",
+    ".glsl"};
 
 bool read_u(std::string_view bytes, std::size_t& at, int width, std::uint64_t* out) {
     if (at > bytes.size() || bytes.size() - at < static_cast<std::size_t>(width)) return false;

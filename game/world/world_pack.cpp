@@ -1,5 +1,13 @@
 #include "game/world/world_pack.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <filesystem>
+
+#include "core/util/json.h"
+#endif
+
 #include "core/util/format.h"
 #include "core/util/log.h"
 #include "engine/io/atomic_file.h"
@@ -11,8 +19,13 @@
 namespace virla {
 
 namespace {
+#ifdef __EMSCRIPTEN__
+// The web build leaves the world region out of its first download.
+bool g_shipped = false;
+#else
 // Desktop builds ship the world region with the program.
 bool g_shipped = true;
+#endif
 bool g_loaded = false;
 std::map<std::string, std::string>& mounted_files() {
     static std::map<std::string, std::string> files;
@@ -38,6 +51,73 @@ std::string join_url(const std::string& base, const std::string& file) {
     if (base.empty() || base.back() == '/') return base + file;
     return base + "/" + file;
 }
+
+#ifdef __EMSCRIPTEN__
+// The folder of the page's address ("http://host/juego/").
+std::string page_base() {
+    char* s = emscripten_run_script_string("new URL('.', document.baseURI).href");
+    return s ? std::string(s) : std::string();
+}
+
+// The file loaders read under the game's root, so a mounted package's files are put there.
+std::string unpack_to_root(const std::map<std::string, std::string>& files) {
+    namespace fs = std::filesystem;
+    const fs::path root = Resources::root().empty() ? fs::path(".") : fs::path(Resources::root());
+    for (const auto& [path, data] : files) {
+        const fs::path to = root / path;
+        std::error_code ec;
+        fs::create_directories(to.parent_path(), ec);
+        if (const std::string why = write_file_atomic(to.string(), data); !why.empty()) return why;
+    }
+    return "";
+}
+
+// The download script run in the page: streams the package into a buffer of exactly the
+// announced size and hands it to the page's file store; its state is window.virlaMundo.
+constexpr const char* DOWNLOAD_SCRIPT = R"js((function (url, path, size) {
+  var m = { done: 0, state: 'bajando' };
+  window.virlaMundo = m;
+  var fail = function (why) { if (m.state === 'bajando') m.state = 'error: ' + why; };
+  fetch(url, { cache: 'no-store' }).then(function (r) {
+    if (r.status !== 200) return fail('código ' + r.status);
+    var buf = new Uint8Array(size), reader = r.body.getReader();
+    var pump = function () {
+      return reader.read().then(function (c) {
+        if (m.state !== 'bajando') return reader.cancel();
+        if (c.done) {
+          if (m.done < size) return fail('llegaron ' + m.done + ' bytes de ' + size);
+          window.virlaEngine.copyToFS(path, buf);
+          m.state = 'listo';
+          return;
+        }
+        if (m.done + c.value.length > size) {
+          fail('más grande de lo que dice mundo.txt');
+          return reader.cancel();
+        }
+        buf.set(c.value, m.done);
+        m.done += c.value.length;
+        return pump();
+      });
+    };
+    return pump();
+  }).catch(function (e) { fail(e && e.message ? e.message : String(e)); });
+}))js";
+
+void start_page_download(const std::string& url, const std::string& path, std::uint64_t size) {
+    const std::string call = std::string(DOWNLOAD_SCRIPT) + "(" + Json(url).dump() + ", " + Json(path).dump() + ", " +
+                             std::to_string(size) + ");";
+    emscripten_run_script(call.c_str());
+}
+
+std::string page_download_state() {
+    char* s = emscripten_run_script_string("(window.virlaMundo && window.virlaMundo.state) || ''");
+    return s ? std::string(s) : std::string();
+}
+
+std::int64_t page_download_done() {
+    return static_cast<std::int64_t>(EM_ASM_DOUBLE({ return window.virlaMundo ? window.virlaMundo.done : 0; }));
+}
+#endif
 }  // namespace
 
 WorldPack* WorldPack::instance_ = nullptr;
@@ -77,6 +157,12 @@ std::string WorldPack::mount_bytes(const std::string& bytes) {
         log::warning(strf("[mundo] paquete rechazado: %s", {why}));
         return "no se pudo abrir el paquete";
     }
+#ifdef __EMSCRIPTEN__
+    if (const std::string why = unpack_to_root(files); !why.empty()) {
+        log::warning(strf("[mundo] paquete sin desempacar: %s", {why}));
+        return "no se pudo abrir el paquete";
+    }
+#endif
     for (auto& [p, data] : files) mounted_files()[p] = std::move(data);
     if (!g_provider) {
         g_provider = true;
@@ -126,6 +212,9 @@ void WorldPack::attempt_() {
     busy_ = true;
     fetching_ = false;
     ++attempts_;
+#ifdef __EMSCRIPTEN__
+    if (base_url.empty()) base_url = page_base();
+#endif
     if (base_url.empty()) {
         mounted_(mount_file(LaunchArgs::value("mundo")));
         return;
@@ -134,6 +223,10 @@ void WorldPack::attempt_() {
     req.url = join_url(base_url, INFO_FILE);
     req.timeout = 30.0;
     req.max_body_bytes = PackReader::MAX_INFO_BYTES;
+#ifdef __EMSCRIPTEN__
+    // A new package comes with a new info file: never an old copy from the browser's cache.
+    req.headers.push_back("Cache-Control: no-cache");
+#endif
     std::string err;
     if (!http_.request(req, [this](const HttpResponse& r) { on_info_(r); }, &err))
         fail_(strf("no se pudo pedir %s", {INFO_FILE}));
@@ -158,6 +251,10 @@ void WorldPack::on_info_(const HttpResponse& r) {
     }
     fetching_ = true;
     progressed.emit(0, static_cast<std::int64_t>(info_.size));
+#ifdef __EMSCRIPTEN__
+    start_page_download(join_url(base_url, FILE), local_path(), info_.size);
+    return;
+#endif
     HttpRequest req;
     req.url = join_url(base_url, FILE);
     req.max_body_bytes = static_cast<std::size_t>(info_.size);
@@ -233,6 +330,19 @@ void WorldPack::fail_(const std::string& reason) {
 
 void WorldPack::process(double delta) {
     http_.poll();
+#ifdef __EMSCRIPTEN__
+    if (fetching_) {
+        const std::string state = page_download_state();
+        progressed.emit(page_download_done(), static_cast<std::int64_t>(info_.size));
+        if (state == "listo") {
+            fetching_ = false;
+            stored_();
+        } else if (state.rfind("error", 0) == 0) {
+            fetching_ = false;
+            fail_(state);
+        }
+    }
+#endif
     if (retry_in_ >= 0.0) {
         retry_in_ -= delta;
         if (retry_in_ < 0.0) attempt_();

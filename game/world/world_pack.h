@@ -5,6 +5,9 @@
 // cached package whose md5 matches, or downloads "mundo.pck", checks it, stores
 // it in the per-user folder and mounts it; three attempts in all, 1.5 s apart.
 // Without a base address it mounts the file named by the launch argument "mundo".
+// The web build ships without the region: its base address is the page's folder, the
+// package streams through a script run in the page (state in window.virlaMundo, stored by
+// the page's virlaEngine.copyToFS) and a mounted package's files are put under the root.
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -64,7 +64,8 @@ TEST(PackReader, InfoFileLines) {
 
 TEST(PackReader, PackagesHoldDataFilesUnderSafePathsOnly) {
     const std::map<std::string, std::string> good = {{"scenes/world/region_01.scene", "{}"},
-                                                     {"assets/art/Tree.PNG", std::string("\0\1\2", 3)}};
+                                                     {"assets/art/Tree.PNG", std::string("\0\1\2", 3)},
+                                                     {"assets/game/shaders/water.glsl", "#vertex\n"}};
     std::map<std::string, std::string> out;
     EXPECT_EQ(PackReader::read(PackReader::write(good), &out), "");
     EXPECT_EQ(out, good);
