@@ -328,16 +328,6 @@ struct WebSocketClient::Io {
     std::shared_ptr<Session> session;
 };
 
-const char* websocket_state_name(WebSocketState state) {
-    switch (state) {
-        case WebSocketState::CONNECTING: return "connecting";
-        case WebSocketState::OPEN: return "open";
-        case WebSocketState::CLOSING: return "closing";
-        case WebSocketState::CLOSED: return "closed";
-    }
-    return "?";
-}
-
 WebSocketClient::WebSocketClient(WebSocketOptions options) : options_(std::move(options)) {}
 
 WebSocketClient::~WebSocketClient() {
@@ -399,24 +389,10 @@ bool WebSocketClient::send_text(std::string text) {
     return true;
 }
 
-std::string WebSocketClient::next_message() {
-    if (inbox_.empty()) return "";
-    std::string out = std::move(inbox_.front());
-    inbox_.pop_front();
-    return out;
-}
-
 void WebSocketClient::close(int code, const std::string& reason) {
     if (state_ != WebSocketState::CONNECTING && state_ != WebSocketState::OPEN) return;
     if (state_ == WebSocketState::OPEN) state_ = WebSocketState::CLOSING;
     io_->session->close(code, reason);
-}
-
-void WebSocketClient::closed_(int code, std::string reason, std::string error) {
-    state_ = WebSocketState::CLOSED;
-    close_code_ = code;
-    close_reason_ = std::move(reason);
-    error_ = std::move(error);
 }
 
 }  // namespace virla

@@ -71,16 +71,6 @@ void drop(SocketState& io) {
 
 }  // namespace
 
-const char* websocket_state_name(WebSocketState state) {
-    switch (state) {
-        case WebSocketState::CONNECTING: return "connecting";
-        case WebSocketState::OPEN: return "open";
-        case WebSocketState::CLOSING: return "closing";
-        case WebSocketState::CLOSED: return "closed";
-    }
-    return "?";
-}
-
 WebSocketClient::WebSocketClient(WebSocketOptions options) : options_(std::move(options)) {}
 
 WebSocketClient::~WebSocketClient() {
@@ -165,13 +155,6 @@ bool WebSocketClient::send_text(std::string text) {
     return emscripten_websocket_send_utf8_text(io_->socket, text.c_str()) == EMSCRIPTEN_RESULT_SUCCESS;
 }
 
-std::string WebSocketClient::next_message() {
-    if (inbox_.empty()) return "";
-    std::string out = std::move(inbox_.front());
-    inbox_.pop_front();
-    return out;
-}
-
 void WebSocketClient::close(int code, const std::string& reason) {
     if (state_ != WebSocketState::CONNECTING && state_ != WebSocketState::OPEN) return;
     if (state_ == WebSocketState::CONNECTING) {
@@ -182,13 +165,6 @@ void WebSocketClient::close(int code, const std::string& reason) {
     }
     state_ = WebSocketState::CLOSING;
     emscripten_websocket_close(io_->socket, static_cast<unsigned short>(code), reason.c_str());
-}
-
-void WebSocketClient::closed_(int code, std::string reason, std::string error) {
-    state_ = WebSocketState::CLOSED;
-    close_code_ = code;
-    close_reason_ = std::move(reason);
-    error_ = std::move(error);
 }
 
 }  // namespace virla

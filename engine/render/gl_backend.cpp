@@ -530,6 +530,11 @@ struct GlBackend::Impl {
         }
         read_uniforms(p);
         glUseProgram(p.id);
+        // A 2D sampler that nothing sets would read unit 0, where the shadow map's depth texture
+        // sits for a shadow sampler: WebGL refuses any draw that mixes the two on one unit. Until
+        // a value comes it reads the albedo unit, which only ever holds 2D textures.
+        for (const auto& [name, u] : p.uniforms)
+            if (u.type == GL_SAMPLER_2D && u.location >= 0) glUniform1i(u.location, 1);
         if (GLint l = p.loc(U_SHADOW_MAP); l >= 0) glUniform1i(l, 0);
         if (GLint l = p.loc(U_ALBEDO_TEX); l >= 0) glUniform1i(l, 1);
         if (GLint l = p.loc(U_EMISSION_TEX); l >= 0) glUniform1i(l, gl_shaders::EMISSION_UNIT);

@@ -312,7 +312,8 @@ TEST(SdlAudioDeviceTest, OpensTheDummyDriverAndPullsFrames) {
     if (!err.empty()) GTEST_SKIP() << err;
     if (dev.driver() != "dummy") GTEST_SKIP() << "driver " << dev.driver();
     mixer.play(constant(0.2f, 44100, 44100), VoiceParams{});
-    for (int i = 0; i < 200 && mixer.frames_mixed() == 0; ++i) SDL_Delay(5);
+    // The driver's own thread pulls; a generous bound only ends a run that never does.
+    for (int i = 0; i < 2000 && mixer.frames_mixed() == 0; ++i) SDL_Delay(5);
     EXPECT_GT(mixer.frames_mixed(), 0u);
     dev.close();
     EXPECT_FALSE(dev.is_open());

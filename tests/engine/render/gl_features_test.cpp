@@ -1,6 +1,7 @@
 // GL drawing of the newer renderer features: views in the interface, multisampled views,
 // global textures on their own units, half-float tables, many omni lights, shader skies.
 #include <gtest/gtest.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <memory>
@@ -216,6 +217,34 @@ void fragment_main(inout SurfaceOut s) {
     EXPECT_NEAR(left.r, 0.9f, 0.02f) << "the global, not the shader's 0.1";
     EXPECT_NEAR(left.g, 0.3f, 0.02f) << "the default where nothing else is set";
     EXPECT_NEAR(right.r, 0.5f, 0.02f) << "the material's own value";
+}
+
+// A 2D sampler that nothing sets never points at the shadow map's unit (WebGL refuses a draw
+// that reads one unit as both a 2D and a shadow sampler).
+TEST_F(GlFeatures, AnUnsetSamplerKeepsOffTheShadowMapsUnit) {
+    auto shader = Shader::from_source("test/unset_sampler", R"(
+uniform sampler2D never_set;
+#fragment
+void fragment_main(inout SurfaceOut s) {
+    s.albedo = vec3(0.2) + texture(never_set, v_uv).rgb * 0.01;
+}
+)");
+    ASSERT_EQ(shader->error(), "");
+    auto* sun = root_->make_child<DirectionalLight3D>();
+    sun->set_transform(looking_at(glm::vec3(0.0f), {0.0f, -1.0f, 0.0f}));
+    sun->shadow_enabled = true;
+    camera(root_.get(), {0, 0, 3}, {0, 0, 0});
+    black_background(root_.get());
+    add_mesh(root_.get(), primitives::quad(2.0f, 2.0f), ShaderMaterial::make(shader), {0, 0, 0});
+    draw();
+    GLint prog = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &prog);
+    ASSERT_NE(prog, 0);
+    const GLint where = glGetUniformLocation(static_cast<GLuint>(prog), "never_set");
+    ASSERT_GE(where, 0) << "the last program drawn is the quad's";
+    GLint unit = -1;
+    glGetUniformiv(static_cast<GLuint>(prog), where, &unit);
+    EXPECT_NE(unit, 0);
 }
 
 // A material with more textures than its units leaves the global textures' units alone.
