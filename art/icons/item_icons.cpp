@@ -267,7 +267,7 @@ Color ItemIconArt::tier_color(int tier) {
     }
 }
 
-TexturePtr ItemIconArt::paint(const ItemIconSpec& s) {
+TexturePtr ItemIconArt::paint(const ItemIconLook& s) {
     Painter pt;
     const Color grade = tier_color(s.tier);
     const Color main = mixc(grade, s.tint, 0.35f);

@@ -8,7 +8,7 @@
 
 namespace virla::art {
 
-struct ItemIconSpec {
+struct ItemIconLook {
     std::string family;   // "sword", "bow", "staff", "axe", "shield", "head", "chest", "legs", "hands",
                           // "feet", "cape", "companion", "potion_hp", "potion_mp", "respec", "book",
                           // "jewel", "arrow", "coin", "heart"
@@ -22,7 +22,7 @@ struct ItemIconSpec {
 class ItemIconArt {
 public:
     static constexpr int SIZE = 64;
-    static TexturePtr paint(const ItemIconSpec& spec);
+    static TexturePtr paint(const ItemIconLook& look);
     // The grade colour of a tier.
     static Color tier_color(int tier);
 };

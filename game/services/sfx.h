@@ -24,7 +24,7 @@ class Sfx : public Trackable {
 public:
     // Plays of one cue that may sound at once.
     static constexpr int MAX_OVERLAP = 4;
-    // The sound pack's folder; file specs are relative to it.
+    // The sound pack's folder; the listed file names are relative to it.
     static constexpr const char* PACK_DIR = "res://assets/third_party/pelmar_audio/";
     // Random pitch between 1/x and x, and volume offset within ±dB, on every play.
     static constexpr float RANDOM_PITCH = 1.08f;

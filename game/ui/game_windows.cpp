@@ -13,7 +13,7 @@
 #include "game/ui/game_menu.h"
 #include "game/ui/guide_window.h"
 #include "game/ui/hints.h"
-#include "game/ui/inspect_window.h"
+#include "game/ui/player_gear_window.h"
 #include "game/ui/inventory_window.h"
 #include "game/ui/quest_dialog.h"
 #include "game/ui/talent_window.h"

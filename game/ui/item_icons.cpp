@@ -16,7 +16,7 @@ namespace virla {
 namespace {
 
 // Fallback pictures by file name under the icon folder.
-const std::map<std::string, art::ItemIconSpec> FALLBACKS = {
+const std::map<std::string, art::ItemIconLook> FALLBACKS = {
     {"Sword.png", {"sword", 1}},       {"Armor_Leather.png", {"chest", 0}}, {"Glove.png", {"hands", 0}},
     {"Potion2_Filled.png", {"potion_hp", 0}}, {"Heart.png", {"heart", 0}},  {"Arrow_Golden.png", {"arrow", 2}},
     {"Dagger.png", {"book", 0, Color(1.0f), Color(0.78f, 0.3f, 0.25f, 1.0f), false, "blade"}},
@@ -32,8 +32,8 @@ const std::map<std::string, Color> COMPANION_FUR = {
     {"phoenix", Color(0.95f, 0.42f, 0.18f, 1.0f)},
 };
 
-art::ItemIconSpec spec_for(const ItemDef& def) {
-    art::ItemIconSpec s;
+art::ItemIconLook look_for(const ItemDef& def) {
+    art::ItemIconLook s;
     s.family = ItemIcons::family(def);
     s.tier = static_cast<int>(def.tier);
     s.tint = Color(def.model_tint.r, def.model_tint.g, def.model_tint.b, 1.0f);
@@ -79,10 +79,10 @@ void ItemIcons::install() {
     static bool fallbacks = false;
     if (!fallbacks) {
         fallbacks = true;
-        for (const auto& [file, spec] : FALLBACKS) {
+        for (const auto& [file, look] : FALLBACKS) {
             const std::string path = std::string(InventoryWindow::ICON_DIR) + file;
             if (!art::ArtRegistry::has(path))
-                art::ArtRegistry::add_texture(path, [spec = spec] { return art::ItemIconArt::paint(spec); });
+                art::ArtRegistry::add_texture(path, [look = look] { return art::ItemIconArt::paint(look); });
         }
     }
     if (!data || (installed_for == data && installed_count == data->items.size())) return;
@@ -92,7 +92,7 @@ void ItemIcons::install() {
     for (const auto& [id, def] : data->items) {
         const std::string path = strf(InventoryWindow::ICON_PATH, {id});
         if (art::ArtRegistry::has(path)) continue;
-        art::ArtRegistry::add_texture(path, [spec = spec_for(*def)] { return art::ItemIconArt::paint(spec); });
+        art::ArtRegistry::add_texture(path, [look = look_for(*def)] { return art::ItemIconArt::paint(look); });
         ++added;
     }
     if (added > 0) log::info(strf("[ui] íconos de ítems: %d hechos en código", {added}));

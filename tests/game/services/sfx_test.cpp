@@ -81,7 +81,7 @@ TEST_F(SfxTest, PoolTakesTheExistingNumberedFilesInOrder) {
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[0], std::string(Sfx::PACK_DIR) + "interface-sounds/Audio/click_000.ogg");
     EXPECT_EQ(got[4], std::string(Sfx::PACK_DIR) + "interface-sounds/Audio/click_004.ogg");
-    // Specs in order, each pattern over 0..12.
+    // Sound lists in order, each pattern over 0..12.
     EXPECT_EQ(sfx.files_of("equip"), (std::vector<std::string>{std::string(Sfx::PACK_DIR) + "rpg-audio/Audio/cloth2.ogg",
                                                               std::string(Sfx::PACK_DIR) + "rpg-audio/Audio/cloth10.ogg",
                                                               std::string(Sfx::PACK_DIR) + "rpg-audio/Audio/beltHandle1.ogg"}));

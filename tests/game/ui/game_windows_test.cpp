@@ -16,7 +16,7 @@
 #include "game/ui/character_window.h"
 #include "game/ui/game_menu.h"
 #include "game/ui/game_windows.h"
-#include "game/ui/inspect_window.h"
+#include "game/ui/player_gear_window.h"
 #include "game/ui/quest_dialog.h"
 #include "game/ui/talent_window.h"
 #include "game/ui/ui_theme.h"

@@ -7,7 +7,7 @@
 #include "engine/render/gl_shaders.h"
 #include "engine/ui/gl_canvas.h"
 #include "engine/ui/gui.h"
-#include "game/ui/inspect_window.h"
+#include "game/ui/player_gear_window.h"
 #include "game/ui/inventory_window.h"
 #include "game/ui/item_tooltip.h"
 #include "game/ui/quest_dialog.h"
@@ -183,7 +183,7 @@ TEST_F(InventoryRender, InspectWindow) {
     ASSERT_NE(w, nullptr);
     frame();
     hover(w->cell("weapon"));
-    render("inspect_window.png");
+    render("player_gear_window.png");
     EXPECT_TRUE(w->tooltip()->is_visible());
     // Centred on the screen.
     const Rect2 panel = static_cast<Control*>(w->root()->find_child("Panel"))->global_rect();

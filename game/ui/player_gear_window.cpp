@@ -1,4 +1,4 @@
-#include "game/ui/inspect_window.h"
+#include "game/ui/player_gear_window.h"
 
 #include "core/defs/progression_config.h"
 #include "core/defs/talents_def.h"
