@@ -198,4 +198,18 @@ Aabb subtree_aabb(const Node* root) {
     return box;
 }
 
+Camera3D* Camera3D::current_in(Node* root) {
+    if (!root) return nullptr;
+    std::vector<Node*> stack{root};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (dynamic_cast<SubViewport*>(n) && n != root) continue;
+        if (n->is_3d() && !static_cast<Node3D*>(n)->visible()) continue;
+        if (auto* c = dynamic_cast<Camera3D*>(n); c && c->current) return c;
+        for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(it->get());
+    }
+    return nullptr;
+}
+
 }  // namespace virla

@@ -203,6 +203,9 @@ public:
     CameraLens lens;
     // The renderer draws through the current camera of a tree when it is given none.
     bool current = false;
+    // That camera: the first current one in tree order under `root`, leaving out hidden
+    // branches and the off-screen views' own worlds; null when there is none.
+    static Camera3D* current_in(Node* root);
     void make_current() { current = true; }
 
     glm::mat4 view_matrix() const { return glm::inverse(global_transform()); }

@@ -213,15 +213,8 @@ void DayNight::process(double delta) {
 Node3D* DayNight::find_camera_() const {
     if (Node3D* c = camera.get()) return c;
     if (Camera3D* c = found_camera_.get(); c && c->current && c->is_inside_tree()) return c;
-    found_camera_.reset();
-    if (!tree()) return nullptr;
-    Camera3D* hit = nullptr;
-    each_node(tree()->root(), [&](Node* n) {
-        auto* c = dynamic_cast<Camera3D*>(n);
-        if (!hit && c && c->current) hit = c;
-    });
-    found_camera_ = hit;
-    return hit;
+    found_camera_ = tree() ? Camera3D::current_in(tree()->root()) : nullptr;
+    return found_camera_.get();
 }
 
 void DayNight::update_now(bool force_aim) {

@@ -154,20 +154,8 @@ MeshPtr GrassField::flower_mesh() {
 
 Camera3D* GrassField::find_camera_() {
     if (Camera3D* c = camera_.get(); c && c->current && c->is_inside_tree()) return c;
-    camera_.reset();
-    if (!tree()) return nullptr;
-    Camera3D* hit = nullptr;
-    std::function<void(Node*)> walk = [&](Node* n) {
-        if (hit) return;
-        if (auto* c = dynamic_cast<Camera3D*>(n); c && c->current) {
-            hit = c;
-            return;
-        }
-        for (const auto& ch : n->children()) walk(ch.get());
-    };
-    walk(tree()->root());
-    camera_ = hit;
-    return hit;
+    camera_ = tree() ? Camera3D::current_in(tree()->root()) : nullptr;
+    return camera_.get();
 }
 
 void GrassField::process(double /*delta*/) {

@@ -12,18 +12,6 @@ namespace {
 constexpr float PI = 3.14159265358979f;
 }
 
-Camera3D* fx_find_camera(const Node* node) {
-    if (!node || !node->tree()) return nullptr;
-    std::vector<Node*> stack{node->tree()->root()};
-    while (!stack.empty()) {
-        Node* n = stack.back();
-        stack.pop_back();
-        if (auto* c = dynamic_cast<Camera3D*>(n); c && c->current) return c;
-        for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(it->get());
-    }
-    return nullptr;
-}
-
 // --- LevelPillar ---
 
 LevelPillar::LevelPillar() : PooledFx("LevelPillar") {
@@ -142,7 +130,7 @@ void BossBeam::apply_() {
     core_->set_position(glm::vec3(0.0f, foot_ + h * 0.5f, 0.0f));
     if (Node3D* n = mob_node_.get()) set_global_position(n->global_position());
     float seen = 1.0f;
-    if (!camera_.valid() || !camera_->current) camera_ = fx_find_camera(this);
+    if (!camera_.valid() || !camera_->current) camera_ = tree() ? Camera3D::current_in(tree()->root()) : nullptr;
     if (Camera3D* cam = camera_.get()) {
         glm::vec3 d = cam->global_position() - global_position();
         seen = seen_at(radius_, std::sqrt(d.x * d.x + d.z * d.z));

@@ -193,7 +193,5 @@ private:
     bool measured_ = false;
 };
 
-// The drawing camera of the tree that holds `node` (the first current one), or null.
-Camera3D* fx_find_camera(const Node* node);
 
 }  // namespace virla

@@ -29,18 +29,6 @@ std::string base_name(const std::string& path) {
     return dot == std::string::npos ? b : b.substr(0, dot);
 }
 
-Camera3D* current_camera(SceneTree* tree) {
-    if (!tree) return nullptr;
-    Camera3D* found = nullptr;
-    std::vector<Node*> stack{tree->root()};
-    while (!stack.empty()) {
-        Node* n = stack.back();
-        stack.pop_back();
-        if (auto* c = dynamic_cast<Camera3D*>(n); c && c->current) found = c;
-        for (const auto& ch : n->children()) stack.push_back(ch.get());
-    }
-    return found;
-}
 }  // namespace
 
 NpcCharacter::NpcCharacter(std::string name) : Node3D(std::move(name)) {}
@@ -193,7 +181,7 @@ void NpcCharacter::update_bubble_(double delta) {
     const float goal = speaker == this && talking_ ? 1.0f : 0.0f;
     const float step = static_cast<float>(delta / FADE_TIME);
     opacity_ = goal > opacity_ ? std::min(goal, opacity_ + step) : std::max(goal, opacity_ - step);
-    Camera3D* cam = current_camera(tree());
+    Camera3D* cam = tree() ? Camera3D::current_in(tree()->root()) : nullptr;
     const glm::vec3 anchor = global_position() + glm::vec3(0.0f, bubble_height, 0.0f);
     bubble_shown_ = opacity_ > 0.0f && cam && !cam->is_position_behind(anchor);
 }

@@ -140,11 +140,7 @@ Camera3D* SnowLand::camera() const {
     if (!is_inside_tree()) return nullptr;
     Node* root = tree()->root();
     if (auto* c = dynamic_cast<Camera3D*>(find_named(root, "GameCamera"))) return c;
-    Camera3D* cam = nullptr;
-    each<Camera3D>(root, [&](Camera3D* c) {
-        if (!cam && c->current) cam = c;
-    });
-    return cam;
+    return Camera3D::current_in(root);
 }
 
 void SnowLand::enter_tree() {

@@ -65,6 +65,28 @@ struct ClosedCase {
     Surface surface;
 };
 
+// The camera the main world is drawn through: the first current one in tree order, never
+// one inside an off-screen view's world or a hidden branch.
+TEST(CameraMath, CurrentCameraOfATreeSkipsViewsAndHiddenBranches) {
+    Node root("Root");
+    EXPECT_EQ(Camera3D::current_in(&root), nullptr);
+    auto* view = root.make_child<SubViewport>("Portrait");
+    view->make_child<Camera3D>("PortraitCam")->current = true;
+    auto* hidden = root.make_child<Node3D>("Hidden");
+    hidden->hide();
+    hidden->make_child<Camera3D>("HiddenCam")->current = true;
+    EXPECT_EQ(Camera3D::current_in(&root), nullptr);
+    auto* idle = root.make_child<Camera3D>("Idle");
+    auto* game = root.make_child<Camera3D>("Game");
+    game->current = true;
+    auto* later = root.make_child<Camera3D>("Later");
+    later->current = true;
+    EXPECT_EQ(Camera3D::current_in(&root), game);
+    idle->current = true;
+    EXPECT_EQ(Camera3D::current_in(&root), idle);
+    EXPECT_EQ(Camera3D::current_in(view)->name(), "PortraitCam") << "a view's own world from its root";
+}
+
 TEST(Primitives, ClosedShapesFaceOutward) {
     std::vector<ClosedCase> cases = {
         {"box", primitives::box({1.0f, 2.0f, 3.0f})},
