@@ -33,13 +33,18 @@ T value_of(const ShaderMaterial& m, const char* key, T fallback) {
     return fallback;
 }
 
-// What the shader's placement leaves of a cell: false when it surely collapses the plant there
-// (on the plaza, a path, the pond, a keep-out zone, or thinned away), with a little slack so
-// that a plant the shader keeps is never dropped.
+// One plant of a listed cell, placed as the shader places it from its cell.
+struct Plant {
+    glm::vec2 local{0.0f};  // from the layer's origin
+    float size = 0.0f, width = 0.0f, turn = 0.0f, hash = 0.0f;
+};
+
+// The shader's placement of a cell's plant: none on the plaza, a path, the pond, a keep-out
+// zone, or where the band's density thins it away.
 struct CellRules {
     float flowers, plaza_radius, path_half_width, path_end, path_arms, biome_start;
     glm::vec2 pond_center, pond_radii, layout_origin;
-    glm::vec4 density;
+    glm::vec4 density, heights;
     std::vector<glm::vec3> keep_out;
 
     explicit CellRules(const ShaderMaterial& m) {
@@ -53,6 +58,7 @@ struct CellRules {
         pond_radii = value_of(m, "pond_radii", glm::vec2(0.0f));
         layout_origin = value_of(m, "layout_origin", glm::vec2(0.0f));
         density = value_of(m, "density", glm::vec4(0.75f, 1.0f, 0.85f, 0.6f));
+        heights = value_of(m, "heights", glm::vec4(0.32f, 0.5f, 0.4f, 0.28f));
         const int count = static_cast<int>(value_of(m, "keep_out_count", 0.0f) + 0.5f);
         for (int i = 0; i < count && i < GrassField::MAX_KEEP_OUT; ++i) {
             const glm::vec4 k = value_of(m, GrassField::keep_out_param(i).c_str(), glm::vec4(0.0f));
@@ -60,17 +66,17 @@ struct CellRules {
         }
     }
 
-    bool kept(glm::vec2 world_cell, glm::vec2 cell, float side, float gap, glm::vec2 origin) const {
-        constexpr float SLACK = 0.05f;
+    bool place(glm::vec2 world_cell, glm::vec2 cell, float side, float gap, glm::vec2 origin, Plant* out) const {
         const float h0 = grass_hash(world_cell + (flowers > 0.5f ? 17.0f : 0.0f));
         const float h1 = grass_hash(world_cell * 1.7f + 5.3f);
         const float h2 = grass_hash(world_cell * 2.3f + 9.1f);
-        const glm::vec2 p = (world_cell + glm::vec2(h0, h1)) * gap + origin;
+        const glm::vec2 local = (world_cell + glm::vec2(h0, h1)) * gap;
+        const glm::vec2 p = local + origin;
         const glm::vec2 lp = p - layout_origin;
         const float r = glm::length(lp);
-        if (r < plaza_radius - SLACK) return false;
+        if (r <= plaza_radius) return false;
         if (path_half_width > 0.0f) {
-            const float w = path_half_width - SLACK;
+            const float w = path_half_width;
             if (lp.y > 0.0f && lp.y < path_end && std::abs(lp.x) < w) return false;
             if (path_arms > 1.5f && lp.x > 0.0f && lp.x < path_end && std::abs(lp.y) < w) return false;
             if (path_arms > 2.5f && lp.y < 0.0f && -lp.y < path_end && std::abs(lp.x) < w) return false;
@@ -78,18 +84,27 @@ struct CellRules {
         }
         if (pond_radii.x > 0.0f) {
             const glm::vec2 d = (lp - pond_center) / (pond_radii * 1.15f);
-            if (glm::dot(d, d) < 0.98f) return false;
+            if (glm::dot(d, d) < 1.0f) return false;
         }
         for (const glm::vec3& k : keep_out)
-            if (glm::distance(p, glm::vec2(k)) < k.z - SLACK) return false;
+            if (glm::distance(p, glm::vec2(k)) < k.z) return false;
+        // Four bands from the plaza outward pick the height and density values.
         const float band = std::clamp(r / std::max(biome_start, 1.0f), 0.0f, 3.0f);
         const int bi = static_cast<int>(std::floor(band));
-        float dens = bi == 0 ? density.x : bi == 1 ? density.y : bi == 2 ? density.z : density.w;
+        float dens = density[std::min(bi, 3)];
+        const float high = heights[std::min(bi, 3)];
         if (flowers > 0.5f) dens *= 0.55f;
+        // Thin toward the edge of the tile so the moving grid never shows a hard border.
         const float edge = std::max(std::abs(cell.x), std::abs(cell.y)) / (side * 0.5f);
         const float t = std::clamp((edge - 0.75f) / 0.25f, 0.0f, 1.0f);
         dens *= 1.0f - t * t * (3.0f - 2.0f * t);
-        return h2 <= dens + 0.01f;
+        if (h2 > dens) return false;
+        out->local = local;
+        out->size = high * (0.75f + 0.5f * h1) * (flowers > 0.5f ? 0.9f : 1.0f);
+        out->width = flowers > 0.5f ? 1.0f : 1.6f + 1.2f * h2;
+        out->turn = h0 * TAU;
+        out->hash = h1;
+        return true;
     }
 };
 }
@@ -174,7 +189,8 @@ void GrassField::process(double /*delta*/) {
 }
 
 // The shader's grid (the same base as it would take itself) with only the cells whose ground
-// box, grown by a plant's reach and a margin for a frame of camera motion, meets the view.
+// box, grown by a plant's reach and a margin for a frame of camera motion, meets the view, and
+// of those only the cells that keep a plant: each instance carries its plant placed.
 void GrassField::cull_layer_(MultiMeshInstance3D* layer, const Camera3D& cam) {
     auto mat = std::static_pointer_cast<ShaderMaterial>(layer->material_override);
     MultiMesh& mm = *layer->multimesh;
@@ -218,13 +234,19 @@ void GrassField::cull_layer_(MultiMeshInstance3D* layer, const Camera3D& cam) {
                 const glm::vec3 v(p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? origin.y + top : origin.y - REACH, p.z >= 0 ? hi.y : lo.y);
                 in = glm::dot(glm::vec3(p), v) + p.w >= 0.0f;
             }
-            if (in && rules.kept(base + cell, cell, static_cast<float>(side), gap, origin2))
-                mm.set_instance_custom_data(n++, glm::vec4(cell, 0.0f, 0.0f));
+            Plant plant;
+            if (in && rules.place(base + cell, cell, static_cast<float>(side), gap, origin2, &plant)) {
+                mm.set_instance_custom_data(n, glm::vec4(plant.local, plant.size, plant.width));
+                mm.set_instance_color(n++, Color(std::cos(plant.turn), std::sin(plant.turn), plant.hash, 1.0f));
+            }
         }
-    // One cell at least, so the material is still drawn (and warmed up) with nothing in view.
-    if (n == 0) mm.set_instance_custom_data(n++, glm::vec4(0.0f));
+    // One plant at least (of no size), so the material is still drawn (and warmed up) with
+    // nothing in view.
+    if (n == 0) {
+        mm.set_instance_custom_data(n, glm::vec4(0.0f));
+        mm.set_instance_color(n++, Color(1.0f, 0.0f, 0.0f, 1.0f));
+    }
     mat->set_param("cell_list", 1.0f);
-    mat->set_param("grid_base", base);
     mm.set_visible_count(n);
 }
 

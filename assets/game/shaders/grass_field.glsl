@@ -36,9 +36,9 @@ uniform vec2 pond_center = vec2(0.0, 0.0);
 uniform vec2 pond_radii = vec2(0.0, 0.0);
 uniform vec2 layout_origin = vec2(0.0, 0.0);
 uniform float path_arms = 1.0;  // paths along +z, then +x, -z and -x from the layout origin
-// 1: the instances carry their cell (custom x, y) of the grid at "grid_base", culled on the CPU.
+// 1: the instances carry their plant, placed and culled on the CPU: custom (x, z from the
+// origin, height, width), colour (cosine and sine of its turn, hash of its cell).
 uniform float cell_list = 0.0;
-uniform vec2 grid_base = vec2(0.0);
 uniform vec4 wind;  // global
 #include "village_lamps.glsli"
 uniform float night_glow;         // global
@@ -53,8 +53,30 @@ float keep_out_at(vec4 k, vec2 p) { return k.z > 0.0 && distance(p, k.xy) < k.z 
 
 #vertex
 out vec3 v_grass;  // height along the plant, flower head mark, hash of the cell
+
+// A plant's vertex at `local` (from the field's origin): turned by (c, s), `width` across and
+// `size` tall, swayed by the wind.
+vec3 plant_vertex(vec3 position, vec2 local, vec2 origin, float size, float width, float c, float s) {
+    vec3 q = position;
+    q.xz = mat2(c, s, -s, c) * q.xz;
+    q = vec3(q.x * width, q.y * size, q.z * width);
+    // Flower heads stay dots of colour whatever the stem's height.
+    if (flowers > 0.5 && a_color.b > 0.0) q.xz *= 1.5;
+    vec2 p = local + origin;
+    float sway = sin(u_time * 1.7 + p.x * 0.35 + p.y * 0.27) * 0.5 + 0.5;
+    vec2 wdir = length(wind.xy) > 0.0 ? normalize(wind.xy) : vec2(1.0, 0.0);
+    q.xz += wdir * (wind.z * 0.25 + 0.04) * sway * position.y * size;
+    return vec3(local.x, 0.0, local.y) + q;
+}
+
 void vertex_main(inout vec3 position, inout vec3 normal) {
     vec3 origin = i_m3.xyz;
+    normal = vec3(0.0, 1.0, 0.0);
+    if (cell_list > 0.5) {
+        position = plant_vertex(position, i_custom.xy, origin.xz, i_custom.z, i_custom.w, i_color.x, i_color.y);
+        v_grass = vec3(position.y > 0.0 ? a_color.r : 0.0, a_color.b, i_color.z);
+        return;
+    }
     int side = max(int(grid_side + 0.5), 1);
     int id = gl_InstanceID;
     vec2 cell = vec2(float(id % side), float(id / side)) - float(side) * 0.5;
@@ -62,10 +84,6 @@ void vertex_main(inout vec3 position, inout vec3 normal) {
     vec3 fwd = -vec3(u_view[0][2], u_view[1][2], u_view[2][2]);
     vec2 ahead = length(fwd.xz) > 0.01 ? normalize(fwd.xz) : vec2(0.0);
     vec2 base = floor((u_camera_pos.xz + ahead * float(side) * spacing * 0.38 - origin.xz) / spacing);
-    if (cell_list > 0.5) {
-        cell = i_custom.xy;
-        base = grid_base;
-    }
     vec2 world_cell = base + cell;
     float h0 = grass_hash(world_cell + (flowers > 0.5 ? 17.0 : 0.0));
     float h1 = grass_hash(world_cell * 1.7 + 5.3);
@@ -105,19 +123,9 @@ void vertex_main(inout vec3 position, inout vec3 normal) {
     dens *= 1.0 - smoothstep(0.75, 1.0, edge);
     if (h2 > dens) keep = 0.0;
     float size = keep * high * (0.75 + 0.5 * h1) * (flowers > 0.5 ? 0.9 : 1.0);
+    float width = keep * (flowers > 0.5 ? 1.0 : (1.6 + 1.2 * h2));
     float turn = h0 * 6.2831853;
-    float c = cos(turn), s = sin(turn);
-    vec3 q = position;
-    q.xz = mat2(c, s, -s, c) * q.xz;
-    float width = flowers > 0.5 ? 1.0 : (1.6 + 1.2 * h2);
-    q = vec3(q.x * width * keep, q.y * size, q.z * width * keep);
-    // Flower heads stay dots of colour whatever the stem's height.
-    if (flowers > 0.5 && a_color.b > 0.0) q.xz *= 1.5 * keep;
-    float sway = sin(u_time * 1.7 + p.x * 0.35 + p.y * 0.27) * 0.5 + 0.5;
-    vec2 wdir = length(wind.xy) > 0.0 ? normalize(wind.xy) : vec2(1.0, 0.0);
-    q.xz += wdir * (wind.z * 0.25 + 0.04) * sway * position.y * size;
-    position = vec3(local.x, 0.0, local.y) + q;
-    normal = vec3(0.0, 1.0, 0.0);
+    position = plant_vertex(position, local, origin.xz, size, width, cos(turn), sin(turn));
     v_grass = vec3(position.y > 0.0 ? a_color.r : 0.0, a_color.b, h1);
 }
 

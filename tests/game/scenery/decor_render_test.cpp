@@ -87,6 +87,33 @@ TEST_F(DecorRender, GrassCoversTheGroundWithFlowersAndSparesTheKeepOut) {
     EXPECT_GT(share(p, glm::ivec2(hole) - glm::ivec2(10, 4), glm::ivec2(hole) + glm::ivec2(10, 4), olive_like), 0.6f);
 }
 
+// With a camera the field places its plants on the CPU and hands each instance its plant;
+// the picture is the one the shader draws placing every cell itself.
+TEST_F(DecorRender, PlantsPlacedForTheCameraDrawAsTheShaderPlacesThem) {
+    Stage st({0, 1.7f, -5}, {0, 0, 3});
+    auto field = std::make_unique<GrassField>();
+    field->keep_out = {{0.0f, 1.5f, 1.2f}};
+    GrassField* g = st.world->add_child(std::move(field));
+    st.cam->current = false;
+    st.tree.frame(1.0 / 60.0);
+    ASSERT_EQ(g->grass()->multimesh->drawn_count(), g->grass()->multimesh->instance_count());
+    const Picture by_shader = st.shot();
+    st.cam->current = true;
+    st.tree.frame(1.0 / 60.0);
+    ASSERT_LT(g->grass()->multimesh->drawn_count(), g->grass()->multimesh->instance_count());
+    const Picture listed = st.shot("decor_grass_listed.png");
+    int differ = 0, green = 0;
+    for (int y = 0; y < SIZE.y; ++y)
+        for (int x = 0; x < SIZE.x; ++x) {
+            const glm::vec3 a = by_shader.at(x, y), b = listed.at(x, y);
+            if (glm::length(a - b) > 0.08f) ++differ;
+            if (test::reads_green(b)) ++green;
+        }
+    EXPECT_GT(green, SIZE.x * SIZE.y / 4);
+    // A few blades may fall either side of a hash's rounding; the field is the same.
+    EXPECT_LT(differ, SIZE.x * SIZE.y / 100);
+}
+
 TEST_F(DecorRender, HorizonRingsTheViewWithHillsAndRidges) {
     for (float yaw : {0.0f, 2.2f, 4.1f}) {
         SCOPED_TRACE(yaw);

@@ -136,13 +136,17 @@ TEST(GrassField, LayersListOnlyCellsInViewOffThePlaza) {
     ASSERT_GT(listed, 0);
     EXPECT_LT(listed, mm.instance_count());
     EXPECT_EQ(std::get<float>(param(g->grass(), "cell_list")), 1.0f);
-    const glm::vec2 base = std::get<glm::vec2>(param(g->grass(), "grid_base"));
     int ahead_open = 0;
     for (int i = 0; i < listed; ++i) {
-        const glm::vec2 at = (base + glm::vec2(mm.instance_custom_data(i))) * 0.5f;
+        // Each instance carries its plant: place, height and width, and its turn.
+        const glm::vec4 plant = mm.instance_custom_data(i);
+        const glm::vec2 at(plant);
         EXPECT_LT(at.y, 2.0f) << "behind the camera";
-        // The plant lands somewhere in its half-metre cell.
-        EXPECT_GT(glm::length(at + 0.25f) + 0.36f, 3.95f) << "on the plaza";
+        EXPECT_GT(glm::length(at), 4.0f) << "on the plaza";
+        EXPECT_GT(plant.z, 0.2f) << "a plant of no height";
+        EXPECT_GE(plant.w, 1.6f) << "a tuft narrower than any the field grows";
+        const Color turn = mm.instance_color(i);
+        EXPECT_NEAR(turn.r * turn.r + turn.g * turn.g, 1.0f, 1e-4f);
         if (at.y < -8.0f && at.y > -10.0f && std::abs(at.x) < 1.0f) ++ahead_open;
     }
     EXPECT_GT(ahead_open, 2) << "open ground in front of the camera keeps its grass";
