@@ -13,7 +13,7 @@ MeshInstance3D::EnterHook& hook_slot() {
 }
 }  // namespace
 
-MeshInstance3D::MeshInstance3D(std::string name) : GeometryInstance3D(std::move(name)) {}
+MeshInstance3D::MeshInstance3D(std::string name) : GeometryInstance3D(std::move(name)) { kinds_ |= KIND; }
 
 void MeshInstance3D::set_enter_hook(EnterHook hook) { hook_slot() = std::move(hook); }
 const MeshInstance3D::EnterHook& MeshInstance3D::enter_hook() { return hook_slot(); }
@@ -45,6 +45,7 @@ MaterialPtr MeshInstance3D::active_material(int surface) const {
 }
 
 CpuParticles3D::CpuParticles3D(std::string name) : GeometryInstance3D(std::move(name)) {
+    kinds_ |= KIND;
     cast_shadow = false;
     system.on_finished = [this] { finished.emit(); };
 }
@@ -65,6 +66,7 @@ Aabb CpuParticles3D::local_aabb() const {
 void CpuParticles3D::advance(double delta) { system.update(static_cast<float>(delta), global_transform()); }
 
 RibbonTrail3D::RibbonTrail3D(std::string name) : GeometryInstance3D(std::move(name)), mesh_(std::make_shared<Mesh>()) {
+    kinds_ |= KIND;
     cast_shadow = false;
     auto m = std::make_shared<StandardMaterial>();
     m->unshaded = true;
@@ -91,6 +93,7 @@ void RibbonTrail3D::advance(double delta) {
 }
 
 Label3D::Label3D(std::string name) : GeometryInstance3D(std::move(name)), mesh_(std::make_shared<Mesh>()) {
+    kinds_ |= KIND;
     cast_shadow = false;
     material_ = std::make_shared<StandardMaterial>();
     material_->unshaded = true;
@@ -165,6 +168,7 @@ bool Label3D::refresh() {
 Aabb Label3D::local_aabb() const { return mesh_->aabb(); }
 
 SubViewport::SubViewport(std::string name) : Node(std::move(name)), texture_(std::make_shared<Texture>()) {
+    kinds_ |= KIND;
     texture_->bind_render_target(texture_->id());
 }
 
@@ -204,9 +208,9 @@ Camera3D* Camera3D::current_in(Node* root) {
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
-        if (dynamic_cast<SubViewport*>(n) && n != root) continue;
+        if (kind_cast<SubViewport>(n) && n != root) continue;
         if (n->is_3d() && !static_cast<Node3D*>(n)->visible()) continue;
-        if (auto* c = dynamic_cast<Camera3D*>(n); c && c->current) return c;
+        if (auto* c = kind_cast<Camera3D>(n); c && c->current) return c;
         for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(it->get());
     }
     return nullptr;

@@ -17,6 +17,19 @@
 
 namespace virla {
 
+// The renderer's node classes as `Node::kinds` bits; `kind_cast` picks a class out by them.
+namespace node_kind {
+constexpr uint32_t GEOMETRY = 1u << 0, MESH = 1u << 1, MULTIMESH = 1u << 2, PARTICLES = 1u << 3, RIBBON = 1u << 4,
+                   LABEL = 1u << 5, CAMERA = 1u << 6, SUN = 1u << 7, OMNI = 1u << 8, ENVIRONMENT = 1u << 9,
+                   VIEWPORT = 1u << 10;
+}
+
+// `node` as T when it is one (T has a KIND bit), else null: a dynamic_cast for those classes.
+template <class T>
+T* kind_cast(Node* node) {
+    return node && (node->kinds() & T::KIND) ? static_cast<T*>(node) : nullptr;
+}
+
 // Anything drawn: render layers and a local bounding box.
 class VisualInstance3D : public Node3D {
 public:
@@ -28,7 +41,10 @@ public:
 
 class GeometryInstance3D : public VisualInstance3D {
 public:
-    using VisualInstance3D::VisualInstance3D;
+    static constexpr uint32_t KIND = node_kind::GEOMETRY;
+    explicit GeometryInstance3D(std::string name = "GeometryInstance3D") : VisualInstance3D(std::move(name)) {
+        kinds_ |= KIND;
+    }
     // Replaces every surface's material when set.
     MaterialPtr material_override;
     // Drawn over the object's own materials (all surfaces) when set.
@@ -67,6 +83,7 @@ private:
 
 class MeshInstance3D : public GeometryInstance3D {
 public:
+    static constexpr uint32_t KIND = node_kind::MESH;
     explicit MeshInstance3D(std::string name = "MeshInstance3D");
     MeshPtr mesh;
     // A coarser mesh drawn instead beyond `lod_distance` from the camera (same surfaces and,
@@ -105,7 +122,8 @@ private:
 
 class MultiMeshInstance3D : public GeometryInstance3D {
 public:
-    explicit MultiMeshInstance3D(std::string name = "MultiMeshInstance3D") : GeometryInstance3D(std::move(name)) {}
+    static constexpr uint32_t KIND = node_kind::MULTIMESH;
+    explicit MultiMeshInstance3D(std::string name = "MultiMeshInstance3D") : GeometryInstance3D(std::move(name)) { kinds_ |= KIND; }
     MultiMeshPtr multimesh;
     Aabb local_aabb() const override { return multimesh ? multimesh->aabb() : Aabb{}; }
 
@@ -116,6 +134,7 @@ protected:
 // CPU particles: simulated in the per-frame update, drawn as instances of `mesh`.
 class CpuParticles3D : public GeometryInstance3D {
 public:
+    static constexpr uint32_t KIND = node_kind::PARTICLES;
     explicit CpuParticles3D(std::string name = "CpuParticles3D");
     ParticleSystem system;
     MeshPtr mesh;  // the drawn piece (a quad with a billboard material, a cube...)
@@ -137,6 +156,7 @@ protected:
 // A strip through timed point pairs, in world space; the caller adds samples.
 class RibbonTrail3D : public GeometryInstance3D {
 public:
+    static constexpr uint32_t KIND = node_kind::RIBBON;
     explicit RibbonTrail3D(std::string name = "RibbonTrail3D");
     Ribbon ribbon;
     MaterialPtr material;  // unshaded, additive, two-sided, vertex colour by default
@@ -160,6 +180,7 @@ private:
 // Billboard text with an outline.
 class Label3D : public GeometryInstance3D {
 public:
+    static constexpr uint32_t KIND = node_kind::LABEL;
     explicit Label3D(std::string name = "Label3D");
 
     void set_text(const std::string& t);
@@ -199,7 +220,8 @@ private:
 
 class Camera3D : public Node3D {
 public:
-    explicit Camera3D(std::string name = "Camera3D") : Node3D(std::move(name)) {}
+    static constexpr uint32_t KIND = node_kind::CAMERA;
+    explicit Camera3D(std::string name = "Camera3D") : Node3D(std::move(name)) { kinds_ |= KIND; }
     CameraLens lens;
     // The renderer draws through the current camera of a tree when it is given none.
     bool current = false;
@@ -222,7 +244,8 @@ public:
 // The sun: lights along its -Z axis, with a shadow map around the camera.
 class DirectionalLight3D : public Node3D {
 public:
-    explicit DirectionalLight3D(std::string name = "DirectionalLight3D") : Node3D(std::move(name)) {}
+    static constexpr uint32_t KIND = node_kind::SUN;
+    explicit DirectionalLight3D(std::string name = "DirectionalLight3D") : Node3D(std::move(name)) { kinds_ |= KIND; }
     Color color{1.0f, 0.96f, 0.88f, 1.0f};
     float energy = 1.0f;
     bool shadow_enabled = false;
@@ -235,7 +258,8 @@ public:
 
 class OmniLight3D : public Node3D {
 public:
-    explicit OmniLight3D(std::string name = "OmniLight3D") : Node3D(std::move(name)) {}
+    static constexpr uint32_t KIND = node_kind::OMNI;
+    explicit OmniLight3D(std::string name = "OmniLight3D") : Node3D(std::move(name)) { kinds_ |= KIND; }
     Color color{1.0f};
     float energy = 1.0f;
     float range = 5.0f;
@@ -246,7 +270,8 @@ public:
 // Puts an environment on the view it sits in.
 class WorldEnvironment : public Node {
 public:
-    explicit WorldEnvironment(std::string name = "WorldEnvironment") : Node(std::move(name)) {}
+    static constexpr uint32_t KIND = node_kind::ENVIRONMENT;
+    explicit WorldEnvironment(std::string name = "WorldEnvironment") : Node(std::move(name)) { kinds_ |= KIND; }
     EnvironmentPtr environment = std::make_shared<Environment>();
 };
 
@@ -256,6 +281,7 @@ public:
 class SubViewport : public Node {
 public:
     enum class Update { DISABLED, ONCE, ALWAYS };
+    static constexpr uint32_t KIND = node_kind::VIEWPORT;
     explicit SubViewport(std::string name = "SubViewport");
 
     glm::ivec2 size{256, 256};

@@ -161,20 +161,20 @@ void Renderer::add_geometry(GeometryInstance3D* g, const Mesh* mesh, const std::
 }
 
 void Renderer::collect(Node* node, bool parent_visible) {
-    if (auto* vp = dynamic_cast<SubViewport*>(node)) {
+    if (auto* vp = kind_cast<SubViewport>(node)) {
         views_.push_back(vp);
         return;
     }
     bool visible = parent_visible;
     if (node->is_3d()) visible = visible && static_cast<Node3D*>(node)->visible();
     if (!visible) return;
-    if (auto* env = dynamic_cast<WorldEnvironment*>(node)) {
+    if (auto* env = kind_cast<WorldEnvironment>(node)) {
         envs_.push_back(env);
-    } else if (auto* cam = dynamic_cast<Camera3D*>(node)) {
+    } else if (auto* cam = kind_cast<Camera3D>(node)) {
         if (cam->current) cameras_.push_back(cam);
-    } else if (auto* sun = dynamic_cast<DirectionalLight3D*>(node)) {
+    } else if (auto* sun = kind_cast<DirectionalLight3D>(node)) {
         suns_.push_back(sun);
-    } else if (auto* omni = dynamic_cast<OmniLight3D*>(node)) {
+    } else if (auto* omni = kind_cast<OmniLight3D>(node)) {
         OmniLightData d;
         d.position = omni->global_position();
         d.color = omni->color * omni->energy;
@@ -182,14 +182,14 @@ void Renderer::collect(Node* node, bool parent_visible) {
         d.attenuation = omni->attenuation;
         d.cull_mask = omni->cull_mask;
         frame_.omni.push_back(d);
-    } else if (auto* g = dynamic_cast<GeometryInstance3D*>(node)) {
-        if (auto* mi = dynamic_cast<MeshInstance3D*>(g)) {
+    } else if (auto* g = kind_cast<GeometryInstance3D>(node)) {
+        if (auto* mi = kind_cast<MeshInstance3D>(g)) {
             if (mi->mesh) {
                 const Aabb box = mi->culling_aabb();
                 add_geometry(mi, mi->mesh_at(glm::length(box.center() - frame_.camera_position)), &mi->skin_matrices,
                              nullptr, 1, mi->global_transform(), box, [mi](int s) { return mi->active_material(s); });
             }
-        } else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(g)) {
+        } else if (auto* mm = kind_cast<MultiMeshInstance3D>(g)) {
             if (mm->multimesh && mm->multimesh->mesh) {
                 auto* mesh = mm->multimesh->mesh.get();
                 add_geometry(mm, mesh, nullptr, mm->multimesh->instances().data(),
@@ -198,7 +198,7 @@ void Renderer::collect(Node* node, bool parent_visible) {
                                  return mm->material_override ? mm->material_override : mesh->surface_material(s);
                              });
             }
-        } else if (auto* pt = dynamic_cast<CpuParticles3D*>(g)) {
+        } else if (auto* pt = kind_cast<CpuParticles3D>(g)) {
             if (pt->mesh && !pt->system.instances().empty()) {
                 auto* mesh = pt->mesh.get();
                 // Particles carry world transforms already.
@@ -208,13 +208,13 @@ void Renderer::collect(Node* node, bool parent_visible) {
                                  return pt->material_override ? pt->material_override : mesh->surface_material(s);
                              });
             }
-        } else if (auto* rt = dynamic_cast<RibbonTrail3D*>(g)) {
+        } else if (auto* rt = kind_cast<RibbonTrail3D>(g)) {
             if (rt->ribbon.sample_count() >= 2) {
                 auto* mesh = rt->strip_mesh().get();
                 add_geometry(rt, mesh, nullptr, nullptr, 1, rt->global_transform(), rt->culling_aabb(),
                              [rt](int) { return rt->material_override ? rt->material_override : rt->material; });
             }
-        } else if (auto* lb = dynamic_cast<Label3D*>(g)) {
+        } else if (auto* lb = kind_cast<Label3D>(g)) {
             if (lb->refresh()) {
                 auto* mesh = lb->quad_mesh().get();
                 add_geometry(lb, mesh, nullptr, nullptr, 1, lb->global_transform(), lb->culling_aabb().grown(0.01f),
@@ -454,11 +454,11 @@ void Renderer::build_frame(Node* root, Camera3D* camera, glm::ivec2 size, double
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
-        if (dynamic_cast<SubViewport*>(n) && n != root) continue;
+        if (kind_cast<SubViewport>(n) && n != root) continue;
         if (n->is_3d() && !static_cast<Node3D*>(n)->visible()) continue;
-        if (auto* e = dynamic_cast<WorldEnvironment*>(n)) envs_.push_back(e);
-        if (auto* c = dynamic_cast<Camera3D*>(n); c && c->current) cameras_.push_back(c);
-        if (auto* s = dynamic_cast<DirectionalLight3D*>(n)) suns_.push_back(s);
+        if (auto* e = kind_cast<WorldEnvironment>(n)) envs_.push_back(e);
+        if (auto* c = kind_cast<Camera3D>(n); c && c->current) cameras_.push_back(c);
+        if (auto* s = kind_cast<DirectionalLight3D>(n)) suns_.push_back(s);
         for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(it->get());
     }
     Camera3D* cam = camera ? camera : (cameras_.empty() ? nullptr : cameras_.front());
@@ -493,7 +493,7 @@ void Renderer::build_frame(Node* root, Camera3D* camera, glm::ivec2 size, double
     envs_.clear();
     cameras_.clear();
     suns_.clear();
-    if (dynamic_cast<SubViewport*>(root)) {
+    if (kind_cast<SubViewport>(root)) {
         for (const auto& c : root->children()) collect(c.get(), true);
     } else {
         collect(root, true);
@@ -515,7 +515,7 @@ std::string Renderer::draw(Node* root, Camera3D* camera, double time) {
             while (!stack.empty()) {
                 Node* n = stack.back();
                 stack.pop_back();
-                if (auto* v = dynamic_cast<SubViewport*>(n)) {
+                if (auto* v = kind_cast<SubViewport>(n)) {
                     views.push_back(v);
                     continue;
                 }
@@ -572,7 +572,7 @@ std::string Renderer::draw_viewport(SubViewport& view, Node* main_root, double t
         while (!stack.empty() && !cam) {
             Node* n = stack.back();
             stack.pop_back();
-            if (auto* c = dynamic_cast<Camera3D*>(n); c && c->current) cam = c;
+            if (auto* c = kind_cast<Camera3D>(n); c && c->current) cam = c;
             for (auto& ch : n->children()) stack.push_back(ch.get());
         }
     }

@@ -124,6 +124,9 @@ public:
 
     // A fast check for the 3D node type.
     bool is_3d() const { return is_3d_; }
+    // Class marks a family of node classes sets in its constructors (one bit per class it
+    // names), so that walks over a whole tree can pick them out without casting every node.
+    uint32_t kinds() const { return kinds_; }
 
     // --- Metadata: free key -> value marks ("visual", "no_minimap") ---
     void set_meta(const std::string& key, std::string value = "true");
@@ -162,6 +165,7 @@ protected:
     void set_no_frame_callbacks(const std::type_info& own_class) { quiet_class_ = &own_class; }
 
     bool is_3d_ = false;
+    uint32_t kinds_ = 0;
 
 private:
     friend class SceneTree;

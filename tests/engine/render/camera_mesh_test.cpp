@@ -87,6 +87,42 @@ TEST(CameraMath, CurrentCameraOfATreeSkipsViewsAndHiddenBranches) {
     EXPECT_EQ(Camera3D::current_in(view)->name(), "PortraitCam") << "a view's own world from its root";
 }
 
+// The renderer's class marks pick out exactly what a dynamic_cast would, subclasses included.
+TEST(NodeKinds, KindCastAgreesWithDynamicCastForEveryClass) {
+    struct Figure : MeshInstance3D {};  // a game-side subclass
+    std::vector<std::unique_ptr<Node>> nodes;
+    nodes.push_back(std::make_unique<Node>());
+    nodes.push_back(std::make_unique<Node3D>());
+    nodes.push_back(std::make_unique<GeometryInstance3D>());
+    nodes.push_back(std::make_unique<MeshInstance3D>());
+    nodes.push_back(std::make_unique<Figure>());
+    nodes.push_back(std::make_unique<MultiMeshInstance3D>());
+    nodes.push_back(std::make_unique<CpuParticles3D>());
+    nodes.push_back(std::make_unique<RibbonTrail3D>());
+    nodes.push_back(std::make_unique<Label3D>());
+    nodes.push_back(std::make_unique<Camera3D>());
+    nodes.push_back(std::make_unique<DirectionalLight3D>());
+    nodes.push_back(std::make_unique<OmniLight3D>());
+    nodes.push_back(std::make_unique<WorldEnvironment>());
+    nodes.push_back(std::make_unique<SubViewport>());
+    for (const auto& owned : nodes) {
+        Node* n = owned.get();
+        const std::string what = n->name();
+        EXPECT_EQ(kind_cast<GeometryInstance3D>(n), dynamic_cast<GeometryInstance3D*>(n)) << what;
+        EXPECT_EQ(kind_cast<MeshInstance3D>(n), dynamic_cast<MeshInstance3D*>(n)) << what;
+        EXPECT_EQ(kind_cast<MultiMeshInstance3D>(n), dynamic_cast<MultiMeshInstance3D*>(n)) << what;
+        EXPECT_EQ(kind_cast<CpuParticles3D>(n), dynamic_cast<CpuParticles3D*>(n)) << what;
+        EXPECT_EQ(kind_cast<RibbonTrail3D>(n), dynamic_cast<RibbonTrail3D*>(n)) << what;
+        EXPECT_EQ(kind_cast<Label3D>(n), dynamic_cast<Label3D*>(n)) << what;
+        EXPECT_EQ(kind_cast<Camera3D>(n), dynamic_cast<Camera3D*>(n)) << what;
+        EXPECT_EQ(kind_cast<DirectionalLight3D>(n), dynamic_cast<DirectionalLight3D*>(n)) << what;
+        EXPECT_EQ(kind_cast<OmniLight3D>(n), dynamic_cast<OmniLight3D*>(n)) << what;
+        EXPECT_EQ(kind_cast<WorldEnvironment>(n), dynamic_cast<WorldEnvironment*>(n)) << what;
+        EXPECT_EQ(kind_cast<SubViewport>(n), dynamic_cast<SubViewport*>(n)) << what;
+    }
+    EXPECT_EQ(kind_cast<MeshInstance3D>(nullptr), nullptr);
+}
+
 TEST(Primitives, ClosedShapesFaceOutward) {
     std::vector<ClosedCase> cases = {
         {"box", primitives::box({1.0f, 2.0f, 3.0f})},
