@@ -744,10 +744,19 @@ struct GlBackend::Impl {
         }
     }
 
+    // Software GL shades nothing of what was sent until it is flushed; handing it the main
+    // pass a few draws at a time lets it shade the first while the rest are still being set up.
+    static constexpr int DRAWS_PER_FLUSH = 8;
+
     void draw_batches(const std::vector<DrawBatch>& list, const FrameData& f, bool shadow_pass) {
         current_material = nullptr;
         frame_globals = f.globals ? f.globals : &ShaderGlobals::all();
+        int unflushed = 0;
         for (const DrawBatch& b : list) {
+            if (!shadow_pass && unflushed >= DRAWS_PER_FLUSH) {
+                glFlush();
+                unflushed = 0;
+            }
             if (b.material->kind() == Material::Kind::SHADER) {
                 auto* sh = static_cast<const ShaderMaterial*>(b.material);
                 if (!sh->shader || !sh->shader->error().empty()) continue;
@@ -787,6 +796,7 @@ struct GlBackend::Impl {
             } else {
                 glDrawArraysInstanced(gs.mode, 0, gs.count, static_cast<GLsizei>(b.instance_count));
             }
+            ++unflushed;
         }
         glBindVertexArray(0);
     }
