@@ -124,7 +124,7 @@ Build pine(int v, bool far) {
     float y = h, r = 1.5f + 0.12f * v;
     for (int i = 0; i < tiers; ++i) {
         const float th = 1.8f - 0.12f * i;
-        Surface s = far ? P::cylinder(0.05f, r, th, 6, 1, false, true) : P::cylinder(0.05f, r, th, 9);
+        Surface s = far ? P::cylinder(0.05f, r, th, 7, 1, false, true) : P::cylinder(0.05f, r, th, 9);
         b.add(std::move(s), i % 2 ? PINE : LEAF_DEEP, T(0, y + th * 0.5f, 0) * Ry(i * 17.0f));
         y += th * 0.55f;
         r *= 0.76f;
@@ -175,8 +175,9 @@ Build flower_group(int v, bool far) {
         const float a = i * 2.4f + v, r = 0.08f + 0.04f * i;
         const glm::vec3 at(std::sin(a) * r, 0, std::cos(a) * r);
         const float h = 0.25f + 0.04f * (i % 3);
-        // Stems thinner than a pixel from afar are left out.
-        if (!far) b.cyl(0.012f, 0.015f, h, LEAF_DEEP, T(at + glm::vec3(0, h * 0.5f, 0)), 5);
+        // From afar a stem is thinner than a pixel: three sides, no caps.
+        if (far) b.add(P::cylinder(0.012f, 0.015f, h, 3, 1, false, false), LEAF_DEEP, T(at + glm::vec3(0, h * 0.5f, 0)));
+        else b.cyl(0.012f, 0.015f, h, LEAF_DEEP, T(at + glm::vec3(0, h * 0.5f, 0)), 5);
         b.lump(at + glm::vec3(0, h, 0), {0.06f, 0.035f, 0.06f}, petal, 8);
         b.lump(at + glm::vec3(0, h + 0.02f, 0), glm::vec3(0.025f), GOLD, 5);
     }
@@ -196,7 +197,7 @@ Build grass_tall(bool far) {
 Build fern(bool far) {
     Build out(far);
     for (int i = 0; i < 7; ++i) {
-        Surface leaf = far ? P::sphere(1.0f, 2.0f, 6, 3) : P::sphere(1.0f, 2.0f, 8, 5);
+        Surface leaf = far ? P::sphere(1.0f, 2.0f, 6, 4) : P::sphere(1.0f, 2.0f, 8, 5);
         out.add(std::move(leaf), i % 2 ? LEAF : LEAF_DEEP,
                 Ry(i * 360.0f / 7.0f) * T(0, 0.22f, 0.3f) * Rx(-30) * S(0.1f, 0.025f, 0.38f));
     }
@@ -464,6 +465,18 @@ MeshPtr make_mesh(const std::string& name, bool far) {
     return m;
 }
 
+// Whether the coarse build saves a good share of the triangles (a quarter at least), so a
+// switch is worth it. Geometry only: no mesh or material is made.
+bool far_worth_it(const std::string& name) {
+    static auto& cache = *new std::map<std::string, bool>();
+    auto it = cache.find(name);
+    if (it != cache.end()) return it->second;
+    auto mk = makers().find(name);
+    const bool worth = mk != makers().end() &&
+                       4 * mk->second(true).out.indices.size() <= 3 * mk->second(false).out.indices.size();
+    return cache.emplace(name, worth).first->second;
+}
+
 }  // namespace
 
 MeshPtr Props::mesh(const std::string& name) {
@@ -479,11 +492,7 @@ MeshPtr Props::far_mesh(const std::string& name) {
     static auto& cache = *new std::map<std::string, MeshPtr>();
     auto it = cache.find(name);
     if (it != cache.end()) return it->second;
-    MeshPtr full = mesh(name);
-    MeshPtr m = full ? make_mesh(name, true) : nullptr;
-    // Only worth a switch when it saves a good share of the triangles.
-    if (m && 4 * m->surface(0).indices.size() > 3 * full->surface(0).indices.size()) m = nullptr;
-    return cache.emplace(name, m).first->second;
+    return cache.emplace(name, far_worth_it(name) ? make_mesh(name, true) : nullptr).first->second;
 }
 
 std::string Props::far_path(const std::string& path) {
@@ -505,7 +514,7 @@ std::unique_ptr<Node3D> Props::scene(const std::string& name, bool far) {
 void Props::install() {
     for (const auto& n : nature_names()) {
         ArtRegistry::add_scene(std::string(NATURE_DIR) + n + ".gltf", [n] { return scene(n); });
-        if (far_mesh(n))
+        if (far_worth_it(n))
             ArtRegistry::add_scene(far_path(std::string(NATURE_DIR) + n + ".gltf"), [n] { return scene(n, true); });
     }
     for (const auto& n : fantastic_names())
