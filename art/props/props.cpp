@@ -34,9 +34,16 @@ const Color BARK = rgb(0.45f, 0.31f, 0.2f), WOOD = rgb(0.66f, 0.47f, 0.28f), DAR
             GOLD = rgb(1.0f, 0.78f, 0.3f), WHITE = rgb(0.97f, 0.95f, 0.9f), EMBER = rgb(1.0f, 0.55f, 0.2f),
             WINDOW = rgb(1.0f, 0.85f, 0.5f), DEAD = rgb(0.5f, 0.42f, 0.36f), MOSS = rgb(0.45f, 0.58f, 0.32f);
 
-// One prop: vertex-coloured pieces merged into one surface (one draw per prop).
+// One prop: vertex-coloured pieces merged into one surface (one draw per prop). A coarse build
+// (`far`) makes the same pieces with fewer segments, for copies seen from afar.
 struct Build {
     Surface out;
+    bool far = false;
+    explicit Build(bool coarse = false) : far(coarse) {}
+    // Segments of a lump or round piece: fewer when coarse.
+    int lump_segments(int seg) const { return far ? std::min(seg, std::max(5, (2 * seg + 2) / 3)) : seg; }
+    int lump_rings(int seg) const { return far ? std::max(3, lump_segments(seg) / 2 + 1) : seg / 2 + 2; }
+    int round_segments(int seg) const { return far ? std::max(4, seg / 2) : seg; }
     void add(Surface s, const Color& c, const glm::mat4& m = glm::mat4(1.0f)) {
         transform_surface(&s, m);
         s.colors.assign(s.positions.size(), c);
@@ -46,14 +53,14 @@ struct Build {
     void patch(const PatchFn& fn, const Color& c, int cols = 12, int rows = 8) {
         Surface s;
         PatchStyle st;
-        st.cols = cols;
-        st.rows = rows;
+        st.cols = far ? std::max(5, cols * 2 / 3) : cols;
+        st.rows = far ? std::max(2, rows / 2) : rows;
         add_patch(&s, fn, st);
         add(std::move(s), c);
     }
     // A lumpy ball: a sphere with a gentle gradient from `c` at the bottom to a lighter top.
     void lump(const glm::vec3& at, const glm::vec3& r, const Color& c, int seg = 14) {
-        Surface s = P::sphere(1.0f, 2.0f, seg, seg / 2 + 2);
+        Surface s = P::sphere(1.0f, 2.0f, lump_segments(seg), lump_rings(seg));
         transform_surface(&s, T(at) * S(r.x, r.y, r.z));
         s.colors.resize(s.positions.size());
         for (size_t i = 0; i < s.positions.size(); ++i) {
@@ -65,7 +72,7 @@ struct Build {
     }
     void box(const glm::vec3& size, const Color& c, const glm::mat4& m) { add(P::box(size), c, m); }
     void cyl(float top, float bottom, float h, const Color& c, const glm::mat4& m, int seg = 12) {
-        add(P::cylinder(top, bottom, h, seg), c, m);
+        add(P::cylinder(top, bottom, h, round_segments(seg)), c, m);
     }
 };
 
@@ -86,11 +93,17 @@ void roof(Build& b, float width, float depth, float rise, float y, const Color& 
         }
 }
 
-Build common_tree(int v) {
-    Build b;
+Build common_tree(int v, bool far) {
+    Build b(far);
     const float h = 2.0f + 0.25f * v;
-    b.cyl(0.18f, 0.3f, h, BARK, T(0, h * 0.5f, 0));
-    b.cyl(0.06f, 0.1f, 1.2f, BARK, T(0.35f, h * 0.8f, 0) * Rz(-40));
+    if (far) {
+        // The trunk's ends hide in the ground and the crown; the branch is a thin stick.
+        b.add(P::cylinder(0.18f, 0.3f, h, 6, 1, false, false), BARK, T(0, h * 0.5f, 0));
+        b.add(P::cylinder(0.06f, 0.1f, 1.2f, 4, 1, false, false), BARK, T(0.35f, h * 0.8f, 0) * Rz(-40));
+    } else {
+        b.cyl(0.18f, 0.3f, h, BARK, T(0, h * 0.5f, 0));
+        b.cyl(0.06f, 0.1f, 1.2f, BARK, T(0.35f, h * 0.8f, 0) * Rz(-40));
+    }
     const Color c = v % 2 ? LEAF : LEAF_DEEP;
     const float r = 1.2f + 0.1f * v;
     b.lump({0, h + r * 0.7f, 0}, {r * 1.15f, r, r * 1.15f}, c, 11);
@@ -102,15 +115,16 @@ Build common_tree(int v) {
     return b;
 }
 
-Build pine(int v) {
-    Build b;
+Build pine(int v, bool far) {
+    Build b(far);
     const float h = 1.2f + 0.15f * v;
-    b.cyl(0.14f, 0.24f, h + 0.6f, BARK, T(0, (h + 0.6f) * 0.5f, 0));
+    if (far) b.add(P::cylinder(0.14f, 0.24f, h + 0.6f, 6, 1, false, false), BARK, T(0, (h + 0.6f) * 0.5f, 0));
+    else b.cyl(0.14f, 0.24f, h + 0.6f, BARK, T(0, (h + 0.6f) * 0.5f, 0));
     const int tiers = 3 + v % 3;
     float y = h, r = 1.5f + 0.12f * v;
     for (int i = 0; i < tiers; ++i) {
         const float th = 1.8f - 0.12f * i;
-        Surface s = P::cylinder(0.05f, r, th, 9);
+        Surface s = far ? P::cylinder(0.05f, r, th, 7, 1, false, true) : P::cylinder(0.05f, r, th, 9);
         b.add(std::move(s), i % 2 ? PINE : LEAF_DEEP, T(0, y + th * 0.5f, 0) * Ry(i * 17.0f));
         y += th * 0.55f;
         r *= 0.76f;
@@ -118,8 +132,8 @@ Build pine(int v) {
     return b;
 }
 
-Build dead_tree(int v) {
-    Build b;
+Build dead_tree(int v, bool far) {
+    Build b(far);
     const float h = 3.0f + 0.3f * v;
     b.patch(tube({{{0, 0, 0}, 0.3f}, {{0.1f, h * 0.5f, 0}, 0.2f}, {{-0.1f, h, 0.05f}, 0.07f}}, false), DEAD, 8, 6);
     b.cyl(0.3f, 0.42f, 0.3f, DEAD, T(0, 0.15f, 0), 10);
@@ -131,8 +145,8 @@ Build dead_tree(int v) {
     return b;
 }
 
-Build rock(int v) {
-    Build b;
+Build rock(int v, bool far) {
+    Build b(far);
     const float k = 0.9f + 0.15f * v;
     b.lump({0, 0.35f * k, 0}, {0.8f * k, 0.5f * k, 0.65f * k}, STONE, 10);
     b.lump({0.45f * k, 0.25f * k, 0.25f * k}, {0.45f * k, 0.35f * k, 0.4f * k}, STONE_DARK, 8);
@@ -140,8 +154,8 @@ Build rock(int v) {
     return b;
 }
 
-Build bush(bool flowers) {
-    Build b;
+Build bush(bool flowers, bool far) {
+    Build b(far);
     b.lump({0, 0.45f, 0}, {0.65f, 0.5f, 0.6f}, LEAF_DEEP, 9);
     b.lump({0.45f, 0.35f, 0.15f}, {0.45f, 0.38f, 0.45f}, LEAF, 8);
     b.lump({-0.4f, 0.32f, -0.1f}, {0.42f, 0.34f, 0.42f}, LEAF, 8);
@@ -154,22 +168,24 @@ Build bush(bool flowers) {
     return b;
 }
 
-Build flower_group(int v) {
-    Build b;
+Build flower_group(int v, bool far) {
+    Build b(far);
     const Color petal = v == 3 ? rgb(0.98f, 0.82f, 0.3f) : rgb(0.75f, 0.55f, 0.95f);
     for (int i = 0; i < 7; ++i) {
         const float a = i * 2.4f + v, r = 0.08f + 0.04f * i;
         const glm::vec3 at(std::sin(a) * r, 0, std::cos(a) * r);
         const float h = 0.25f + 0.04f * (i % 3);
-        b.cyl(0.012f, 0.015f, h, LEAF_DEEP, T(at + glm::vec3(0, h * 0.5f, 0)), 5);
+        // From afar a stem is thinner than a pixel: three sides, no caps.
+        if (far) b.add(P::cylinder(0.012f, 0.015f, h, 3, 1, false, false), LEAF_DEEP, T(at + glm::vec3(0, h * 0.5f, 0)));
+        else b.cyl(0.012f, 0.015f, h, LEAF_DEEP, T(at + glm::vec3(0, h * 0.5f, 0)), 5);
         b.lump(at + glm::vec3(0, h, 0), {0.06f, 0.035f, 0.06f}, petal, 8);
         b.lump(at + glm::vec3(0, h + 0.02f, 0), glm::vec3(0.025f), GOLD, 5);
     }
     return b;
 }
 
-Build grass_tall() {
-    Build b;
+Build grass_tall(bool far) {
+    Build b(far);
     for (int i = 0; i < 9; ++i) {
         const float a = i * 2.4f, r = 0.05f * (i % 4);
         b.add(P::cylinder(0.0f, 0.03f, 0.7f + 0.08f * (i % 3), 4), i % 2 ? LEAF : rgb(0.6f, 0.78f, 0.35f),
@@ -178,18 +194,18 @@ Build grass_tall() {
     return b;
 }
 
-Build fern() {
-    Build out;
+Build fern(bool far) {
+    Build out(far);
     for (int i = 0; i < 7; ++i) {
-        Surface leaf = P::sphere(1.0f, 2.0f, 8, 5);
+        Surface leaf = far ? P::sphere(1.0f, 2.0f, 6, 4) : P::sphere(1.0f, 2.0f, 8, 5);
         out.add(std::move(leaf), i % 2 ? LEAF : LEAF_DEEP,
                 Ry(i * 360.0f / 7.0f) * T(0, 0.22f, 0.3f) * Rx(-30) * S(0.1f, 0.025f, 0.38f));
     }
     return out;
 }
 
-Build mushroom() {
-    Build b;
+Build mushroom(bool far) {
+    Build b(far);
     b.cyl(0.05f, 0.07f, 0.2f, WHITE, T(0, 0.1f, 0), 8);
     b.lump({0, 0.22f, 0}, {0.16f, 0.09f, 0.16f}, CLOTH, 12);
     for (int i = 0; i < 5; ++i) {
@@ -199,8 +215,8 @@ Build mushroom() {
     return b;
 }
 
-Build pebble() {
-    Build b;
+Build pebble(bool far) {
+    Build b(far);
     b.lump({0, 0.07f, 0}, {0.2f, 0.08f, 0.16f}, STONE, 10);
     return b;
 }
@@ -356,38 +372,43 @@ Build hay() {
     return b;
 }
 
-using Maker = std::function<Build()>;
+using Maker = std::function<Build(bool far)>;
+
+// The village pieces have no coarse build: they are seen near or batched.
+Maker near_only(Build (*make)()) {
+    return [make](bool) { return make(); };
+}
 
 const std::map<std::string, Maker>& makers() {
     static const auto& m = *new std::map<std::string, Maker>([] {
         std::map<std::string, Maker> t;
-        for (int v : {1, 2, 3, 5}) t["CommonTree_" + std::to_string(v)] = [v] { return common_tree(v); };
+        for (int v : {1, 2, 3, 5}) t["CommonTree_" + std::to_string(v)] = [v](bool far) { return common_tree(v, far); };
         for (int v = 1; v <= 5; ++v) {
-            t["Pine_" + std::to_string(v)] = [v] { return pine(v); };
-            t["DeadTree_" + std::to_string(v)] = [v] { return dead_tree(v); };
+            t["Pine_" + std::to_string(v)] = [v](bool far) { return pine(v, far); };
+            t["DeadTree_" + std::to_string(v)] = [v](bool far) { return dead_tree(v, far); };
         }
-        for (int v = 1; v <= 3; ++v) t["Rock_Medium_" + std::to_string(v)] = [v] { return rock(v); };
-        t["Bush_Common"] = [] { return bush(false); };
-        t["Bush_Common_Flowers"] = [] { return bush(true); };
+        for (int v = 1; v <= 3; ++v) t["Rock_Medium_" + std::to_string(v)] = [v](bool far) { return rock(v, far); };
+        t["Bush_Common"] = [](bool far) { return bush(false, far); };
+        t["Bush_Common_Flowers"] = [](bool far) { return bush(true, far); };
         t["Pebble_Round_2"] = pebble;
         t["Mushroom_Common"] = mushroom;
         t["Fern_1"] = fern;
-        t["Flower_3_Group"] = [] { return flower_group(3); };
-        t["Flower_4_Group"] = [] { return flower_group(4); };
+        t["Flower_3_Group"] = [](bool far) { return flower_group(3, far); };
+        t["Flower_4_Group"] = [](bool far) { return flower_group(4, far); };
         t["Grass_Wispy_Tall"] = grass_tall;
-        t["campfire"] = campfire;
-        t["bench_02"] = bench;
-        t["brazier_04"] = brazier;
-        t["house_cottage"] = [] { return house(false); };
-        t["watchtower_wood_01"] = watchtower;
-        t["fence_v01_01"] = fence;
-        t["signpost_03"] = signpost;
-        t["flag_05"] = flag;
-        t["crate_01"] = crate;
-        t["barrel_01"] = barrel;
-        t["sack_01"] = sack;
-        t["cart_02"] = cart;
-        t["hay_01"] = hay;
+        t["campfire"] = near_only(campfire);
+        t["bench_02"] = near_only(bench);
+        t["brazier_04"] = near_only(brazier);
+        t["house_cottage"] = [](bool) { return house(false); };
+        t["watchtower_wood_01"] = near_only(watchtower);
+        t["fence_v01_01"] = near_only(fence);
+        t["signpost_03"] = near_only(signpost);
+        t["flag_05"] = near_only(flag);
+        t["crate_01"] = near_only(crate);
+        t["barrel_01"] = near_only(barrel);
+        t["sack_01"] = near_only(sack);
+        t["cart_02"] = near_only(cart);
+        t["hay_01"] = near_only(hay);
         return t;
     }());
     return m;
@@ -427,25 +448,62 @@ std::vector<std::string> Props::paths() {
     return out;
 }
 
-MeshPtr Props::mesh(const std::string& name) {
-    static auto& cache = *new std::map<std::string, MeshPtr>();
-    auto it = cache.find(name);
-    if (it != cache.end()) return it->second;
+namespace {
+
+// A prop's mesh, full or coarse; both rest on the ground by the full build's lowest point so
+// they line up.
+MeshPtr make_mesh(const std::string& name, bool far) {
     auto mk = makers().find(name);
     if (mk == makers().end()) return nullptr;
-    Build b = mk->second();
-    // Rest the lowest point on the ground.
-    const float low = b.out.compute_aabb().position.y;
+    Build b = mk->second(far);
+    const float low = (far ? mk->second(false).out : b.out).compute_aabb().position.y;
     for (auto& p : b.out.positions) p.y -= low;
     b.out.material = prop_material();
     b.out.name = name;
     auto m = std::make_shared<Mesh>();
     m->add_surface(std::move(b.out));
+    return m;
+}
+
+// Whether the coarse build saves a good share of the triangles (a quarter at least), so a
+// switch is worth it. Geometry only: no mesh or material is made.
+bool far_worth_it(const std::string& name) {
+    static auto& cache = *new std::map<std::string, bool>();
+    auto it = cache.find(name);
+    if (it != cache.end()) return it->second;
+    auto mk = makers().find(name);
+    const bool worth = mk != makers().end() &&
+                       4 * mk->second(true).out.indices.size() <= 3 * mk->second(false).out.indices.size();
+    return cache.emplace(name, worth).first->second;
+}
+
+}  // namespace
+
+MeshPtr Props::mesh(const std::string& name) {
+    static auto& cache = *new std::map<std::string, MeshPtr>();
+    auto it = cache.find(name);
+    if (it != cache.end()) return it->second;
+    MeshPtr m = make_mesh(name, false);
+    if (!m) return nullptr;
     return cache.emplace(name, m).first->second;
 }
 
-std::unique_ptr<Node3D> Props::scene(const std::string& name) {
-    MeshPtr m = mesh(name);
+MeshPtr Props::far_mesh(const std::string& name) {
+    static auto& cache = *new std::map<std::string, MeshPtr>();
+    auto it = cache.find(name);
+    if (it != cache.end()) return it->second;
+    return cache.emplace(name, far_worth_it(name) ? make_mesh(name, true) : nullptr).first->second;
+}
+
+std::string Props::far_path(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + FAR_SUFFIX;
+    return path.substr(0, dot) + FAR_SUFFIX + path.substr(dot);
+}
+
+std::unique_ptr<Node3D> Props::scene(const std::string& name, bool far) {
+    MeshPtr m = far ? far_mesh(name) : mesh(name);
     if (!m) return nullptr;
     auto root = std::make_unique<Node3D>(name);
     auto* mi = root->make_child<MeshInstance3D>("Mesh");
@@ -454,8 +512,11 @@ std::unique_ptr<Node3D> Props::scene(const std::string& name) {
 }
 
 void Props::install() {
-    for (const auto& n : nature_names())
+    for (const auto& n : nature_names()) {
         ArtRegistry::add_scene(std::string(NATURE_DIR) + n + ".gltf", [n] { return scene(n); });
+        if (far_worth_it(n))
+            ArtRegistry::add_scene(far_path(std::string(NATURE_DIR) + n + ".gltf"), [n] { return scene(n, true); });
+    }
     for (const auto& n : fantastic_names())
         ArtRegistry::add_scene(std::string(FANTASTIC_DIR) + n + ".gltf", [n] { return scene(n); });
 }

@@ -24,8 +24,14 @@ public:
 
     // The shared mesh of a prop by model name; null for an unknown name.
     static MeshPtr mesh(const std::string& name);
+    // Its coarse copy for far away: fewer segments, same pieces, colours and footing; null when
+    // the prop has none (unknown, or not much cheaper than the full mesh).
+    static MeshPtr far_mesh(const std::string& name);
     // A scene of the prop: a root with one "Mesh" child; null for an unknown name.
-    static std::unique_ptr<Node3D> scene(const std::string& name);
+    static std::unique_ptr<Node3D> scene(const std::string& name, bool far = false);
+    // Where the coarse copy of the model at `path` is registered: ".far" before the extension.
+    static constexpr const char* FAR_SUFFIX = ".far";
+    static std::string far_path(const std::string& path);
 
     static void install();
 };

@@ -6,7 +6,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "art/art_registry.h"
+#include "art/props/props.h"
 #include "engine/render/particles.h"
+#include "engine/scene/scene_tree.h"
 
 namespace virla {
 
@@ -26,6 +28,53 @@ Scatter::Scatter(std::string name) : Node3D(std::move(name)) {}
 void Scatter::enter_tree() {
     if (built_ || source.empty()) return;
     build();
+}
+
+void Scatter::process(double /*delta*/) {
+    if (lod_cells_.empty() || !tree()) return;
+    Camera3D* cam = camera_.get();
+    if (!cam || !cam->current || !cam->is_inside_tree()) {
+        camera_ = Camera3D::current_in(tree()->root());
+        cam = camera_.get();
+    }
+    if (cam) sort_by_distance(cam->global_position());
+}
+
+void Scatter::fill_(const LodCell& cell) {
+    for (size_t p = 0; p < cell.offsets.size(); ++p) {
+        for (bool far : {false, true}) {
+            MultiMesh& mm = *(far ? cell.far : cell.near)[p]->multimesh;
+            int n = 0;
+            for (bool f : cell.is_far) n += f == far;
+            mm.set_instance_count(n);
+            int k = 0;
+            for (size_t i = 0; i < cell.copies.size(); ++i)
+                if (cell.is_far[i] == far) mm.set_instance_transform(k++, cell.copies[i] * cell.offsets[p]);
+        }
+    }
+}
+
+void Scatter::sort_by_distance(const glm::vec3& eye) {
+    const glm::mat4 to_world = global_transform();
+    for (LodCell& cell : lod_cells_) {
+        bool changed = false;
+        for (size_t i = 0; i < cell.copies.size(); ++i) {
+            const float d = glm::length(glm::vec3(to_world * cell.copies[i][3]) - eye);
+            const bool far = cell.is_far[i] ? d >= far_distance - FAR_MARGIN : d > far_distance + FAR_MARGIN;
+            if (far != cell.is_far[i]) {
+                cell.is_far[i] = far;
+                changed = true;
+            }
+        }
+        if (changed) fill_(cell);
+    }
+}
+
+int Scatter::far_count() const {
+    int n = 0;
+    for (const LodCell& cell : lod_cells_)
+        for (bool f : cell.is_far) n += f;
+    return n;
 }
 
 glm::ivec2 Scatter::cell_of(const glm::vec3& p, float size) {
@@ -148,6 +197,7 @@ void Scatter::build() {
     built_ = true;
     while (child_count() > 0) remove_child(child(child_count() - 1));
     body_ = nullptr;
+    lod_cells_.clear();
     const std::vector<glm::mat4> copies = transforms();
     if (source.empty()) return;
     std::map<std::pair<int, int>, std::vector<int>> cells;
@@ -165,28 +215,69 @@ void Scatter::build() {
     std::vector<Part> parts;
     for (MeshInstance3D* mi : nodes) parts.push_back(Part{mi->mesh, transform_relative_to(mi, model.get()), true, false});
     MeshPtr proxy = fade_near_camera && cast_shadow ? shadow_proxy_(parts) : nullptr;
-    for (Part& p : parts) {
+    // The coarse copy's meshes, part by part, wearing the full meshes' materials.
+    std::vector<MeshPtr> far_meshes;
+    const std::string far_source = art::Props::far_path(source);
+    if (far_distance > 0.0f && art::ArtRegistry::has(far_source))
+        if (std::unique_ptr<Node3D> far_model = art::ArtRegistry::instantiate(far_source)) {
+            std::vector<MeshInstance3D*> far_nodes;
+            mesh_nodes(far_model.get(), &far_nodes);
+            for (size_t i = 0; i < far_nodes.size() && far_nodes.size() == nodes.size(); ++i)
+                if (far_nodes[i]->mesh->surface_count() == parts[i].mesh->surface_count())
+                    far_meshes.push_back(far_nodes[i]->mesh);
+            if (far_meshes.size() != parts.size()) far_meshes.clear();
+        }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        Part& p = parts[i];
         p.mesh = dress_(p.mesh);
         p.shadow = cast_shadow && !proxy;
+        if (far_meshes.empty()) continue;
+        auto dressed = std::make_shared<Mesh>();
+        for (int k = 0; k < far_meshes[i]->surface_count(); ++k) {
+            Surface s = far_meshes[i]->surface(k);
+            s.material = p.mesh->surface_material(k);
+            dressed->add_surface(std::move(s));
+        }
+        far_meshes[i] = dressed;
     }
+    const size_t model_parts = parts.size();
     if (proxy) parts.push_back(Part{proxy, glm::mat4(1.0f), true, true});
+    if (!far_meshes.empty()) lod_cells_.resize(cell_order.size());
 
-    for (const Part& part : parts)
-        for (const auto& key : cell_order) {
-            const std::vector<int>& in_cell = cells[key];
-            auto mm = std::make_shared<MultiMesh>();
-            mm->mesh = part.mesh;
-            mm->set_instance_count(static_cast<int>(in_cell.size()));
-            for (size_t k = 0; k < in_cell.size(); ++k)
-                mm->set_instance_transform(static_cast<int>(k), copies[in_cell[k]] * part.offset);
-            auto* mi = make_child<MultiMeshInstance3D>("Cell");
-            mi->multimesh = mm;
-            mi->shadows_only = part.shadow_only;
-            mi->cast_shadow = part.shadow || part.shadow_only;
-            if (visible_distance > 0.0f) {
-                mi->visibility_range_end = visible_distance;
-                mi->visibility_range_end_margin = 4.0f;
+    auto add_cell = [&](const Part& part, const MeshPtr& mesh, const std::vector<int>& in_cell) {
+        auto mm = std::make_shared<MultiMesh>();
+        mm->mesh = mesh;
+        mm->set_instance_count(static_cast<int>(in_cell.size()));
+        for (size_t k = 0; k < in_cell.size(); ++k)
+            mm->set_instance_transform(static_cast<int>(k), copies[in_cell[k]] * part.offset);
+        auto* mi = make_child<MultiMeshInstance3D>("Cell");
+        mi->multimesh = mm;
+        mi->shadows_only = part.shadow_only;
+        mi->cast_shadow = part.shadow || part.shadow_only;
+        if (visible_distance > 0.0f) {
+            mi->visibility_range_end = visible_distance;
+            mi->visibility_range_end_margin = 4.0f;
+        }
+        return mi;
+    };
+    for (size_t p = 0; p < parts.size(); ++p)
+        for (size_t c = 0; c < cell_order.size(); ++c) {
+            const std::vector<int>& in_cell = cells[cell_order[c]];
+            MultiMeshInstance3D* mi = add_cell(parts[p], parts[p].mesh, in_cell);
+            if (p >= model_parts || far_meshes.empty()) continue;
+            // Near copies start with every copy, far ones with none, until the first sort. The far
+            // mesh keeps the whole cell's box, so the cell leaves sight at the same distance.
+            LodCell& cell = lod_cells_[c];
+            MultiMeshInstance3D* far = add_cell(parts[p], far_meshes[p], in_cell);
+            far->custom_aabb = far->multimesh->aabb();
+            far->multimesh->set_instance_count(0);
+            if (cell.copies.empty()) {
+                for (int i : in_cell) cell.copies.push_back(copies[i]);
+                cell.is_far.assign(in_cell.size(), false);
             }
+            cell.offsets.push_back(parts[p].offset);
+            cell.near.push_back(mi);
+            cell.far.push_back(far);
         }
     model.reset();
 

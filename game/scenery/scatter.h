@@ -4,14 +4,17 @@
 // caller's `placements`. Copies are split into square cells (one instanced mesh per model part
 // and cell, direct children of the scatter) so each cell is culled on its own; optional upright
 // cylinder collision, foliage shader materials with sway, tint and night glow, and in tree mode
-// a cheap shadow proxy. Set the fields and add it: it builds on entering when `source` is set;
-// call `build` again after changing settings.
+// a cheap shadow proxy. With `far_distance` set and a coarse copy of the model registered, each
+// copy farther than that from the camera is drawn coarse (every cell then holds a near and a far
+// instanced mesh per part, sorted again each frame). Set the fields and add it: it builds on
+// entering when `source` is set; call `build` again after changing settings.
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/physics/collision_object.h"
 #include "engine/render/nodes.h"
+#include "engine/scene/weak_ref.h"
 #include "game/scenery/grass_field.h"
 
 namespace virla {
@@ -37,6 +40,8 @@ public:
     bool fade_near_camera = false;      // tree mode: "foliage_tree" and a shadow proxy
     float cell_size = 16.0f;
     float visible_distance = 0.0f;      // > 0: drawn up to this distance (4 m margin)
+    float far_distance = 0.0f;          // > 0: the coarse copy beyond this distance (2 m margin)
+    static constexpr float FAR_MARGIN = 2.0f;
     std::vector<KeepOut> keep_out;      // in this object's space
     std::vector<glm::mat4> placements;  // when not empty: used as they are, nothing drawn
     glm::vec2 clumps{0.0f, 0.0f};       // number of clump centres, clump radius
@@ -58,9 +63,17 @@ public:
     size_t foliage_material_count() const { return _foliage_cache.size(); }
     // The static body of the copies' collision, or null.
     StaticBody3D* collision_body() const { return body_; }
+    // Whether cells switch to a coarse copy (far_distance set and one registered for the source).
+    bool has_far_copy() const { return !lod_cells_.empty(); }
+    // Sorts every copy into the near or far meshes for a camera at `eye` (world space); the
+    // per-frame update calls it with the current camera.
+    void sort_by_distance(const glm::vec3& eye);
+    // How many copies are drawn coarse now.
+    int far_count() const;
 
 protected:
     void enter_tree() override;
+    void process(double delta) override;
 
 private:
     struct Part {
@@ -72,6 +85,17 @@ private:
     MeshPtr dress_(const MeshPtr& mesh);
     MaterialPtr foliage_material_(const StandardMaterial& src, const glm::vec3& canopy, const glm::vec3& crown);
     MeshPtr shadow_proxy_(const std::vector<Part>& parts) const;
+    // One cell's copies with their near and far meshes (one pair per model part).
+    struct LodCell {
+        std::vector<glm::mat4> copies;
+        std::vector<glm::mat4> offsets;
+        std::vector<MultiMeshInstance3D*> near, far;
+        std::vector<bool> is_far;
+    };
+    static void fill_(const LodCell& cell);
+
+    std::vector<LodCell> lod_cells_;
+    WeakRef<Camera3D> camera_;
 
     std::map<std::string, MaterialPtr> _foliage_cache;
     StaticBody3D* body_ = nullptr;

@@ -140,6 +140,8 @@ void build_forest(Node3D* root) {
         s->fade_near_camera = tree;
         s->cell_size = tree ? 48.0f : 24.0f;
         s->visible_distance = tree ? 150.0f : 60.0f;
+        // Beyond this the coarse copies (where the model has one).
+        s->far_distance = tree ? 30.0f : 20.0f;
         s->collision_radius = tree && path.find("Dead") == std::string::npos ? 0.45f : 0.0f;
         if (tree && path.find("Dead") == std::string::npos) {
             s->wind_sway = 0.002f;

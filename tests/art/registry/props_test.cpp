@@ -2,6 +2,8 @@
 // with bounds of its kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "art/art.h"
 #include "art/art_registry.h"
 #include "art/props/props.h"
@@ -60,6 +62,57 @@ TEST(Props, EveryPathResolvesStandingOnTheGroundWithBoundsOfItsKind) {
         EXPECT_GT(std::min(box.size.x, box.size.z), 0.02f);
     }
     ArtRegistry::clear();
+}
+
+// How far the vertex colour of `far` farthest from any of `full`'s lies (RGB distance).
+float worst_colour_gap(const Mesh& far, const Mesh& full) {
+    float worst = 0.0f;
+    for (const Color& c : far.surface(0).colors) {
+        float best = 1e9f;
+        for (const Color& d : full.surface(0).colors)
+            best = std::min(best, glm::length(glm::vec3(c.r - d.r, c.g - d.g, c.b - d.b)));
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
+TEST(Props, CoarseCopiesKeepFootingBoundsAndColoursWithFewerTriangles) {
+    ArtRegistry::clear();
+    install();
+    for (const std::string& name : Props::nature_names()) {
+        SCOPED_TRACE(name);
+        const bool tree = name.find("Tree_") != std::string::npos || name.rfind("Pine_", 0) == 0;
+        MeshPtr full = Props::mesh(name), far = Props::far_mesh(name);
+        const std::string far_path = Props::far_path(std::string(Props::NATURE_DIR) + name + ".gltf");
+        ASSERT_EQ(ArtRegistry::has(far_path), far != nullptr);
+        if (tree) ASSERT_NE(far, nullptr) << "every tree has a coarse copy";
+        if (!far) continue;
+        auto* mi = dynamic_cast<MeshInstance3D*>(ArtRegistry::instantiate(far_path)->find_child("Mesh"));
+        ASSERT_NE(mi, nullptr);
+        EXPECT_EQ(mi->mesh, far);
+        ASSERT_EQ(far->surface_count(), 1);
+        EXPECT_EQ(far->surface_material(0), full->surface_material(0));
+        EXPECT_LE(4 * far->surface(0).indices.size(), 3 * full->surface(0).indices.size());
+        const Aabb a = full->aabb(), b = far->aabb();
+        EXPECT_NEAR(b.position.y, 0.0f, 0.01f) << "rests on the ground";
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(b.center()[k], a.center()[k], 0.06f * a.size[k] + 0.01f);
+            EXPECT_NEAR(b.size[k], a.size[k], 0.1f * a.size[k] + 0.01f);
+        }
+        // No new colours: at most a shade between two steps of a lump's gradient.
+        EXPECT_LE(worst_colour_gap(*far, *full), 0.08f);
+    }
+    for (const std::string& name : Props::fantastic_names()) EXPECT_EQ(Props::far_mesh(name), nullptr) << name;
+    ArtRegistry::clear();
+}
+
+TEST(Props, CoarseCopiesLiveBesideTheirModel) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"assets/a/Pine_1.gltf", "assets/a/Pine_1.far.gltf"},
+        {"res://x.y/tree", "res://x.y/tree.far"},
+        {"rock.glb", "rock.far.glb"},
+    };
+    for (const auto& [path, far] : cases) EXPECT_EQ(Props::far_path(path), far);
 }
 
 TEST(Props, CopiesShareOneMeshAndUnknownNamesMakeNothing) {

@@ -2,6 +2,7 @@
 // shadow cut-off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -153,6 +154,99 @@ TEST_F(ScatterTest, CellsSplitPartsAndTreeModeAddsShadowProxies) {
     EXPECT_EQ(leaf->shader->path(), Scatter::SHADER_TREE);
     EXPECT_TRUE(leaf->params().count("crown_center"));
     EXPECT_EQ(tree->foliage_material_count(), 2u);
+}
+
+// Positions (x) of the copies a cell's near or far meshes draw, from the trunk part.
+std::vector<float> drawn_x(const std::vector<MultiMeshInstance3D*>& c, bool far) {
+    std::vector<float> xs;
+    const MultiMesh& mm = *c[far ? 1 : 0]->multimesh;
+    for (int i = 0; i < mm.instance_count(); ++i) xs.push_back(mm.instance_transform(i)[3].x);
+    std::sort(xs.begin(), xs.end());
+    return xs;
+}
+
+TEST_F(ScatterTest, FarCopiesDrawTheCoarseModelWithAMarginAndFollowTheCamera) {
+    auto s = std::make_unique<Scatter>();
+    s->source = "test/decor/tree";
+    for (float x : {0.0f, 10.0f, 40.0f, 80.0f}) s->placements.push_back(glm::translate(glm::mat4(1.0f), {x, 0, 0}));
+    s->cell_size = 200.0f;
+    s->fade_near_camera = true;
+    s->cast_shadow = false;
+    s->visible_distance = 150.0f;
+    s->far_distance = 30.0f;
+    Scatter* sc = add(std::move(s));
+    ASSERT_TRUE(sc->has_far_copy());
+    // One cell, two parts: trunk near, trunk far, crown near, crown far.
+    auto c = cells(sc);
+    ASSERT_EQ(c.size(), 4u);
+    EXPECT_EQ(drawn_x(c, false), (std::vector<float>{0, 10, 40, 80})) << "all near until sorted";
+    EXPECT_TRUE(drawn_x(c, true).empty());
+    // The far meshes are the coarse model's, wearing the same foliage materials.
+    for (int part : {0, 2}) {
+        const Mesh& near = *c[part]->multimesh->mesh;
+        const Mesh& far = *c[part + 1]->multimesh->mesh;
+        EXPECT_LT(far.surface(0).indices.size(), near.surface(0).indices.size());
+        EXPECT_EQ(far.surface_material(0), near.surface_material(0));
+        EXPECT_EQ(c[part + 1]->visibility_range_end, 150.0f);
+        EXPECT_FALSE(c[part + 1]->cast_shadow);
+    }
+    EXPECT_EQ(sc->foliage_material_count(), 2u);
+    // The far meshes cull with the whole cell's box, whichever copies they hold.
+    EXPECT_LE(c[3]->custom_aabb.position.x, -0.5f);
+    EXPECT_GE(c[3]->custom_aabb.end().x, 80.5f);
+
+    // Eye positions in turn: a copy turns far past 32 m and near again under 28 m.
+    struct Step {
+        float eye_x;
+        std::vector<float> far;
+    };
+    const Step steps[] = {
+        {0.0f, {40, 80}},   // 40 m and 80 m away
+        {11.0f, {40, 80}},  // 29 m: still far
+        {13.0f, {80}},      // 27 m: near again
+        {11.0f, {80}},      // 29 m: still near
+        {60.0f, {0, 10}},   // the other end
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.eye_x);
+        sc->sort_by_distance({st.eye_x, 0, 0});
+        EXPECT_EQ(drawn_x(c, true), st.far);
+        EXPECT_EQ(sc->far_count(), static_cast<int>(st.far.size()));
+        EXPECT_EQ(drawn_x(c, false).size() + st.far.size(), 4u);
+        // The crown keeps its offset above each copy in either mesh.
+        for (int k : {2, 3})
+            for (int i = 0; i < c[k]->multimesh->instance_count(); ++i)
+                EXPECT_EQ(c[k]->multimesh->instance_transform(i)[3].y, 2.5f);
+    }
+
+    // The per-frame update sorts by the current camera.
+    auto* cam = tree_.root()->make_child<Camera3D>("Eye");
+    cam->set_position({85, 0, 0});
+    cam->make_current();
+    tree_.frame(1.0 / 60.0);
+    EXPECT_EQ(drawn_x(c, true), (std::vector<float>{0, 10, 40}));
+}
+
+TEST_F(ScatterTest, NoFarMeshesWithoutADistanceOrACoarseModel) {
+    struct Case {
+        const char* source;
+        float far_distance;
+        size_t cells;
+    };
+    const Case cases[] = {{"test/decor/tree", 0.0f, 2}, {"test/decor/rock", 30.0f, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.source);
+        auto s = std::make_unique<Scatter>();
+        s->source = k.source;
+        s->placements = {glm::mat4(1.0f), glm::translate(glm::mat4(1.0f), {60, 0, 0})};
+        s->cell_size = 200.0f;
+        s->far_distance = k.far_distance;
+        Scatter* sc = add(std::move(s));
+        EXPECT_FALSE(sc->has_far_copy());
+        EXPECT_EQ(cells(sc).size(), k.cells);
+        sc->sort_by_distance({0, 0, 0});
+        for (auto* mi : cells(sc)) EXPECT_EQ(mi->multimesh->instance_count(), 2);
+    }
 }
 
 TEST_F(ScatterTest, FoliageMaterialsTakeLeafAndBarkSettings) {

@@ -200,8 +200,9 @@ TEST_F(RegionRender, ForestEdgeShowsTheFirstMobsOnTheirClearing) {
         shown += changed > n / 10;
     }
     EXPECT_GE(shown, 2) << "mobs on the clearing in front of the player";
-    // Trees stand round the clearing in the upper half.
+    // Trees stand round the clearing in the upper half, near and far ones in their colours.
     EXPECT_GT(with.share(0.0f, 0.0f, 1.0f, 0.4f, leafy), 0.2f);
+    EXPECT_LT(with.share(0.0f, 0.0f, 1.0f, 0.4f, [](const Rgb& c) { return luma(c) < 0.08f; }), 0.03f);
 }
 
 TEST_F(RegionRender, FrostValleyShowsSnowTheCampAndItsPortalHome) {
