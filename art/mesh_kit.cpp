@@ -1,6 +1,7 @@
 #include "art/mesh_kit.h"
 
 #include <map>
+#include <mutex>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -267,6 +268,30 @@ Surface clustered_lod(const Surface& in, float cell) {
         out.indices.insert(out.indices.end(), {a, b, c});
     }
     return out;
+}
+
+MeshPtr coarse_mesh(const MeshPtr& mesh, int cells) {
+    if (!mesh) return nullptr;
+    struct Made {
+        std::weak_ptr<Mesh> of;
+        uint64_t version = 0;
+        MeshPtr lod;
+    };
+    static std::mutex lock;
+    // By mesh and cells.
+    static auto* made = new std::map<std::pair<uint64_t, int>, Made>;
+    std::lock_guard<std::mutex> hold(lock);
+    Made& m = (*made)[{mesh->id(), cells}];
+    if (m.of.lock() == mesh && m.version == mesh->version() && m.lod) return m.lod;
+    // Copies of meshes gone since are dropped here, so the map stays as small as the living set.
+    for (auto it = made->begin(); it != made->end();)
+        it = it->second.of.expired() && it->first.first != mesh->id() ? made->erase(it) : std::next(it);
+    const glm::vec3 size = mesh->aabb().size;
+    const float cell = std::max({size.x, size.y, size.z}) / static_cast<float>(std::max(cells, 1));
+    auto lod = std::make_shared<Mesh>();
+    for (int s = 0; s < mesh->surface_count(); ++s) lod->add_surface(clustered_lod(mesh->surface(s), cell));
+    m = Made{mesh, mesh->version(), lod};
+    return lod;
 }
 
 }  // namespace virla::art

@@ -63,6 +63,10 @@ Surface placed(Surface s, const glm::mat4& m);
 // across texture seams; triangles that fold flat are dropped. Skin, texture coordinates and
 // colours come from the vertex nearest the cell's mean.
 Surface clustered_lod(const Surface& in, float cell);
+// The coarse copy of a whole mesh (a body's far look and its shadow): every surface clustered
+// in cells of 1/`cells` of the mesh's largest extent. Made once per mesh and kept while the
+// mesh lives (remade when the mesh is edited); null for a null mesh.
+MeshPtr coarse_mesh(const MeshPtr& mesh, int cells = 24);
 
 float smooth01(float x);
 // The rotation turning unit vector `from` onto unit vector `to` by the shortest arc.

@@ -94,6 +94,13 @@ public:
     const Mesh* mesh_at(float distance) const {
         return lod_mesh && lod_distance > 0.0f && distance > lod_distance ? lod_mesh.get() : mesh.get();
     }
+    // The shadow pass draws `lod_mesh` at any distance (a coarse body's shadow on the ground
+    // looks the same as the full one's).
+    bool shadow_lod = false;
+    // The mesh the shadow pass draws at `distance` from the camera.
+    const Mesh* shadow_mesh_at(float distance) const {
+        return shadow_lod && lod_mesh ? lod_mesh.get() : mesh_at(distance);
+    }
 
     void set_surface_override_material(int surface, MaterialPtr m);
     MaterialPtr surface_override_material(int surface) const;

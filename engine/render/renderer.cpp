@@ -109,7 +109,7 @@ void Renderer::push_material(const RawItem& base, const Material* m, int depth_p
 
 void Renderer::add_geometry(GeometryInstance3D* g, const Mesh* mesh, const std::vector<glm::mat4>* bones,
                             const InstanceData* span, uint32_t count, const glm::mat4& xf, const Aabb& world_box,
-                            const std::function<MaterialPtr(int)>& material_of) {
+                            const std::function<MaterialPtr(int)>& material_of, const Mesh* shadow_mesh) {
     if (!mesh || mesh->surface_count() == 0 || count == 0) return;
     const float distance = glm::length(world_box.center() - frame_.camera_position);
     if (!g->within_visibility_range(distance)) return;
@@ -134,29 +134,44 @@ void Renderer::add_geometry(GeometryInstance3D* g, const Mesh* mesh, const std::
     base.merge_ok = base.batch.uniforms == nullptr && base.batch.bones == nullptr;
     base.batch.depth = distance;
     base.single.custom = glm::vec4(0.0f);
+    if (!shadow_mesh || shadow_mesh == mesh || shadow_mesh->surface_count() == 0 || !base.shadow_caster) {
+        push_surfaces(base, mesh, material_of, g->material_overlay);
+        return;
+    }
+    // The view draws the mesh, the shadow map its stand-in.
+    RawItem seen = base;
+    seen.shadow_caster = false;
+    if (seen.in_view) push_surfaces(seen, mesh, material_of, g->material_overlay);
+    RawItem caster = base;
+    caster.in_view = false;
+    caster.batch.mesh = shadow_mesh;
+    push_surfaces(caster, shadow_mesh, material_of, nullptr);
+}
+
+void Renderer::push_surfaces(const RawItem& base, const Mesh* mesh, const std::function<MaterialPtr(int)>& material_of,
+                             const MaterialPtr& overlay) {
     for (int s = 0; s < mesh->surface_count(); ++s) {
         if (mesh->surface(s).positions.empty()) continue;
-        base.batch.surface = s;
+        RawItem it = base;
+        it.batch.surface = s;
         MaterialPtr m = material_of(s);
         const Material* mat = m ? m.get() : default_material().get();
-        push_material(base, mat, 0);
+        push_material(it, mat, 0);
+        // Later passes and overlays never cast shadows: nothing to add for the shadow map alone.
+        if (!base.in_view) continue;
+        it.shadow_caster = false;
         int pass = 1;
-        for (const Material* next = mat->next_pass.get(); next && pass < 8; next = next->next_pass.get(), ++pass) {
-            RawItem np = base;
-            np.shadow_caster = false;
-            push_material(np, next, pass);
-        }
+        for (const Material* next = mat->next_pass.get(); next && pass < 8; next = next->next_pass.get(), ++pass)
+            push_material(it, next, pass);
     }
-    if (g->material_overlay) {
-        for (int s = 0; s < mesh->surface_count(); ++s) {
-            if (mesh->surface(s).positions.empty()) continue;
-            base.batch.surface = s;
-            RawItem ov = base;
-            ov.shadow_caster = false;
-            int pass = 8;
-            for (const Material* m = g->material_overlay.get(); m && pass < 16; m = m->next_pass.get(), ++pass)
-                push_material(ov, m, pass);
-        }
+    if (!overlay || !base.in_view) return;
+    for (int s = 0; s < mesh->surface_count(); ++s) {
+        if (mesh->surface(s).positions.empty()) continue;
+        RawItem ov = base;
+        ov.batch.surface = s;
+        ov.shadow_caster = false;
+        int pass = 8;
+        for (const Material* m = overlay.get(); m && pass < 16; m = m->next_pass.get(), ++pass) push_material(ov, m, pass);
     }
 }
 
@@ -186,8 +201,9 @@ void Renderer::collect(Node* node, bool parent_visible) {
         if (auto* mi = kind_cast<MeshInstance3D>(g)) {
             if (mi->mesh) {
                 const Aabb box = mi->culling_aabb();
-                add_geometry(mi, mi->mesh_at(glm::length(box.center() - frame_.camera_position)), &mi->skin_matrices,
-                             nullptr, 1, mi->global_transform(), box, [mi](int s) { return mi->active_material(s); });
+                const float d = glm::length(box.center() - frame_.camera_position);
+                add_geometry(mi, mi->mesh_at(d), &mi->skin_matrices, nullptr, 1, mi->global_transform(), box,
+                             [mi](int s) { return mi->active_material(s); }, mi->shadow_mesh_at(d));
             }
         } else if (auto* mm = kind_cast<MultiMeshInstance3D>(g)) {
             if (mm->multimesh && mm->multimesh->mesh) {

@@ -104,7 +104,9 @@ private:
     void collect(Node* node, bool parent_visible);
     void add_geometry(GeometryInstance3D* g, const Mesh* mesh, const std::vector<glm::mat4>* bones,
                       const InstanceData* span, uint32_t count, const glm::mat4& xf, const Aabb& world_box,
-                      const std::function<MaterialPtr(int)>& material_of);
+                      const std::function<MaterialPtr(int)>& material_of, const Mesh* shadow_mesh = nullptr);
+    void push_surfaces(const RawItem& base, const Mesh* mesh, const std::function<MaterialPtr(int)>& material_of,
+                       const MaterialPtr& overlay);
     void push_material(const RawItem& base, const Material* m, int depth_pass);
     void finish_lists();
 

@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "art/art_registry.h"
+#include "art/mesh_kit.h"
 #include "core/rules/formulas.h"
 #include "core/util/format.h"
 #include "core/util/log.h"
@@ -301,6 +302,7 @@ void Mob::enter_tree() {
         }
     }
     measure_and_fit_();
+    use_coarse_bodies_();
     play_role_("idle");
     find_eyes_();
     if (!cast_bone.empty()) {
@@ -366,6 +368,16 @@ void Mob::measure_and_fit_() {
         shape_->set_shape(Shape3D::capsule(c, h));
         shape_->set_position(glm::vec3(0.0f, h * 0.5f, 0.0f));
         agent_->radius = std::max(agent_->radius, c + 0.05f);
+    }
+}
+
+void Mob::use_coarse_bodies_() {
+    const float far = std::max(LOD_DISTANCE_MIN, model_top * LOD_DISTANCE_PER_METRE);
+    for (auto* m : meshes_) {
+        if (!m->mesh || !dynamic_cast<SkinnedMesh3D*>(m)) continue;
+        m->lod_mesh = art::coarse_mesh(m->mesh, LOD_CELLS);
+        m->lod_distance = far;
+        m->shadow_lod = true;
     }
 }
 

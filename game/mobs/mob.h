@@ -86,6 +86,11 @@ public:
     static constexpr float SHOT_LIFT = 0.9f;
     static constexpr float CAST_LIFT = 1.2f;
     static constexpr float GRAVITY = 9.8f;
+    // Beyond this many metres from the camera per metre of the model's height the bodies draw
+    // their coarse copy (a few dozen pixels tall there); their shadows always do.
+    static constexpr float LOD_DISTANCE_PER_METRE = 16.0f;
+    static constexpr float LOD_DISTANCE_MIN = 8.0f;
+    static constexpr int LOD_CELLS = 16;  // cells across the coarse copy's largest extent
 
     // The mob scene's own node names.
     static constexpr const char* MODEL = "Model";
@@ -275,6 +280,7 @@ private:
 
     // --- actor (mob.cpp) ---
     void measure_and_fit_();
+    void use_coarse_bodies_();
     void find_eyes_();
     void die_();
     void start_dissolve_();

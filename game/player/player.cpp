@@ -14,6 +14,7 @@
 #include "engine/scene/scene_tree.h"
 #include "art/art.h"
 #include "art/kitten/kitten_body.h"
+#include "art/mesh_kit.h"
 #include "game/character/kitten_look.h"
 #include "game/vfx/upgrade_glow.h"
 #include "game/camera/game_camera.h"
@@ -105,6 +106,7 @@ void Player::ready() {
         if (!gear->skeleton && model) gear->skeleton = model->skeleton();
     if (equipment_view && GameState::instance && GameState::instance->character)
         equipment_view->refresh(*GameState::instance->character);
+    keep_shadow_copy_();
     auto ring = std::make_unique<TargetRing>();
     ring->set_as_top_level(true);
     ring_ = add_child(std::move(ring));
@@ -123,6 +125,14 @@ void Player::ready() {
 void Player::exit_tree() {
     hovered.reset();
     CharacterBody3D::exit_tree();
+}
+
+// The body's shadow comes from its coarse copy, kept up with the body mesh the looks put on.
+void Player::keep_shadow_copy_() {
+    MeshInstance3D* b = model ? model->body() : nullptr;
+    if (!b || !b->mesh) return;
+    b->lod_mesh = art::coarse_mesh(b->mesh);
+    b->shadow_lod = true;
 }
 
 void Player::refresh_attack_speed_() {
@@ -562,6 +572,7 @@ void Player::physics_process(double delta) {
     const auto* cfg = progression();
     const float dt = static_cast<float>(delta);
     Input& input = Input::instance();
+    keep_shadow_copy_();
     // 1
     dodge_wait_ = std::max(0.0, dodge_wait_ - delta);
     const bool can_act = can_act_();

@@ -158,6 +158,7 @@ private:
     void dash_contacts_();
     void turn_toward_(const glm::vec3& goal, double delta);
     void refresh_attack_speed_();
+    void keep_shadow_copy_();
 
     std::optional<glm::vec3> destination_;
     std::optional<glm::vec3> cursor_;

@@ -1,6 +1,5 @@
 // The village's service points and the figures who keep them, on the spots of the layout.
 #include <algorithm>
-#include <map>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -81,19 +80,6 @@ ClipLibraryPtr clips(const char* key) {
 // Beyond this distance the village figures draw a coarse body: a few dozen pixels tall there.
 constexpr float FIGURE_LOD_DISTANCE = 16.0f;
 
-// The coarse copy of a body mesh, made once per mesh.
-MeshPtr body_lod(const MeshPtr& body) {
-    static std::map<const Mesh*, std::pair<std::weak_ptr<Mesh>, MeshPtr>> made;
-    auto& entry = made[body.get()];
-    if (entry.first.lock() == body && entry.second) return entry.second;
-    const glm::vec3 size = body->aabb().size;
-    const float cell = std::max({size.x, size.y, size.z}) / 24.0f;
-    auto lod = std::make_shared<Mesh>();
-    for (int s = 0; s < body->surface_count(); ++s) lod->add_surface(art::clustered_lod(body->surface(s), cell));
-    entry = {body, lod};
-    return lod;
-}
-
 // The kitten rig dressed in one coat, under a node "Model".
 std::unique_ptr<Node3D> kitten_model(const Look& look) {
     auto model = std::make_unique<Node3D>("Model");
@@ -105,8 +91,9 @@ std::unique_ptr<Node3D> kitten_model(const Look& look) {
             if (const MaterialPtr& m = body->mesh->surface_material(0); m && m->kind() == Material::Kind::STANDARD)
                 albedo = static_cast<const StandardMaterial*>(m.get())->albedo_texture;
         body->material_override = KittenAppearance::fur_material(look.fur, look.pattern, look.eyes, albedo);
-        body->lod_mesh = body_lod(body->mesh);
+        body->lod_mesh = art::coarse_mesh(body->mesh);
         body->lod_distance = FIGURE_LOD_DISTANCE;
+        body->shadow_lod = true;
     }
     model->add_child(std::move(rig));
     return model;

@@ -10,6 +10,7 @@
 #include "art/art.h"
 #include "art/art_registry.h"
 #include "art/companions/companion_bodies.h"
+#include "art/mesh_kit.h"
 #include "art/mobs/mob_bodies.h"
 #include "core/util/json.h"
 #include "core/util/log.h"
@@ -251,6 +252,65 @@ TEST_F(MobArt, BodyMaterialReadsThePerInstanceLooks) {
     EXPECT_EQ(mat->shader->error(), "");
     for (const char* name : {"dissolve", "night", "aura", "aura_color"})
         EXPECT_TRUE(mat->shader->defaults().count(name)) << name;
+}
+
+// The coarse copy far mobs draw and their shadows come from: far fewer triangles on the same
+// material and bones, and the body's size kept to within a cell on every side.
+TEST_F(MobArt, EveryBodyHasACoarseCopyOfItsShapeOnTheSameBones) {
+    constexpr int CELLS = 16;  // the cells far mobs use
+    for (const std::string& path : MobBodies::scene_paths()) {
+        SCOPED_TRACE(path);
+        std::unique_ptr<Node3D> scene = ArtRegistry::instantiate(path);
+        ASSERT_NE(scene, nullptr);
+        auto* body = first_of<SkinnedMesh3D>(scene.get());
+        ASSERT_TRUE(body && body->mesh);
+        const MeshPtr lod = coarse_mesh(body->mesh, CELLS);
+        ASSERT_NE(lod, nullptr);
+        EXPECT_EQ(coarse_mesh(body->mesh, CELLS), lod) << "made once per mesh";
+        ASSERT_EQ(lod->surface_count(), body->mesh->surface_count());
+        const glm::vec3 size = body->mesh->aabb().size;
+        const float cell = std::max({size.x, size.y, size.z}) / CELLS;
+        for (int i = 0; i < lod->surface_count(); ++i) {
+            const Surface& full = body->mesh->surface(i);
+            const Surface& c = lod->surface(i);
+            EXPECT_EQ(c.material, full.material);
+            EXPECT_GT(c.element_count(), 0u);
+            EXPECT_LT(c.element_count() * 2, full.element_count());
+            ASSERT_EQ(c.bones.size(), c.positions.size());
+            std::set<int> bound;
+            for (size_t v = 0; v < full.bones.size(); ++v)
+                for (int k = 0; k < 4; ++k)
+                    if (full.weights[v][k] > 0.0f) bound.insert(full.bones[v][k]);
+            for (size_t v = 0; v < c.bones.size(); ++v)
+                for (int k = 0; k < 4; ++k)
+                    if (c.weights[v][k] > 0.0f) EXPECT_TRUE(bound.count(c.bones[v][k])) << "bone " << c.bones[v][k];
+        }
+        const Aabb a = body->mesh->aabb(), b = lod->aabb();
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_GE(b.position[axis], a.position[axis] - 1e-4f) << axis;
+            EXPECT_LE(b.end()[axis], a.end()[axis] + 1e-4f) << axis;
+            EXPECT_LE(b.position[axis], a.position[axis] + cell) << axis;
+            EXPECT_GE(b.end()[axis], a.end()[axis] - cell) << axis;
+        }
+    }
+}
+
+// One copy per mesh and cell count, made again once the mesh is edited.
+TEST_F(MobArt, CoarseCopyFollowsItsMeshAndCellCount) {
+    EXPECT_EQ(coarse_mesh(nullptr), nullptr);
+    MeshPtr ball = Mesh::from_surface(primitives::sphere(0.5f, 1.0f, 48, 24));
+    const MeshPtr first = coarse_mesh(ball, 8);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(coarse_mesh(ball, 8), first);
+    const MeshPtr finer = coarse_mesh(ball, 16);
+    EXPECT_NE(finer, first);
+    EXPECT_GT(finer->surface(0).element_count(), first->surface(0).element_count());
+    MeshPtr other = Mesh::from_surface(primitives::sphere(0.5f, 1.0f, 48, 24));
+    EXPECT_NE(coarse_mesh(other, 8), first) << "another mesh of the same shape has its own copy";
+    ball->edit_surface(0);
+    const MeshPtr remade = coarse_mesh(ball, 8);
+    EXPECT_NE(remade, first);
+    EXPECT_EQ(coarse_mesh(ball, 8), remade);
 }
 
 TEST_F(MobArt, EveryCompanionItemHasAPetBundle) {

@@ -234,6 +234,63 @@ TEST_F(FrameBuilder, CoarseMeshStandsInBeyondItsDistance) {
     }
 }
 
+// With `shadow_lod` the shadow map takes the coarse copy at any distance while the view keeps
+// the distance choice; overlays stay on the drawn mesh and out of the shadow map.
+TEST_F(FrameBuilder, ShadowLodCastsFromTheCoarseMeshWhateverTheViewDraws) {
+    auto* sun = root->make_child<DirectionalLight3D>();
+    sun->set_transform(looking_at(glm::vec3(0.0f), {0.3f, -1.0f, 0.2f}));
+    sun->shadow_enabled = true;
+    auto mat = StandardMaterial::make();
+    auto full = box_mesh(mat);
+    Surface q = primitives::quad();
+    q.material = mat;
+    auto coarse = Mesh::from_surface(std::move(q));
+    enum Seen { NONE, FULL, COARSE };
+    struct Case {
+        const char* what;
+        float z;  // the camera stands at (0, 5, 20), the coarse copy beyond 15 m
+        bool shadow_lod, has_lod, shadows_only, cast_shadow;
+        Seen view, shadow;
+    };
+    for (const Case& c : {
+             Case{"near, shadow as the view", 10, false, true, false, true, FULL, FULL},
+             Case{"near, coarse shadow", 10, true, true, false, true, FULL, COARSE},
+             Case{"far, coarse both", -10, true, true, false, true, COARSE, COARSE},
+             Case{"far, no choice for the shadow", -10, false, true, false, true, COARSE, COARSE},
+             Case{"no coarse mesh", 10, true, false, false, true, FULL, FULL},
+             Case{"shadow only", 10, true, true, true, true, NONE, COARSE},
+             Case{"no shadow", 10, true, true, false, false, FULL, NONE},
+         }) {
+        SCOPED_TRACE(c.what);
+        if (Node* old = root->find_child("Figura")) root->remove_child(old);
+        MeshInstance3D* mi = add(full, {0, 0, c.z});
+        mi->set_name("Figura");
+        if (c.has_lod) mi->lod_mesh = coarse;
+        mi->lod_distance = 15.0f;
+        mi->shadow_lod = c.shadow_lod;
+        mi->shadows_only = c.shadows_only;
+        mi->cast_shadow = c.cast_shadow;
+        auto overlay = transparent();
+        mi->material_overlay = overlay;
+        const FrameData& f = draw();
+        auto mesh_of = [&](Seen s) { return s == FULL ? full.get() : coarse.get(); };
+        ASSERT_EQ(f.opaque.size(), c.view == NONE ? 0u : 1u);
+        ASSERT_EQ(f.transparent.size(), c.view == NONE ? 0u : 1u);
+        if (c.view != NONE) {
+            EXPECT_EQ(f.opaque[0].mesh, mesh_of(c.view));
+            EXPECT_EQ(f.transparent[0].mesh, mesh_of(c.view)) << "the overlay on the drawn mesh";
+        }
+        ASSERT_EQ(f.shadow.size(), c.shadow == NONE ? 0u : 1u);
+        if (c.shadow != NONE) {
+            EXPECT_EQ(f.shadow[0].mesh, mesh_of(c.shadow));
+            EXPECT_EQ(f.shadow[0].material, mat.get());
+        }
+        auto tris = [](Seen s) { return s == NONE ? 0 : s == FULL ? 12 : 2; };
+        EXPECT_EQ(renderer.stats().primitives, 2 * tris(c.view) + tris(c.shadow)) << "view and overlay, then shadow";
+        EXPECT_EQ(renderer.stats().objects, 1);
+    }
+}
+
 TEST_F(FrameBuilder, ShadowCastersLeaveOutTransparentAndOptedOutMeshes) {
     auto* sun = root->make_child<DirectionalLight3D>();
     sun->set_transform(looking_at(glm::vec3(0.0f), {0.3f, -1.0f, 0.2f}));

@@ -1,7 +1,11 @@
 // The mob actor: building, fitting, damage, death, vanishing, night stats, bosses.
 #include <glm/geometric.hpp>
 
+#include "art/art.h"
 #include "art/art_registry.h"
+#include "art/mesh_kit.h"
+#include "engine/anim/skin.h"
+#include "engine/render/renderer.h"
 #include "engine/render/nodes.h"
 #include "game/mobs/nameplate.h"
 #include "mob_fixture.h"
@@ -315,6 +319,53 @@ TEST_F(MobActor, BossStandsOnTheFloorWithoutFalling) {
     boss->set_position({500, 3.0f, 0});
     run(0.5);
     EXPECT_FLOAT_EQ(boss->global_position().y, 3.0f);
+}
+
+// Mob bodies draw one coarse copy per species beyond a distance that grows with their height,
+// and cast their shadow from it near and far.
+TEST_F(MobActor, FarBodiesAndEveryShadowDrawTheSpeciesCoarseCopy) {
+    art::install();  // the real bodies
+    auto* sun = world->make_child<DirectionalLight3D>("Sol");
+    sun->set_transform(looking_at(glm::vec3(0.0f), {0.3f, -1.0f, 0.2f}));
+    sun->shadow_enabled = true;
+    sun->shadow_max_distance = 400.0f;
+    auto* cam = world->make_child<Camera3D>("Camara");
+    float shorter = 0.0f;
+    for (const char* id : {"rastrero", "bruto"}) {
+        SCOPED_TRACE(id);
+        Mob* a = add_mob(id, 3, {40, 0, 0});
+        Mob* b = add_mob(id, 3, {44, 0, 0});
+        auto* body = dynamic_cast<SkinnedMesh3D*>(a->find_child("Body", true));
+        auto* other = dynamic_cast<SkinnedMesh3D*>(b->find_child("Body", true));
+        ASSERT_TRUE(body && other && body->mesh);
+        ASSERT_NE(body->lod_mesh, nullptr);
+        EXPECT_EQ(body->lod_mesh, other->lod_mesh) << "one copy per body mesh";
+        EXPECT_EQ(body->lod_mesh, art::coarse_mesh(body->mesh, Mob::LOD_CELLS));
+        EXPECT_TRUE(body->shadow_lod);
+        EXPECT_FLOAT_EQ(body->lod_distance, std::max(Mob::LOD_DISTANCE_MIN, a->model_top * Mob::LOD_DISTANCE_PER_METRE));
+        EXPECT_GT(body->lod_distance, shorter) << "the taller species switches farther";
+        shorter = body->lod_distance;
+        b->free_now();
+        struct View {
+            float from;  // metres in front of the mob
+            bool coarse;
+        };
+        for (const View& v : {View{body->lod_distance * 0.5f, false}, View{body->lod_distance * 1.5f, true}}) {
+            SCOPED_TRACE(v.from);
+            const glm::vec3 at = a->global_position() + glm::vec3(0.0f, 0.5f, 0.0f);
+            cam->set_transform(looking_at(at + glm::vec3(0.0f, 0.0f, v.from), at));
+            Renderer r;
+            r.build_frame(tree.root(), cam, {640, 360}, 0.0, nullptr, false);
+            const Mesh *seen = nullptr, *cast = nullptr;
+            for (const DrawBatch& d : r.last_frame().opaque)
+                if (d.mesh == body->mesh.get() || d.mesh == body->lod_mesh.get()) seen = d.mesh;
+            for (const DrawBatch& d : r.last_frame().shadow)
+                if (d.mesh == body->mesh.get() || d.mesh == body->lod_mesh.get()) cast = d.mesh;
+            EXPECT_EQ(seen, v.coarse ? body->lod_mesh.get() : body->mesh.get());
+            EXPECT_EQ(cast, body->lod_mesh.get());
+        }
+        a->free_now();
+    }
 }
 
 }  // namespace
