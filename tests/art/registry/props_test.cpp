@@ -87,7 +87,9 @@ TEST(Props, CoarseCopiesKeepFootingBoundsAndColoursWithFewerTriangles) {
         ASSERT_EQ(ArtRegistry::has(far_path), far != nullptr);
         if (tree) ASSERT_NE(far, nullptr) << "every tree has a coarse copy";
         if (!far) continue;
-        auto* mi = dynamic_cast<MeshInstance3D*>(ArtRegistry::instantiate(far_path)->find_child("Mesh"));
+        const std::unique_ptr<Node3D> scene = ArtRegistry::instantiate(far_path);
+        ASSERT_NE(scene, nullptr);
+        auto* mi = dynamic_cast<MeshInstance3D*>(scene->find_child("Mesh"));
         ASSERT_NE(mi, nullptr);
         EXPECT_EQ(mi->mesh, far);
         ASSERT_EQ(far->surface_count(), 1);
