@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 class RealArtFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::path(VIRLA_BUILD_DIR) / "test_tmp" / "real_art";
+        // A folder of each test's own: CTest runs the tests of this file at the same time.
+        dir_ = fs::path(VIRLA_BUILD_DIR) / "test_tmp" / "real_art" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "assets" / "t");
         Resources::set_root(dir_.string());
