@@ -46,4 +46,25 @@ glm::mat4 looking_at(const glm::vec3& eye, const glm::vec3& target, const glm::v
     return glm::inverse(glm::lookAt(eye, target, u));
 }
 
+void frustum_planes(const glm::mat4& m, glm::vec4* p) {
+    glm::mat4 t = glm::transpose(m);
+    p[0] = t[3] + t[0];
+    p[1] = t[3] - t[0];
+    p[2] = t[3] + t[1];
+    p[3] = t[3] - t[1];
+    p[4] = t[3] + t[2];
+    p[5] = t[3] - t[2];
+    for (int i = 0; i < 6; ++i) p[i] /= glm::length(glm::vec3(p[i]));
+}
+
+bool box_in_frustum(const glm::vec4* planes, const Aabb& b) {
+    glm::vec3 lo = b.position, hi = b.end();
+    for (int i = 0; i < 6; ++i) {
+        const glm::vec4& p = planes[i];
+        glm::vec3 v(p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? hi.y : lo.y, p.z >= 0 ? hi.z : lo.z);
+        if (glm::dot(glm::vec3(p), v) + p.w < 0.0f) return false;
+    }
+    return true;
+}
+
 }  // namespace virla

@@ -2,6 +2,8 @@
 // Perspective projection and the point <-> screen conversions of a camera.
 #include <glm/glm.hpp>
 
+#include "engine/render/types.h"
+
 namespace virla {
 
 struct CameraLens {
@@ -20,6 +22,10 @@ bool is_behind_camera(const glm::mat4& camera_transform, const glm::vec3& world_
 // Ray through a screen pixel: origin on the near plane and unit direction.
 void screen_ray(const CameraLens& lens, const glm::mat4& camera_transform, const glm::vec2& viewport,
                 const glm::vec2& pixel, glm::vec3* origin, glm::vec3* direction);
+// The six planes (inward normals, normalized) of the frustum of a view-projection matrix.
+void frustum_planes(const glm::mat4& view_projection, glm::vec4* planes);
+// Whether a box lies at least partly inside the frustum of those planes.
+bool box_in_frustum(const glm::vec4* planes, const Aabb& box);
 // The transform of an object at `eye` looking at `target` (its -Z points at the target).
 glm::mat4 looking_at(const glm::vec3& eye, const glm::vec3& target, const glm::vec3& up = glm::vec3(0, 1, 0));
 

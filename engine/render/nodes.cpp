@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/render/text_raster.h"
+#include "engine/scene/scene_tree.h"
 
 namespace virla {
 
@@ -214,6 +215,12 @@ Camera3D* Camera3D::current_in(Node* root) {
         for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(it->get());
     }
     return nullptr;
+}
+
+Camera3D* CurrentCamera::of(const Node* node) {
+    if (Camera3D* c = cached_.get(); c && c->current && c->is_inside_tree()) return c;
+    cached_ = node && node->tree() ? Camera3D::current_in(node->tree()->root()) : nullptr;
+    return cached_.get();
 }
 
 }  // namespace virla

@@ -14,6 +14,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/ribbon.h"
 #include "engine/scene/node3d.h"
+#include "engine/scene/weak_ref.h"
 
 namespace virla {
 
@@ -246,6 +247,16 @@ public:
     void project_ray(const glm::vec2& pixel, const glm::vec2& viewport, glm::vec3* origin, glm::vec3* dir) const {
         screen_ray(lens, global_transform(), viewport, pixel, origin, dir);
     }
+};
+
+// The current camera of the tree a node is in, remembered while it stays current and in the
+// tree, so per-frame callers walk the tree only when it changes.
+class CurrentCamera {
+public:
+    Camera3D* of(const Node* node);
+
+private:
+    WeakRef<Camera3D> cached_;
 };
 
 // The sun: lights along its -Z axis, with a shadow map around the camera.

@@ -37,26 +37,6 @@ bool material_two_sided(const Material* m) {
     return s->shader && s->shader->flags().two_sided;
 }
 
-void extract_planes(const glm::mat4& m, glm::vec4* p) {
-    glm::mat4 t = glm::transpose(m);
-    p[0] = t[3] + t[0];
-    p[1] = t[3] - t[0];
-    p[2] = t[3] + t[1];
-    p[3] = t[3] - t[1];
-    p[4] = t[3] + t[2];
-    p[5] = t[3] - t[2];
-    for (int i = 0; i < 6; ++i) p[i] /= glm::length(glm::vec3(p[i]));
-}
-
-bool box_in_frustum(const glm::vec4* planes, const Aabb& b) {
-    glm::vec3 lo = b.position, hi = b.end();
-    for (int i = 0; i < 6; ++i) {
-        const glm::vec4& p = planes[i];
-        glm::vec3 v(p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? hi.y : lo.y, p.z >= 0 ? hi.z : lo.z);
-        if (glm::dot(glm::vec3(p), v) + p.w < 0.0f) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -486,7 +466,7 @@ void Renderer::build_frame(Node* root, Camera3D* camera, glm::ivec2 size, double
     frame_.view = glm::inverse(cam_xf);
     frame_.projection = lens.projection(aspect);
     frame_.camera_position = glm::vec3(cam_xf[3]);
-    extract_planes(frame_.projection * frame_.view, planes_);
+    frustum_planes(frame_.projection * frame_.view, planes_);
     if (!suns_.empty()) {
         DirectionalLight3D* sun = suns_.front();
         frame_.sun.present = true;

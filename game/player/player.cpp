@@ -131,6 +131,9 @@ void Player::exit_tree() {
 void Player::keep_shadow_copy_() {
     MeshInstance3D* b = model ? model->body() : nullptr;
     if (!b || !b->mesh) return;
+    if (b->mesh->id() == shadow_copy_of_ && b->mesh->version() == shadow_copy_version_ && b->lod_mesh) return;
+    shadow_copy_of_ = b->mesh->id();
+    shadow_copy_version_ = b->mesh->version();
     b->lod_mesh = art::coarse_mesh(b->mesh);
     b->shadow_lod = true;
 }

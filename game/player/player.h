@@ -160,6 +160,9 @@ private:
     void refresh_attack_speed_();
     void keep_shadow_copy_();
 
+    // The body mesh (and its edit count) the shadow copy was last made for.
+    uint64_t shadow_copy_of_ = 0;
+    uint64_t shadow_copy_version_ = 0;
     std::optional<glm::vec3> destination_;
     std::optional<glm::vec3> cursor_;
     bool click_held_ = false;

@@ -212,9 +212,7 @@ void DayNight::process(double delta) {
 
 Node3D* DayNight::find_camera_() const {
     if (Node3D* c = camera.get()) return c;
-    if (Camera3D* c = found_camera_.get(); c && c->current && c->is_inside_tree()) return c;
-    found_camera_ = tree() ? Camera3D::current_in(tree()->root()) : nullptr;
-    return found_camera_.get();
+    return found_camera_.of(this);
 }
 
 void DayNight::update_now(bool force_aim) {

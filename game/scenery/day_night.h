@@ -175,7 +175,7 @@ private:
     bool lamps_scanned_ = false;
     bool settings_hooked_ = false;
     Look look_;
-    mutable WeakRef<Camera3D> found_camera_;
+    mutable CurrentCamera found_camera_;
 };
 
 }  // namespace virla

@@ -167,14 +167,8 @@ MeshPtr GrassField::flower_mesh() {
     return Mesh::from_surface(std::move(s));
 }
 
-Camera3D* GrassField::find_camera_() {
-    if (Camera3D* c = camera_.get(); c && c->current && c->is_inside_tree()) return c;
-    camera_ = tree() ? Camera3D::current_in(tree()->root()) : nullptr;
-    return camera_.get();
-}
-
 void GrassField::process(double /*delta*/) {
-    Camera3D* cam = find_camera_();
+    Camera3D* cam = camera_.of(this);
     for (MultiMeshInstance3D* layer : {grass_, flowers_}) {
         if (!layer || !layer->multimesh) continue;
         auto mat = std::dynamic_pointer_cast<ShaderMaterial>(layer->material_override);
@@ -207,16 +201,7 @@ void GrassField::cull_layer_(MultiMeshInstance3D* layer, const Camera3D& cam) {
                                        glm::vec2(origin.x, origin.z)) /
                                       gap);
     glm::vec4 planes[6];
-    {
-        const glm::mat4 m = glm::transpose(cam.lens.projection(MAX_ASPECT) * glm::inverse(cam_xf));
-        planes[0] = m[3] + m[0];
-        planes[1] = m[3] - m[0];
-        planes[2] = m[3] + m[1];
-        planes[3] = m[3] - m[1];
-        planes[4] = m[3] + m[2];
-        planes[5] = m[3] - m[2];
-        for (glm::vec4& p : planes) p /= glm::length(glm::vec3(p));
-    }
+    frustum_planes(cam.lens.projection(MAX_ASPECT) * glm::inverse(cam_xf), planes);
     const CellRules rules(*mat);
     const glm::vec2 origin2(origin.x, origin.z);
     constexpr float REACH = 1.5f;  // a tuft's spread and lean, and a frame's turn of the camera
@@ -227,13 +212,9 @@ void GrassField::cull_layer_(MultiMeshInstance3D* layer, const Camera3D& cam) {
         for (int i = 0; i < side; ++i) {
             const glm::vec2 cell = glm::vec2(static_cast<float>(i), static_cast<float>(j)) - half;
             const glm::vec2 lo = (base + cell) * gap + glm::vec2(origin.x, origin.z) - REACH;
-            const glm::vec2 hi = lo + gap + 2.0f * REACH;
-            bool in = true;
-            for (int k = 0; k < 6 && in; ++k) {
-                const glm::vec4& p = planes[k];
-                const glm::vec3 v(p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? origin.y + top : origin.y - REACH, p.z >= 0 ? hi.y : lo.y);
-                in = glm::dot(glm::vec3(p), v) + p.w >= 0.0f;
-            }
+            const float across = gap + 2.0f * REACH;
+            const bool in = box_in_frustum(planes, Aabb{glm::vec3(lo.x, origin.y - REACH, lo.y),
+                                                        glm::vec3(across, top + REACH, across)});
             Plant plant;
             if (in && rules.place(base + cell, cell, static_cast<float>(side), gap, origin2, &plant)) {
                 mm.set_instance_custom_data(n, glm::vec4(plant.local, plant.size, plant.width));

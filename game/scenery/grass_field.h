@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/render/nodes.h"
-#include "engine/scene/weak_ref.h"
 
 namespace virla {
 
@@ -65,8 +64,7 @@ protected:
 private:
     MultiMeshInstance3D* add_layer_(const std::string& name, MeshPtr mesh, float gap, bool flowers);
     void cull_layer_(MultiMeshInstance3D* layer, const Camera3D& cam);
-    Camera3D* find_camera_();
-    WeakRef<Camera3D> camera_;
+    CurrentCamera camera_;
     MultiMeshInstance3D* grass_ = nullptr;
     MultiMeshInstance3D* flowers_ = nullptr;
     bool built_ = false;

@@ -31,13 +31,8 @@ void Scatter::enter_tree() {
 }
 
 void Scatter::process(double /*delta*/) {
-    if (lod_cells_.empty() || !tree()) return;
-    Camera3D* cam = camera_.get();
-    if (!cam || !cam->current || !cam->is_inside_tree()) {
-        camera_ = Camera3D::current_in(tree()->root());
-        cam = camera_.get();
-    }
-    if (cam) sort_by_distance(cam->global_position());
+    if (lod_cells_.empty()) return;
+    if (Camera3D* cam = camera_.of(this)) sort_by_distance(cam->global_position());
 }
 
 void Scatter::fill_(const LodCell& cell) {

@@ -14,7 +14,6 @@
 
 #include "engine/physics/collision_object.h"
 #include "engine/render/nodes.h"
-#include "engine/scene/weak_ref.h"
 #include "game/scenery/grass_field.h"
 
 namespace virla {
@@ -95,7 +94,7 @@ private:
     static void fill_(const LodCell& cell);
 
     std::vector<LodCell> lod_cells_;
-    WeakRef<Camera3D> camera_;
+    CurrentCamera camera_;
 
     std::map<std::string, MaterialPtr> _foliage_cache;
     StaticBody3D* body_ = nullptr;

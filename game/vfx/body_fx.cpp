@@ -130,8 +130,7 @@ void BossBeam::apply_() {
     core_->set_position(glm::vec3(0.0f, foot_ + h * 0.5f, 0.0f));
     if (Node3D* n = mob_node_.get()) set_global_position(n->global_position());
     float seen = 1.0f;
-    if (!camera_.valid() || !camera_->current) camera_ = tree() ? Camera3D::current_in(tree()->root()) : nullptr;
-    if (Camera3D* cam = camera_.get()) {
+    if (Camera3D* cam = camera_.of(this)) {
         glm::vec3 d = cam->global_position() - global_position();
         seen = seen_at(radius_, std::sqrt(d.x * d.x + d.z * d.z));
     }

@@ -62,7 +62,7 @@ private:
     void apply_();
     FxMob* mob_ = nullptr;
     WeakRef<Node3D> mob_node_;
-    WeakRef<Camera3D> camera_;
+    CurrentCamera camera_;
     std::shared_ptr<ShaderMaterial> column_mat_, core_mat_;
     MeshInstance3D* column_ = nullptr;
     MeshInstance3D* core_ = nullptr;

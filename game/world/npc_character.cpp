@@ -181,7 +181,7 @@ void NpcCharacter::update_bubble_(double delta) {
     const float goal = speaker == this && talking_ ? 1.0f : 0.0f;
     const float step = static_cast<float>(delta / FADE_TIME);
     opacity_ = goal > opacity_ ? std::min(goal, opacity_ + step) : std::max(goal, opacity_ - step);
-    Camera3D* cam = tree() ? Camera3D::current_in(tree()->root()) : nullptr;
+    Camera3D* cam = camera_.of(this);
     const glm::vec3 anchor = global_position() + glm::vec3(0.0f, bubble_height, 0.0f);
     bubble_shown_ = opacity_ > 0.0f && cam && !cam->is_position_behind(anchor);
 }

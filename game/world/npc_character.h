@@ -18,6 +18,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/anim/clip.h"
+#include "engine/render/nodes.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/weak_ref.h"
 
@@ -111,6 +112,7 @@ private:
     bool rest_known_ = false;
     float opacity_ = 0.0f;
     bool bubble_shown_ = false;
+    CurrentCamera camera_;
     Control* bubble_ = nullptr;
     Node* bubble_layer_ = nullptr;
 };

@@ -76,6 +76,28 @@ protected:
         size_t i = (static_cast<size_t>(y) * size.x + x) * 4;
         return glm::vec4(px[i], px[i + 1], px[i + 2], px[i + 3]) / 255.0f;
     }
+    // A grey floor seen from above under a straight-down sun with full shadows, and a 2 m box
+    // (red) at `box` that casts only its shadow; returns the sun.
+    DirectionalLight3D* shadow_stage(const glm::vec3& box) {
+        stage_cam_ = camera(root_.get(), {0.0f, 12.0f, 0.01f}, {0.0f, 0.0f, 0.0f});
+        stage_cam_->lens.fov_degrees = 60.0f;
+        auto* env = root_->make_child<WorldEnvironment>();
+        env->environment->background = Environment::Background::COLOR;
+        env->environment->ambient_energy = 0.3f;
+        auto* sun = root_->make_child<DirectionalLight3D>();
+        sun->set_transform(looking_at(glm::vec3(0.0f), {0.0f, -1.0f, 0.0f}));
+        sun->shadow_enabled = true;
+        sun->shadow_opacity = 1.0f;
+        add_mesh(root_.get(), primitives::plane(20.0f, 20.0f), StandardMaterial::make(Color(0.8f, 0.8f, 0.8f, 1.0f)), {0, 0, 0});
+        add_mesh(root_.get(), primitives::box(glm::vec3(2.0f)), StandardMaterial::make(Color(1.0f, 0.0f, 0.0f, 1.0f)), box)
+            ->shadows_only = true;
+        return sun;
+    }
+    // The drawn pixel where a world point lands through the stage's camera.
+    glm::vec4 at_world(const glm::vec3& p) const {
+        const glm::vec2 s = stage_cam_->unproject_position(p, glm::vec2(size_));
+        return at(static_cast<int>(s.x), static_cast<int>(s.y));
+    }
     // A view of its own world: red above, green below.
     SubViewport* red_green_view(Node* parent, int msaa) {
         auto* view = parent->make_child<SubViewport>();
@@ -93,6 +115,7 @@ protected:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Node3D> root_;
     std::vector<uint8_t> px_;
+    Camera3D* stage_cam_ = nullptr;
     glm::ivec2 size_{0};
 };
 
@@ -282,27 +305,12 @@ void fragment_main(inout SurfaceOut s) {
 
 // A shadows-only box is not in the picture, yet its shadow falls on the floor under it.
 TEST_F(GlFeatures, ShadowsOnlyObjectsLeaveTheirShadowAndNothingElse) {
-    auto* cam = camera(root_.get(), {0.0f, 12.0f, 0.01f}, {0.0f, 0.0f, 0.0f});
-    cam->lens.fov_degrees = 60.0f;
-    auto* env = root_->make_child<WorldEnvironment>();
-    env->environment->background = Environment::Background::COLOR;
-    env->environment->ambient_energy = 0.3f;
-    auto* sun = root_->make_child<DirectionalLight3D>();
-    sun->set_transform(looking_at(glm::vec3(0.0f), {0.0f, -1.0f, 0.0f}));
-    sun->shadow_enabled = true;
-    sun->shadow_opacity = 1.0f;
-    add_mesh(root_.get(), primitives::plane(20.0f, 20.0f), StandardMaterial::make(Color(0.8f, 0.8f, 0.8f, 1.0f)), {0, 0, 0});
-    auto* hidden = add_mesh(root_.get(), primitives::box(glm::vec3(2.0f)), StandardMaterial::make(Color(1.0f, 0.0f, 0.0f, 1.0f)),
-                            {-3.0f, 2.0f, 0.0f});
-    hidden->shadows_only = true;
+    shadow_stage({-3.0f, 2.0f, 0.0f});
     add_mesh(root_.get(), primitives::box(glm::vec3(2.0f)), StandardMaterial::make(Color(1.0f, 0.0f, 0.0f, 1.0f)),
              {3.0f, 2.0f, 0.0f});
     draw("shadows_only.png");
-    auto px = [&](const glm::vec3& p) {
-        glm::vec2 s = cam->unproject_position(p, glm::vec2(size_));
-        return at(static_cast<int>(s.x), static_cast<int>(s.y));
-    };
-    glm::vec4 under_hidden = px({-3.0f, 0.0f, 0.0f}), open = px({0.0f, 0.0f, 3.5f}), seen = px({3.0f, 3.0f, 0.0f});
+    glm::vec4 under_hidden = at_world({-3.0f, 0.0f, 0.0f}), open = at_world({0.0f, 0.0f, 3.5f}),
+              seen = at_world({3.0f, 3.0f, 0.0f});
     EXPECT_GT(seen.r, seen.g + 0.3f) << "the ordinary box is drawn red";
     EXPECT_LT(std::abs(under_hidden.r - under_hidden.g), 0.05f) << "no red where the shadows-only box stands";
     EXPECT_LT(under_hidden.g, open.g - 0.15f) << "its shadow darkens the floor";
@@ -314,26 +322,9 @@ TEST_F(GlFeatures, ShadowFallsAtEveryShadowMapSize) {
     for (int size : {0, 512, 1024}) {
         SCOPED_TRACE(size);
         root_ = std::make_unique<Node3D>("Root");
-        auto* cam = camera(root_.get(), {0.0f, 12.0f, 0.01f}, {0.0f, 0.0f, 0.0f});
-        cam->lens.fov_degrees = 60.0f;
-        auto* env = root_->make_child<WorldEnvironment>();
-        env->environment->background = Environment::Background::COLOR;
-        env->environment->ambient_energy = 0.3f;
-        auto* sun = root_->make_child<DirectionalLight3D>();
-        sun->set_transform(looking_at(glm::vec3(0.0f), {0.0f, -1.0f, 0.0f}));
-        sun->shadow_enabled = true;
-        sun->shadow_opacity = 1.0f;
-        sun->shadow_map_size = size;
-        add_mesh(root_.get(), primitives::plane(20.0f, 20.0f), StandardMaterial::make(Color(0.8f, 0.8f, 0.8f, 1.0f)), {0, 0, 0});
-        auto* box = add_mesh(root_.get(), primitives::box(glm::vec3(2.0f)), StandardMaterial::make(Color(1.0f, 0.0f, 0.0f, 1.0f)),
-                             {-3.0f, 2.0f, 0.0f});
-        box->shadows_only = true;
+        shadow_stage({-3.0f, 2.0f, 0.0f})->shadow_map_size = size;
         draw();
-        auto px = [&](const glm::vec3& p) {
-            glm::vec2 s = cam->unproject_position(p, glm::vec2(size_));
-            return at(static_cast<int>(s.x), static_cast<int>(s.y));
-        };
-        glm::vec4 under = px({-3.0f, 0.0f, 0.0f}), open = px({3.0f, 0.0f, 0.0f});
+        glm::vec4 under = at_world({-3.0f, 0.0f, 0.0f}), open = at_world({3.0f, 0.0f, 0.0f});
         EXPECT_LT(under.g, open.g - 0.15f) << "the shadow darkens the floor under the box";
         EXPECT_GT(open.g, 0.3f) << "the open floor stays lit";
     }
