@@ -28,6 +28,7 @@ test: deps test-check
 	$(MAKE) test-web WEB_JOBS=$(JOBS)
 
 test-check:
+	bash scripts/check-layers.sh
 	CC=clang CXX=clang++ cmake -S . -B $(CHECK) $(GEN) -DCMAKE_BUILD_TYPE=Check -DVIRLA_FUZZ=ON
 	cmake --build $(CHECK) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=0 ./$(CHECK)/virla root=$(CURDIR) --check-data

@@ -12,8 +12,9 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/window.h"
 #include "engine/scene/scene_registry.h"
+#include "game/hud/game_windows.h"
 #include "game/menu/main_menu.h"
-#include "game/net/cloud_saves.h"
+#include "game/services/cloud_saves.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
@@ -25,6 +26,7 @@
 #include "game/services/touch_input.h"
 #include "game/services/world_clock.h"
 #include "game/ui/language_picker.h"
+#include "game/world/region.h"
 #include "game/world/region_scene.h"
 
 namespace virla {
@@ -172,6 +174,7 @@ std::unique_ptr<Program> Program::start(const Options& options, std::string* why
     // The first scene: the main menu.
     SceneRegistry& scenes = SceneRegistry::instance();
     RegionScene::install(scenes);
+    Region::add_interface = add_game_interface;
     MainMenu::install(scenes);
     MainMenu::screen_size = [&loop] { return glm::vec2(loop.screen_size()); };
     LanguagePicker::reload_scene = [&tree](Node*) {

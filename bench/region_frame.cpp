@@ -18,6 +18,7 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "game/camera/game_camera.h"
+#include "game/hud/game_windows.h"
 #include "game/player/player.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
@@ -63,6 +64,7 @@ void BM_RegionFrame(benchmark::State& state, Spot spot) {
         game->start();
         game->character = game->make_character("Banco", "gatito");
         SceneTree tree;
+        Region::add_interface = add_game_interface;
         auto* region = dynamic_cast<Region*>(tree.root()->add_child(RegionScene::build()));
         Player* player = region->player();
         auto* cam = dynamic_cast<GameCamera*>(region->find_child("GameCamera"));

@@ -1,7 +1,5 @@
 #include "game/camera/game_camera.h"
 
-#include "game/player/player.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +9,7 @@
 #include "engine/scene/scene_tree.h"
 #include "game/mobs/mob.h"
 #include "game/services/settings.h"
-#include "game/ui/debug_overlay.h"
+#include "game/services/debug_overlay.h"
 #include "game/vfx/fx_kit.h"
 
 namespace virla {
@@ -289,7 +287,7 @@ void GameCamera::update_occluders_() {
     hidden_ = std::move(keep);
 }
 
-void GameCamera::repoint_player(Node* placed, Player* body) {
+void GameCamera::repoint_player(Node* placed, Node3D* body) {
     if (target.get() == placed) target = body;
 }
 

@@ -12,7 +12,7 @@
 #include "engine/render/nodes.h"
 #include "engine/scene/weak_ref.h"
 #include "game/vfx/fx_bodies.h"
-#include "game/world/player_holder.h"
+#include "game/camera/player_holder.h"
 
 namespace virla {
 
@@ -73,7 +73,7 @@ public:
     void shake(float strength);
     void zoom(float amount);
     // Follows the body that replaced the placed player.
-    void repoint_player(Node* placed, Player* body) override;
+    void repoint_player(Node* placed, Node3D* body) override;
 
     // --- Curves ---
     float zoom_ratio(float d) const;

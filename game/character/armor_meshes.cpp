@@ -16,8 +16,6 @@
 
 namespace virla {
 
-const std::vector<std::string> ArmorPieces::BODIES = {"gatito"};
-
 namespace {
 
 Color to_color(const DataColor& c) { return Color(c.r, c.g, c.b, 1.0f); }
@@ -155,24 +153,6 @@ Built assemble(const ItemDefPtr& def, Skeleton3D& skeleton, const std::string& b
 }
 
 }  // namespace
-
-bool ArmorPieces::fits(const std::vector<std::string>& piece_bodies, const std::string& body) {
-    return piece_bodies.empty() || std::find(piece_bodies.begin(), piece_bodies.end(), body) != piece_bodies.end();
-}
-
-std::string ArmorPieces::mesh_path(const std::string& path, const std::string& body) {
-    std::string out = path;
-    const std::string token = "{body}";
-    for (size_t at = out.find(token); at != std::string::npos; at = out.find(token, at + body.size()))
-        out.replace(at, token.size(), body);
-    size_t dot = out.rfind('.');
-    size_t slash = out.rfind('/');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-        std::string variant = out.substr(0, dot) + "_" + body + out.substr(dot);
-        if (Resources::exists(variant)) return variant;
-    }
-    return out;
-}
 
 std::string ArmorPieces::mirror_bone(const std::string& bone) {
     if (bone.rfind("Left", 0) == 0) return "Right" + bone.substr(4);

@@ -16,7 +16,7 @@
 #include "game/character/mesh_tools.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
-#include "game/ui/character_select_stage_fx.h"
+#include "game/vfx/character_select_stage_fx.h"
 #include "game/vfx/target_ring.h"
 #include "game/vfx/upgrade_glow.h"
 

@@ -9,10 +9,11 @@
 #include "core/defs/talents_def.h"
 #include "core/rules/character_state.h"
 #include "core/rules/talents.h"
+#include "core/util/format.h"
 #include "core/util/log.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/label.h"
-#include "game/hud/hud_kit.h"
+#include "game/style/hud_kit.h"
 #include "game/hud/minimap.h"
 #include "game/hud/player_frame.h"
 #include "game/hud/quest_tracker.h"
@@ -27,7 +28,7 @@
 #include "game/services/i18n.h"
 #include "game/ui/guide_pages.h"
 #include "game/ui/touch_controls.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 #include "game/world/loot_drop.h"
 #include "game/world/loot_system.h"
 #include "game/world/snow_land.h"
@@ -35,14 +36,6 @@
 namespace virla {
 
 namespace {
-
-void band(Canvas& canvas, const Rect2& r, const Color& c) {
-    const Color clear(c.r, c.g, c.b, 0.0f);
-    const float q = r.size.x * 0.25f;
-    canvas.draw_rect_colors(Rect2(r.position, glm::vec2(q, r.size.y)), clear, c, c, clear);
-    canvas.draw_rect(Rect2(r.position + glm::vec2(q, 0.0f), glm::vec2(r.size.x - 2.0f * q, r.size.y)), c);
-    canvas.draw_rect_colors(Rect2(r.position + glm::vec2(r.size.x - q, 0.0f), glm::vec2(q, r.size.y)), c, clear, clear, c);
-}
 
 const Color BANNER_BODY{0.22f, 0.13f, 0.07f, 0.9f};
 const Color BANNER_EDGE{0.95f, 0.78f, 0.38f, 1.0f};
@@ -54,31 +47,6 @@ const Color FALLEN_EDGE{0.85f, 0.3f, 0.26f, 1.0f};
 
 HUD::HUD(std::string name) : CanvasLayer(std::move(name), 2) {}
 HUD::~HUD() = default;
-
-std::unique_ptr<Control> HUD::_ribbon(Color color, Color edge) {
-    auto c = std::make_unique<Control>("Ribbon");
-    c->set_anchors_preset(LayoutPreset::FULL_RECT);
-    c->set_mouse_filter(MouseFilter::IGNORE);
-    c->draw_callback = [color, edge](Control& self, Canvas& canvas) {
-        const glm::vec2 s = self.size();
-        const float h = std::max(1.0f, s.y * 0.03f);
-        band(canvas, Rect2(glm::vec2(0.0f), s), color);
-        band(canvas, Rect2(glm::vec2(0.0f), glm::vec2(s.x, h)), edge);
-        band(canvas, Rect2(glm::vec2(0.0f, s.y - h), glm::vec2(s.x, h)), edge);
-    };
-    return c;
-}
-
-void HUD::_title(Label& label, int size, Color color, Color edge) {
-    label.set_anchors_preset(LayoutPreset::FULL_RECT);
-    label.set_font_size(size);
-    label.set_font_color(color);
-    label.set_outline(std::max(5, static_cast<int>(std::lround(size / 6.0))), edge);
-    label.set_horizontal_alignment(HAlign::CENTER);
-    label.set_vertical_alignment(VAlign::CENTER);
-    label.set_mouse_filter(MouseFilter::IGNORE);
-    if (Node* p = label.parent()) p->move_child(&label, p->child_count() - 1);
-}
 
 void HUD::ready() {
     set_layer(2);
@@ -228,7 +196,7 @@ void HUD::show_banner(const std::string& title, const std::string& subtitle) {
 }
 
 void HUD::on_level_up_(int64_t level) {
-    show_banner(hud::fill(I18n::t("¡Nivel %d!"), {std::to_string(level)}), I18n::t("Vida y maná al máximo"));
+    show_banner(strf(I18n::t("¡Nivel %d!"), {std::to_string(level)}), I18n::t("Vida y maná al máximo"));
 }
 
 void HUD::on_quest_completed_(const std::string& quest_id) {
@@ -236,7 +204,7 @@ void HUD::on_quest_completed_(const std::string& quest_id) {
     if (DataRegistry::instance)
         if (auto q = DataRegistry::instance->quests.get(quest_id))
             if (auto g = DataRegistry::instance->quest_givers.get(q->giver))
-                sub = hud::fill(I18n::t("Volvé con %s (%s)"), {I18n::t(g->name), I18n::t(g->title)});
+                sub = strf(I18n::t("Volvé con %s (%s)"), {I18n::t(g->name), I18n::t(g->title)});
     show_banner(I18n::t("¡Misión cumplida!"), sub);
 }
 
@@ -253,18 +221,18 @@ void HUD::on_skill_learned_(const std::string& skill_id) {
             if (GameState::instance->character->bar_skill(skill->tree, k, data->skills) == skill_id) key = k;
     std::string sub;
     if (tree && key > 0)
-        sub = hud::fill(I18n::t("Técnica nueva de la %s · tecla %d"), {I18n::t(tree->title), std::to_string(key)});
+        sub = strf(I18n::t("Técnica nueva de la %s · tecla %d"), {I18n::t(tree->title), std::to_string(key)});
     else
-        sub = hud::fill(I18n::t("Técnica nueva · elegí su tecla en %s → Técnicas"),
+        sub = strf(I18n::t("Técnica nueva · elegí su tecla en %s → Técnicas"),
                         {GuidePages::key_name("talent_window", "T")});
-    show_banner(hud::fill(I18n::t("¡%s!"), {I18n::t(skill->name)}), sub);
+    show_banner(strf(I18n::t("¡%s!"), {I18n::t(skill->name)}), sub);
 }
 
 void HUD::on_loot_(int64_t gold, const ItemPtr& item) {
     Player* p = player.get();
     if (!p) return;
     if (gold > 0) {
-        WorldText::gain(p, hud::fill(I18n::t("+%d de oro"), {std::to_string(gold)}),
+        WorldText::gain(p, strf(I18n::t("+%d de oro"), {std::to_string(gold)}),
                         UiTheme::lightened(UiTheme::GOLD, 0.25f));
         return;
     }
@@ -281,12 +249,12 @@ void HUD::fill_detail_() {
     std::vector<std::string> lines;
     Player* p = player.get();
     if (p && p->combat && p->combat->death_xp_lost > 0)
-        lines.push_back(hud::fill(I18n::t("Perdiste %d de experiencia"), {std::to_string(p->combat->death_xp_lost)}));
+        lines.push_back(strf(I18n::t("Perdiste %d de experiencia"), {std::to_string(p->combat->death_xp_lost)}));
     const bool frost = p && SnowLand::contains(p->global_position());
     if (respawn_left_ > 0.0) {
         const std::string n = std::to_string(std::max(1, shown_second_));
-        lines.push_back(frost ? hud::fill(I18n::t("Volvés al Refugio en %d…"), {n})
-                              : hud::fill(I18n::t("Volvés a la aldea en %d…"), {n}));
+        lines.push_back(frost ? strf(I18n::t("Volvés al Refugio en %d…"), {n})
+                              : strf(I18n::t("Volvés a la aldea en %d…"), {n}));
     } else {
         lines.push_back(frost ? I18n::t("Volvés al Refugio…") : I18n::t("Volvés a la aldea…"));
     }

@@ -11,6 +11,7 @@
 #include "engine/scene/tween.h"
 #include "engine/scene/weak_ref.h"
 #include "engine/ui/control.h"
+#include "game/style/hud_kit.h"
 
 namespace virla {
 
@@ -36,9 +37,9 @@ public:
     static inline std::function<std::unique_ptr<Control>()> make_party_frames;
 
     // A control that fills its parent with a horizontal ribbon fading out at both ends.
-    static std::unique_ptr<Control> _ribbon(Color color, Color edge);
+    static std::unique_ptr<Control> _ribbon(Color color, Color edge) { return hud::ribbon(color, edge); }
     // Turns the label into a centred title that fills its parent.
-    static void _title(Label& label, int size, Color color, Color edge);
+    static void _title(Label& label, int size, Color color, Color edge) { hud::title(label, size, color, edge); }
 
     WorldText* world_text() const { return world_text_; }
     PlayerFrame* player_frame() const { return player_frame_; }

@@ -6,28 +6,22 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "core/rules/character_state.h"
+#include "core/util/format.h"
 #include "engine/anim/skeleton.h"
 #include "engine/render/camera_math.h"
 #include "engine/render/nodes.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/label.h"
 #include "game/character/character_model.h"
-#include "game/hud/hud_kit.h"
+#include "game/style/hud_kit.h"
 #include "game/player/player.h"
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
 #include "game/services/i18n.h"
-#include "game/ui/hud_style.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/hud_style.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
-
-const std::map<std::string, std::string> PlayerFrame::TREE_NAMES = {
-    {"blade", I18n::mark("Virla de la Espada")},
-    {"bow", I18n::mark("Virla del Arco")},
-    {"staff", I18n::mark("Virla del Báculo")},
-    {"axe", I18n::mark("Virla del Hacha")},
-};
 
 namespace {
 
@@ -45,7 +39,7 @@ Skeleton3D* first_skeleton(Node* n) {
 
 }  // namespace
 
-PlayerFrame::PlayerFrame(std::string name) : Control(std::move(name)) {
+PlayerFrame::PlayerFrame(std::string name) : PortraitFrame(std::move(name)) {
     set_mouse_filter(MouseFilter::IGNORE);
     set_position(glm::vec2(8.0f, 6.0f));
     set_size(glm::vec2(PORTRAIT + PLATE_WIDTH, PORTRAIT));
@@ -114,7 +108,7 @@ void PlayerFrame::process(double delta) {
             shown_gold_ = ch->gold;
             auto it = TREE_NAMES.find(path);
             const std::string virla = I18n::t(it == TREE_NAMES.end() ? NO_PATH : it->second);
-            sub_->set_text(hud::fill(I18n::t("%s · %d de oro"), {virla, std::to_string(ch->gold)}));
+            sub_->set_text(strf(I18n::t("%s · %d de oro"), {virla, std::to_string(ch->gold)}));
         }
         if (ch->level != shown_level_) {
             shown_level_ = ch->level;

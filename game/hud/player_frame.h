@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/scene/weak_ref.h"
-#include "game/services/i18n.h"
-#include "engine/ui/control.h"
+#include "game/style/game_names.h"
+#include "game/style/portrait_frame.h"
 
 namespace virla {
 
@@ -17,7 +17,7 @@ class ShaderRect;
 class Skeleton3D;
 class SubViewport;
 
-class PlayerFrame : public Control {
+class PlayerFrame : public PortraitFrame {
 public:
     static constexpr float PORTRAIT = 92.0f;
     static constexpr float PLATE_WIDTH = 168.0f;
@@ -27,9 +27,8 @@ public:
     static constexpr float PHOTO_FOV = 30.0f;
     static constexpr float PHOTO_MARGIN = 1.45f;
     static constexpr float CHIN = 0.1f;
-    static constexpr const char* SHADER = "ui/portrait";
-    static const std::map<std::string, std::string> TREE_NAMES;
-    static inline const std::string NO_PATH = I18n::mark("Sin virla");
+    static constexpr const auto& TREE_NAMES = GameNames::TREES;
+    static constexpr const auto& NO_PATH = GameNames::NO_TREE;
 
     explicit PlayerFrame(std::string name = "PlayerFrame");
     ~PlayerFrame() override;
@@ -37,7 +36,7 @@ public:
     WeakRef<Player> player;
 
     // The live texture of the portrait view.
-    TexturePtr photo() const;
+    TexturePtr photo() const override;
     double photo_wait() const { return wait_; }
     int photos_taken() const { return photos_; }
     Camera3D* photo_camera() const { return camera_; }

@@ -5,18 +5,19 @@
 #include "core/defs/mob_def.h"
 #include "core/defs/quest_def.h"
 #include "core/rules/character_state.h"
+#include "core/util/format.h"
 #include "engine/input/input_event.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
-#include "game/hud/hud_kit.h"
+#include "game/style/hud_kit.h"
 #include "game/hud/minimap.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
 #include "game/services/i18n.h"
 #include "game/ui/quest_dialog.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 #include "game/world/interactables.h"
 
 namespace virla {
@@ -77,14 +78,14 @@ void QuestTracker::refresh() {
         add(I18n::t(quest->name), 15, UiTheme::GOLD);
         if (ch->quests.is_complete(*quest)) {
             auto giver = data->quest_givers.get(quest->giver);
-            add(hud::fill(I18n::t("Cumplida: volvé con %s"), {giver ? I18n::t(giver->name) : quest->giver}), 13,
+            add(strf(I18n::t("Cumplida: volvé con %s"), {giver ? I18n::t(giver->name) : quest->giver}), 13,
                 UiTheme::HUD_TEXT);
         } else {
             auto mob = data->mobs.get(quest->mob);
             std::string who = quest->mob;
             if (mob) who = I18n::t(quest->boss && !mob->boss_name.empty() ? mob->boss_name : mob->name);
             const int64_t done = std::min(ch->quests.progress(id), quest->count);
-            add(hud::fill("%s: %d/%d", {who, std::to_string(done), std::to_string(quest->count)}), 13, UiTheme::HUD_TEXT);
+            add(strf("%s: %d/%d", {who, std::to_string(done), std::to_string(quest->count)}), 13, UiTheme::HUD_TEXT);
         }
     }
     set_visible(col->child_count() > 0);

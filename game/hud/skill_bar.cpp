@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "art/icons/skill_icons.h"
+#include "core/util/format.h"
 #include "engine/render/texture.h"
+#include "art/icons/skill_icons.h"
 #include "core/defs/progression_config.h"
 #include "core/rules/character_state.h"
 #include "core/rules/formulas.h"
@@ -12,7 +13,7 @@
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/label.h"
 #include "engine/ui/style_box.h"
-#include "game/hud/hud_kit.h"
+#include "game/style/hud_kit.h"
 #include "game/player/player.h"
 #include "game/player/player_combat.h"
 #include "game/services/data_registry.h"
@@ -21,10 +22,10 @@
 #include "game/services/i18n.h"
 #include "game/services/sfx.h"
 #include "game/ui/guide_pages.h"
-#include "game/ui/hud_style.h"
+#include "game/style/hud_style.h"
 #include "game/ui/talent_window.h"
 #include "game/ui/touch_controls.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 
@@ -32,35 +33,6 @@ const std::vector<SkillBar::Potion> SkillBar::POTIONS = {
     {"heal_hp", "Q", "potion_hp", 7, I18n::mark("Pociones de vida")},
     {"heal_mp", "E", "potion_mp", 8, I18n::mark("Pociones de maná")},
 };
-
-const std::map<std::string, int> SkillBar::ICONS = {
-    {"whirl_slash", 1},    {"dash_strike", 2},     {"multi_shot", 3},      {"piercing_arrow", 4},
-    {"twin_arrow", 4},     {"astral_bolt", 5},     {"frost_nova", 6},      {"roof_drop", 9},
-    {"split_strike", 9},   {"root_breaker", 9},    {"ember_cross", 10},    {"cat_leap", 11},
-    {"ember_arrow", 12},   {"light_seeds", 13},    {"bramble_knot", 14},   {"rumble_roar", 16},
-    {"wild_roar", 16},     {"mist_edge", 17},      {"kestrel_eye", 18},    {"seed_arrow", 19},
-    {"moon_lance", 20},    {"hearth_heart", 21},   {"blood_frenzy", 21},   {"lunar_blessing", 22},
-    {"arcane_focus", 22},  {"war_cry", 22},        {"tailwind", 22},       {"lumber_cry", 22},
-    {"moon_mend", 23},     {"lick_wounds", 23},    {"serene_spring", 24},  {"light_veil", 25},
-    {"shield_bash", 25},   {"anvil_voice", 25},    {"shield_charge", 25},  {"dawn_spear", 26},
-    {"halo_burst", 27},    {"star_rain", 28},      {"firefly_swarm", 28},  {"steel_whirl", 29},
-    {"timber_spin", 29},   {"wild_spin", 29},      {"thunder_thrust", 30}, {"bear_paw", 31},
-    {"bear_rush", 31},     {"trunk_fall", 32},
-};
-
-const std::map<std::string, std::string> SkillBar::BUFF_TEXT = {
-    {"dmg", I18n::mark("+%s %% de daño")},
-    {"armor_pct", I18n::mark("+%s %% de armadura")},
-    {"move_speed", I18n::mark("+%s %% de velocidad")},
-    {"attack_speed", I18n::mark("+%s %% de velocidad de ataque")},
-    {"crit", I18n::mark("+%s %% de crítico")},
-    {"hp_regen", I18n::mark("+%s de vida por segundo")},
-    {"mp_regen", I18n::mark("+%s de maná por segundo")},
-    {"barrier", I18n::mark("un escudo mágico del %s %% de la vida")},
-};
-
-const std::vector<std::string> SkillBar::BUFF_PERCENT = {"dmg", "armor_pct", "move_speed", "attack_speed", "crit",
-                                                         "barrier"};
 
 namespace {
 
@@ -95,26 +67,6 @@ Color SkillBar::slot_color(double remaining, int icon, bool unusable, double fla
                  static_cast<float>((unusable ? 0.5 : 0.0) + 0.25 * std::clamp(flash, 0.0, 1.0)), 1.0f);
 }
 
-int SkillBar::icon_of(const std::string& skill_id) {
-    auto it = ICONS.find(skill_id);
-    return it == ICONS.end() ? 0 : it->second;
-}
-
-TexturePtr SkillBar::icon_texture(const SkillDef* skill) {
-    static auto* cells = new std::map<int, TexturePtr>();
-    const int index = skill ? icon_of(skill->id) : EMPTY;
-    if (auto it = cells->find(index); it != cells->end()) return it->second;
-    TexturePtr atlas = art::SkillIcons::texture();
-    if (!atlas || atlas->pixels().empty()) atlas = art::SkillIcons::paint();
-    const int cell = art::SkillIcons::CELL;
-    const int x0 = (index % art::SkillIcons::GRID) * cell, y0 = (index / art::SkillIcons::GRID) * cell;
-    auto picture = Texture::create(cell, cell);
-    for (int y = 0; y < cell; ++y)
-        for (int x = 0; x < cell; ++x) picture->set_pixel(x, y, atlas->pixel(x0 + x, y0 + y));
-    cells->emplace(index, picture);
-    return picture;
-}
-
 CanvasMaterialPtr SkillBar::slot_material() {
     auto m = CanvasMaterial::load(SLOT_SHADER);
     m->set_param("icons", CanvasMaterial::Value(art::SkillIcons::texture()));
@@ -130,13 +82,13 @@ void SkillBar::ready() {
     if (p && p->combat) {
         PlayerCombat* c = p->combat;
         c->health_changed.connect(this, [this](int64_t hp, int64_t max) {
-            hp_text_->set_text(hud::fill("%d / %d", {std::to_string(hp), std::to_string(max)}));
-            hp_orb_->tooltip_text = hud::fill(I18n::t("Vida: %d de %d\nSe recupera sola de a poco, también peleando.\nQ: poción de vida."),
+            hp_text_->set_text(strf("%d / %d", {std::to_string(hp), std::to_string(max)}));
+            hp_orb_->tooltip_text = strf(I18n::t("Vida: %d de %d\nSe recupera sola de a poco, también peleando.\nQ: poción de vida."),
                                               {std::to_string(hp), std::to_string(max)});
         });
         c->mana_changed.connect(this, [this](int64_t mp, int64_t max) {
-            mp_text_->set_text(hud::fill("%d / %d", {std::to_string(mp), std::to_string(max)}));
-            mp_orb_->tooltip_text = hud::fill(I18n::t("Maná: %d de %d\nLo gastan las habilidades (1 a 5).\nE: poción de maná."),
+            mp_text_->set_text(strf("%d / %d", {std::to_string(mp), std::to_string(max)}));
+            mp_orb_->tooltip_text = strf(I18n::t("Maná: %d de %d\nLo gastan las habilidades (1 a 5).\nE: poción de maná."),
                                               {std::to_string(mp), std::to_string(max)});
         });
         c->message.connect(this, [this](const std::string& text) { show_toast(text); });
@@ -290,15 +242,15 @@ void SkillBar::assign_slots() {
         s.corner->set_text(s.skill && s.skill->mana_cost > 0 ? std::to_string(s.skill->mana_cost) : "");
         const std::string key = std::to_string(s.key);
         if (s.skill) {
-            std::string tip = hud::fill(I18n::t("%s (tecla %d)"), {s.skill->name, key});
+            std::string tip = strf(I18n::t("%s (tecla %d)"), {s.skill->name, key});
             for (const std::string& line : skill_lines(*s.skill)) tip += "\n" + line;
             s.control->tooltip_text = tip;
         } else if (const SkillDef* locked = c ? c->locked_skill_for_key(s.key) : nullptr) {
-            s.control->tooltip_text = hud::fill(
+            s.control->tooltip_text = strf(
                 I18n::t("Tecla %d: %s, sin aprender.\nSe aprende con el juramento de su virla: %s abre los talentos."),
                 {key, locked->name, GuidePages::key_name("talent_window", "T")});
         } else {
-            s.control->tooltip_text = hud::fill(
+            s.control->tooltip_text = strf(
                 I18n::t("Tecla %d: libre.\nAcá van las técnicas que enseñan los maestros de la aldea y los objetos que caen: se eligen con %s."),
                 {key, GuidePages::key_name("toggle_skills", "H")});
         }
@@ -325,7 +277,7 @@ void SkillBar::count_potions_() {
         s.potions = n;
         s.corner->set_text(std::to_string(n));
         const Potion& def = POTIONS[s.key];
-        s.control->tooltip_text = hud::fill(I18n::t("%s (%s): te quedan %d.\nComparten el enfriamiento."),
+        s.control->tooltip_text = strf(I18n::t("%s (%s): te quedan %d.\nComparten el enfriamiento."),
                                             {I18n::t(def.name), GuidePages::key_name(def.action, def.key),
                                              std::to_string(n)});
     }
@@ -415,17 +367,17 @@ void SkillBar::update_xp_() {
     float fill = 1.0f;
     std::string text;
     if (ch->level >= cfg->max_level) {
-        text = hud::fill(I18n::t("Nivel %d · nivel máximo"), {std::to_string(ch->level)});
+        text = strf(I18n::t("Nivel %d · nivel máximo"), {std::to_string(ch->level)});
     } else {
         fill = std::clamp(static_cast<float>(ch->xp) / static_cast<float>(next), 0.0f, 1.0f);
-        text = hud::fill(I18n::t("Nivel %d · %d / %d de experiencia"),
+        text = strf(I18n::t("Nivel %d · %d / %d de experiencia"),
                          {std::to_string(ch->level), std::to_string(ch->xp), std::to_string(next)});
     }
     xp_label_->set_text(text);
     set_color(xp_, Color(fill, 0.0f, 0.0f, 1.0f));
     bar_mat_->set_param("label_width", static_cast<double>(xp_label_->text_width()));
     const int64_t pct = static_cast<int64_t>(std::llround(100.0 * static_cast<double>(ch->xp) / static_cast<double>(next)));
-    xp_->tooltip_text = hud::fill(I18n::t("Experiencia: %d de %d (%d%%).\nSe gana matando enemigos; los de tu nivel o más dan más."),
+    xp_->tooltip_text = strf(I18n::t("Experiencia: %d de %d (%d%%).\nSe gana matando enemigos; los de tu nivel o más dan más."),
                                   {std::to_string(ch->xp), std::to_string(next), std::to_string(pct)});
 }
 

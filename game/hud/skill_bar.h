@@ -15,6 +15,7 @@
 #include "engine/scene/weak_ref.h"
 #include "engine/ui/control.h"
 #include "engine/ui/canvas.h"
+#include "game/style/skill_text.h"
 
 namespace virla {
 
@@ -30,7 +31,7 @@ public:
     static constexpr float ORB_OVERLAP = 26.0f;
     static constexpr int SKILL_KEYS = 5;
     static constexpr double FLASH_TIME = 0.4;
-    static constexpr int EMPTY = 15;
+    static constexpr int EMPTY = SkillText::EMPTY;
     static constexpr double TOAST_STAY = 1.3;
     static constexpr double TOAST_FADE = 0.45;
     static constexpr double POTION_EVERY = 0.25;
@@ -47,16 +48,14 @@ public:
         std::string name;  // translated when shown
     };
     static const std::vector<Potion> POTIONS;
-    static const std::map<std::string, int> ICONS;
-    static const std::map<std::string, std::string> BUFF_TEXT;
-    static const std::vector<std::string> BUFF_PERCENT;
+    static constexpr const auto& ICONS = SkillText::ICONS;
+    static constexpr const auto& BUFF_TEXT = SkillText::BUFF_TEXT;
+    static constexpr const auto& BUFF_PERCENT = SkillText::BUFF_PERCENT;
 
     static Color slot_color(double remaining, int icon, bool unusable, double flash);
-    static int icon_of(const std::string& skill_id);
-    // The atlas cell of a skill's icon as a picture of its own (null skill: the empty cell).
-    static TexturePtr icon_texture(const SkillDef* skill);
-    // A skill's description lines (the skill bar, the talent window and the item tooltip).
-    static std::vector<std::string> skill_lines(const SkillDef& skill);
+    static int icon_of(const std::string& skill_id) { return SkillText::icon_of(skill_id); }
+    static TexturePtr icon_texture(const SkillDef* skill) { return SkillText::icon_texture(skill); }
+    static std::vector<std::string> skill_lines(const SkillDef& skill) { return SkillText::lines(skill); }
     // The shared material of every action slot (atlas set).
     static CanvasMaterialPtr slot_material();
 

@@ -5,17 +5,18 @@
 #include "core/defs/progression_config.h"
 #include "core/rules/character_state.h"
 #include "core/rules/formulas.h"
+#include "core/util/format.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/label.h"
-#include "game/hud/hud_kit.h"
+#include "game/style/hud_kit.h"
 #include "game/hud/skill_bar.h"
 #include "game/mobs/mob.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
 #include "game/services/i18n.h"
-#include "game/ui/hud_style.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/hud_style.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 
@@ -107,7 +108,7 @@ void TargetFrame::process(double delta) {
     }
     if (mob->hp != shown_hp_) {
         shown_hp_ = mob->hp;
-        numbers_->set_text(hud::fill("%d / %d", {std::to_string(mob->hp), std::to_string(mob->max_hp)}));
+        numbers_->set_text(strf("%d / %d", {std::to_string(mob->hp), std::to_string(mob->max_hp)}));
         const float now = static_cast<float>(mob->hp) / static_cast<float>(std::max<int64_t>(1, mob->max_hp));
         if (now < fraction_) trail_wait_ = TRAIL_DELAY;
         else trail_ = now;

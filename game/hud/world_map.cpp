@@ -13,11 +13,11 @@
 #include "engine/ui/font.h"
 #include "engine/ui/label.h"
 #include "engine/ui/window.h"
-#include "game/hud/hud_kit.h"
+#include "game/style/hud_kit.h"
 #include "game/player/player.h"
 #include "game/services/i18n.h"
 #include "game/ui/guide_pages.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 #include "game/world/interactables.h"
 
 namespace virla {

@@ -17,8 +17,8 @@
 #include "game/services/game_state.h"
 #include "game/services/i18n.h"
 #include "game/services/settings.h"
-#include "game/ui/hud_style.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/hud_style.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 

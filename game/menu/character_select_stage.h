@@ -19,7 +19,7 @@
 #include "engine/anim/clip.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/signal.h"
-#include "game/ui/character_select_stage_fx.h"
+#include "game/vfx/character_select_stage_fx.h"
 
 namespace virla {
 

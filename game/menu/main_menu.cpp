@@ -24,7 +24,7 @@
 #include "game/services/lang.h"
 #include "game/ui/character_creator.h"
 #include "game/ui/language_picker.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 #include "game/net/version_check.h"
 #include "game/ui/update_notice.h"
 #include "game/world/world_pack.h"

@@ -19,7 +19,7 @@
 #include "game/ui/language_picker.h"
 #include "game/ui/options_window.h"
 #include "game/ui/touch_controls.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 

@@ -9,7 +9,7 @@
 #include "core/util/format.h"
 #include "core/util/log.h"
 #include "engine/scene/scene_tree.h"
-#include "game/hud/notices.h"
+#include "game/mobs/notices.h"
 #include "game/mobs/mob.h"
 #include "game/mobs/mob_foe.h"
 #include "game/mobs/mob_net.h"

@@ -18,6 +18,7 @@
 #include "engine/render/nodes.h"
 #include "engine/scene/scene_tree.h"
 #include "game/mobs/mob.h"
+#include "game/mobs/mob_foe.h"
 #include "game/mobs/mob_fx.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
@@ -25,8 +26,6 @@
 #include "game/vfx/point_fx.h"
 #include "game/vfx/pooled_fx.h"
 
-#include "game/player/player.h"
-#include "game/player/player_combat.h"
 
 namespace virla {
 
@@ -50,15 +49,19 @@ std::string lower_(std::string s) {
     return s;
 }
 
+std::optional<MobFoe::Lead> lead_of_(Node3D* p) {
+    auto* foe = dynamic_cast<MobFoe*>(p);
+    return foe ? foe->companion_lead() : std::nullopt;
+}
+
 // The player's facing on the ground.
 glm::vec3 facing_(Node3D* p) {
-    if (auto* pl = dynamic_cast<Player*>(p)) return ground_(pl->forward());
+    if (auto lead = lead_of_(p)) return ground_(lead->facing);
     return ground_(glm::vec3(p->global_transform()[2]));
 }
 
 CombatFx* player_pool_(Node3D* p) {
-    if (auto* pl = dynamic_cast<Player*>(p); pl && pl->combat) return pl->combat->fx;
-    (void)p;
+    if (auto lead = lead_of_(p); lead && lead->effects) return lead->effects;
     return MobFx::instance ? MobFx::instance->pool() : nullptr;
 }
 
@@ -176,7 +179,7 @@ glm::vec3 Companion::spot() const {
 }
 
 Mob* Companion::player_target_() const {
-    if (auto* pl = dynamic_cast<Player*>(player.get())) return pl->target.get();
+    if (auto lead = lead_of_(player.get())) return lead->target;
     return selected_.get();
 }
 

@@ -24,6 +24,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/types.h"
 #include "engine/scene/weak_ref.h"
+#include "game/services/world_areas.h"
 #include "game/vfx/fx_bodies.h"
 
 namespace virla {
@@ -44,7 +45,7 @@ class Mob : public CharacterBody3D {
 public:
     enum class State { IDLE = 0, WANDER = 1, CHASE = 2, ATTACK = 3, RETURN = 4, HIT = 5, DEAD = 6, WARY = 7, FLEE = 8, COWER = 9 };
 
-    static constexpr float SAFE_ZONE_RADIUS = 33.0f;
+    static constexpr float SAFE_ZONE_RADIUS = WorldAreas::VILLAGE_RADIUS;
     static constexpr std::uint32_t LAYER = 4;
     static constexpr std::uint32_t SOLID_LAYER = 1;
     static constexpr float WANDER_RADIUS = 6.0f;

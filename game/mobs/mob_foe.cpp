@@ -4,8 +4,6 @@
 #include "engine/scene/scene_tree.h"
 #include "game/mobs/mob_net.h"
 
-#include "game/player/player.h"
-
 namespace virla::foe {
 
 Node* local_player(const Node* anywhere) {
@@ -17,7 +15,6 @@ Node* local_player(const Node* anywhere) {
 bool can_take_damage(Node* node) {
     if (!node) return false;
     if (auto* f = dynamic_cast<MobFoe*>(node)) return f->can_take_damage();
-    if (auto* p = dynamic_cast<Player*>(node)) return !p->is_dead();
     return false;
 }
 
@@ -27,13 +24,11 @@ void hurt(Node* node, int64_t raw, Node* attacker) {
         f->take_damage(raw, attacker);
         return;
     }
-    if (auto* p = dynamic_cast<Player*>(node)) p->take_damage(raw, attacker);
 }
 
 std::string state_of(Node* node) {
     if (!node) return "";
     if (auto* f = dynamic_cast<MobFoe*>(node)) return f->foe_state();
-    if (auto* p = dynamic_cast<Player*>(node)) return p->state;
     return "";
 }
 

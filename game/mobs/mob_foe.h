@@ -3,10 +3,15 @@
 // anything else that can be hurt. Bodies that want to be hit implement MobFoe; the
 // helpers below also know the local player.
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include <glm/vec3.hpp>
 
 namespace virla {
 
+class CombatFx;
+class Mob;
 class Node;
 
 class MobFoe {
@@ -18,6 +23,16 @@ public:
     virtual std::string foe_state() const { return ""; }
     // The account whose kill a blow of this body is ("" for none).
     virtual std::string account_id() const { return ""; }
+
+    // What a companion at this body's side follows: where the body faces, the effect pool
+    // its blows draw from (null: the mobs' own) and the mob the body is fighting.
+    struct Lead {
+        glm::vec3 facing{0.0f, 0.0f, 1.0f};
+        CombatFx* effects = nullptr;
+        Mob* target = nullptr;
+    };
+    // None for a body that leads no companion.
+    virtual std::optional<Lead> companion_lead() const { return std::nullopt; }
 };
 
 namespace foe {

@@ -5,13 +5,11 @@
 #include "core/util/format.h"
 #include "core/util/log.h"
 #include "engine/scene/scene_tree.h"
-#include "game/hud/notices.h"
+#include "game/mobs/notices.h"
 #include "game/mobs/boss_director.h"
 #include "game/mobs/mob.h"
 #include "game/services/event_bus.h"
 #include "game/services/world_clock.h"
-#include "game/world/birthday_party.h"
-#include "game/world/goose_event.h"
 
 namespace virla {
 
@@ -28,8 +26,7 @@ void MobNight::enter_tree() {
     first_ = true;
     check_in_ = 0.0;
     BossDirector::ensure(this);
-    GooseEvent::ensure(this);
-    BirthdayParty::ensure(this);
+    for (const auto& [name, make] : event_makers) make(this);
     // The banner that tells nightfall and dawn.
     if (!find_child("NightNotice")) make_child<NightNotice>()->night = this;
 }

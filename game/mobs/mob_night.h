@@ -3,6 +3,8 @@
 // region's mobs take their night stats and glow, seasonal species come and go, and
 // a banner says so; at dawn all of it reverses. It also makes sure the boss director
 // and the world events exist.
+#include <functional>
+#include <map>
 #include <string>
 
 #include "engine/scene/node.h"
@@ -12,6 +14,9 @@ namespace virla {
 class MobNight : public Node {
 public:
     static bool active;
+    // The world's events (the goose, the birthday party) by name: each maker runs when a switch
+    // enters the tree, so that every world has them. The events register theirs at start.
+    static inline std::map<std::string, std::function<void(Node* night)>> event_makers;
     static float glow;
 
     static constexpr double FADE = 2.5;

@@ -29,8 +29,8 @@
 #include "game/services/i18n.h"
 #include "game/services/online.h"
 #include "game/services/sfx.h"
-#include "game/ui/debug_overlay.h"
-#include "game/world/snow_land.h"
+#include "game/services/debug_overlay.h"
+#include "game/services/world_areas.h"
 #include "game/vfx/body_fx.h"
 #include "game/vfx/fx_kit.h"
 #include "game/vfx/point_fx.h"
@@ -147,7 +147,7 @@ void Player::refresh_attack_speed_() {
 bool Player::is_dead() const { return (model && model->is_dead()) || (combat && combat->respawning()); }
 
 glm::vec3 Player::respawn_point() const {
-    return SnowLand::respawn_point(global_position(), PlayerCombat::RESPAWN_POINT);
+    return WorldAreas::respawn_point(global_position(), PlayerCombat::RESPAWN_POINT);
 }
 
 bool Player::in_safe_zone() const { return Mob::is_safe(global_position()); }
@@ -224,6 +224,10 @@ void Player::aim_at_focus() {
 }
 
 bool Player::can_take_damage() const { return combat && !combat->respawning() && !is_dead(); }
+
+std::optional<MobFoe::Lead> Player::companion_lead() const {
+    return Lead{forward(), combat ? combat->fx : nullptr, target.get()};
+}
 
 std::string Player::account_id() const { return Online::get().account_id(); }
 

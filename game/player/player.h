@@ -111,6 +111,7 @@ public:
     // MobFoe (what mob blows reach)
     bool can_take_damage() const override;
     std::string foe_state() const override { return state; }
+    std::optional<Lead> companion_lead() const override;
     // The local account, whose kill a blow of this player is.
     std::string account_id() const override;
 

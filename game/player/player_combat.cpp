@@ -24,7 +24,7 @@
 #include "game/services/i18n.h"
 #include "game/services/online.h"
 #include "game/services/sfx.h"
-#include "game/ui/debug_overlay.h"
+#include "game/services/debug_overlay.h"
 #include "game/vfx/body_fx.h"
 #include "game/vfx/fx_kit.h"
 #include "game/vfx/point_fx.h"

@@ -19,10 +19,10 @@
 #include "game/services/i18n.h"
 #include "game/services/online.h"
 #include "game/services/sfx.h"
-#include "game/ui/guide_pages.h"
+#include "game/services/key_names.h"
 #include "game/vfx/body_fx.h"
 #include "game/vfx/fx_kit.h"
-#include "game/vfx/player_projectile.h"
+#include "game/player/player_projectile.h"
 #include "game/vfx/point_fx.h"
 #include "game/player/player_math.h"
 
@@ -131,12 +131,12 @@ void PlayerCombat::skill_key_(int key) {
     }
     if (const SkillDef* locked = locked_skill_for_key(key)) {
         say(strf(I18n::t("%s se aprende con el juramento de la virla (%s)"),
-                 {I18n::t(locked->name), GuidePages::key_name("talent_window", "T")}));
+                 {I18n::t(locked->name), KeyNames::of("talent_window", "T")}));
         play_sound("error");
         return;
     }
     say(strf(I18n::t("Tecla %d libre: las técnicas se eligen con %s"),
-             {static_cast<int64_t>(key), GuidePages::key_name("toggle_skills", "H")}));
+             {static_cast<int64_t>(key), KeyNames::of("toggle_skills", "H")}));
 }
 
 void PlayerCombat::use_skill(const SkillDef* skill) {

@@ -3,6 +3,12 @@
 // and environment, the weather with its rain and fog banks, ground mist, the village's night
 // lights, ambience sound, the pond, butterflies, fireflies and falling leaves.
 #include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "game/scenery/placed_prop.h"
 
 namespace virla {
 
@@ -35,9 +41,17 @@ struct Atmosphere {
     Fireflies* pond_fireflies = nullptr;
     FallingLeaves* leaves = nullptr;
 
+    // Where the region's props and pond lie: the lights, leaves and butterflies follow them.
+    struct Layout {
+        const std::vector<PlacedProp>* village = nullptr;
+        const std::vector<PlacedProp>* forest = nullptr;
+        glm::vec3 pond_center{0.0f};
+        glm::vec2 pond_radii{0.0f};
+    };
+
     // Adds it under the region root, wired to the root's light "Sol", environment "Ambiente"
     // and village "Aldea" (the world clock and weather arguments are read as it runs).
-    static Atmosphere add_to(Node3D* region);
+    static Atmosphere add_to(Node3D* region, const Layout& layout);
 };
 
 }  // namespace virla

@@ -17,7 +17,7 @@
 #include "game/scenery/weather_matter.h"
 #include "game/services/data_registry.h"
 #include "game/services/world_clock.h"
-#include "game/ui/debug_overlay.h"
+#include "game/services/debug_overlay.h"
 
 namespace virla {
 

@@ -8,7 +8,7 @@
 #include "core/util/log.h"
 #include "engine/io/files.h"
 #include "engine/platform/platform.h"
-#include "game/world/world_pack.h"
+#include "game/services/pack_mount.h"
 
 namespace virla {
 
@@ -19,7 +19,7 @@ DataRegistry* DataRegistry::instance = nullptr;
 DataRegistry::DataRegistry()
     : translate_([](const std::string& s) { return s; }),
       asset_exists_([](const std::string& p) { return Resources::exists(p); }),
-      pack_available_([] { return WorldPack::available(); }) {}
+      pack_available_([] { return PackMount::available(); }) {}
 
 bool DataRegistry::asset_exists(const std::string& path) const { return asset_exists_(path); }
 

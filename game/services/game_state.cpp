@@ -13,7 +13,7 @@
 #include "core/util/format.h"
 #include "core/util/log.h"
 #include "engine/scene/scene_tree.h"
-#include "game/net/cloud_saves.h"
+#include "game/services/cloud_saves.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
 #include "game/services/i18n.h"

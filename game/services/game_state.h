@@ -19,6 +19,7 @@
 #include "engine/scene/node.h"
 #include "game/services/i18n.h"
 #include "game/services/save_slots.h"
+#include "game/services/world_areas.h"
 
 namespace virla {
 
@@ -50,7 +51,7 @@ public:
 
     static constexpr double AUTOSAVE_EVERY = 120.0;
     // The mobs' safe-zone radius around the world origin.
-    static constexpr double VILLAGE_RADIUS = 33.0;
+    static constexpr double VILLAGE_RADIUS = WorldAreas::VILLAGE_RADIUS;
     static constexpr const char* REGION = "scenes/world/region_01";
     static constexpr const char* MENU = "scenes/ui/main_menu";
     static constexpr std::array<Appearance, 1> APPEARANCES = {{{"gatito", I18n::mark("Gatito"), "game/player/player"}}};

@@ -8,7 +8,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
 #include "game/services/settings.h"
-#include "game/ui/debug_overlay.h"
+#include "game/services/debug_overlay.h"
 
 namespace virla {
 

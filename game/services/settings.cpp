@@ -13,7 +13,7 @@
 #include "engine/io/files.h"
 #include "engine/platform/platform.h"
 #include "game/services/i18n.h"
-#include "game/ui/touch_controls.h"
+#include "game/services/touch_input.h"
 
 namespace virla {
 
@@ -276,7 +276,7 @@ void Settings::load_settings() {
     keys.clear();
     ConfigFile& file = ConfigFile::shared(path);
     if (!read_file(file)) {
-        if (TouchControls::wanted()) {
+        if (TouchInput::wanted()) {
             *find_value_("quality") = std::string("baja");
             *find_value_("shadows") = false;
         }

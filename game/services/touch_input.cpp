@@ -5,9 +5,18 @@
 #include <glm/geometric.hpp>
 
 #include "engine/input/input.h"
-#include "game/ui/touch_controls.h"
+#include "engine/platform/launch_args.h"
 
 namespace virla {
+
+bool TouchInput::wanted() {
+#if defined(__ANDROID__)
+    return true;
+#else
+    // Desktop builds (and the web build until it can ask the browser) decide by the argument alone.
+    return LaunchArgs::value("touch") == "1";
+#endif
+}
 
 namespace {
 void send(const InputEvent& e) { Input::instance().parse_input_event(e); }
@@ -21,7 +30,7 @@ TouchInput::TouchInput() : Node("TouchInput") {
 }
 
 void TouchInput::ready() {
-    const bool on = TouchControls::wanted();
+    const bool on = wanted();
     set_process(on);
     set_process_unhandled_input(on);
 }

@@ -16,6 +16,10 @@ public:
     static constexpr float LONG_PRESS_SLACK = 14.0f;   // pixels it may drift meanwhile
     static constexpr float PAN_PER_PIXEL = 0.012f;     // pan units per sideways pixel
 
+    // True on the phone build, in a phone's browser on the web build, or with the
+    // launch argument "touch=1"; false otherwise. The one test of touch play.
+    static bool wanted();
+
     TouchInput();
 
     // Distance between the two fingers when exactly two are down, else 0.

@@ -11,7 +11,7 @@
 #include "core/util/log.h"
 #include "engine/scene/scene_tree.h"
 #include "game/services/i18n.h"
-#include "game/ui/debug_overlay.h"
+#include "game/services/debug_overlay.h"
 
 namespace virla {
 

@@ -8,7 +8,7 @@
 #include "core/rules/talents.h"
 #include "core/util/log.h"
 #include "game/services/data_registry.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 

@@ -11,7 +11,7 @@
 #include "core/rules/item_instance.h"
 #include "game/services/game_state.h"
 #include "game/services/i18n.h"
-#include "game/hud/player_frame.h"
+#include "game/style/game_names.h"
 
 namespace virla {
 
@@ -118,8 +118,8 @@ std::string CatalogLists::family_title(const std::string& tree) {
     if (tree.empty()) return I18n::t(ANY_PATH);
     auto family = FAMILIES.find(tree);
     if (family == FAMILIES.end()) return I18n::t("Otros sets");
-    auto name = PlayerFrame::TREE_NAMES.find(tree);
-    return (name != PlayerFrame::TREE_NAMES.end() ? I18n::t(name->second) : I18n::t("Otros")) + " · " +
+    auto name = GameNames::TREES.find(tree);
+    return (name != GameNames::TREES.end() ? I18n::t(name->second) : I18n::t("Otros")) + " · " +
            I18n::t(family->second);
 }
 

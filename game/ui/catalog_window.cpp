@@ -30,7 +30,7 @@
 #include "game/ui/inventory_window.h"
 #include "game/ui/item_tooltip.h"
 #include "game/ui/try_on_view.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 #include "game/world/interactables.h"
 
 namespace virla {

@@ -16,9 +16,9 @@
 #include "game/services/data_registry.h"
 #include "game/services/game_state.h"
 #include "game/services/i18n.h"
-#include "game/ui/drawn_icons.h"
+#include "game/style/drawn_icons.h"
 #include "game/ui/touch_controls.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 

@@ -23,16 +23,11 @@
 #include "game/services/i18n.h"
 #include "game/services/lang.h"
 #include "game/ui/guide_pages.h"
-#include "game/hud/player_frame.h"
+#include "game/style/portrait_frame.h"
 #include "game/ui/item_tooltip.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
-
-const std::map<std::string, std::string> CharacterWindow::ATTR_NAMES = {
-    {"str", I18n::mark("Ataque")}, {"def", I18n::mark("Defensa")}, {"agi", I18n::mark("Agilidad")},
-    {"vit", I18n::mark("Vida")},   {"ene", I18n::mark("Magia")},
-};
 
 const std::map<std::string, std::string> CharacterWindow::SEX_NAMES = {
     {"macho", I18n::mark("Gato")},
@@ -83,11 +78,6 @@ CharacterWindow::CharacterWindow() : WindowLayer("CharacterWindow", LAYER) { can
 
 std::string CharacterWindow::_num(double value) {
     return Lang::instance ? Lang::instance->num(value, 2) : Lang::format_number(value, 2, "es");
-}
-
-std::string CharacterWindow::attr_name(const std::string& attr) {
-    auto it = ATTR_NAMES.find(attr);
-    return it != ATTR_NAMES.end() ? I18n::t(it->second) : attr;
 }
 
 std::string CharacterWindow::attribute_help(const std::string& attr) {
@@ -143,7 +133,7 @@ void CharacterWindow::build_() {
 
     auto* header = column->make_child<HBoxContainer>("Header");
     header->set_separation(10);
-    auto* portrait = header->make_child<ShaderRect>("Portrait", CanvasMaterial::load(PlayerFrame::SHADER));
+    auto* portrait = header->make_child<ShaderRect>("Portrait", CanvasMaterial::load(PortraitFrame::SHADER));
     portrait->set_custom_minimum_size(glm::vec2(PORTRAIT));
     portrait->set_size_flags_vertical(SIZE_SHRINK_CENTER);
     portrait->set_mouse_filter(MouseFilter::IGNORE);
@@ -293,14 +283,14 @@ void CharacterWindow::refresh() {
     CharacterState* c = character();
     const ProgressionConfig* p = cfg();
     if (!c || !p) return;
-    if (PlayerFrame* f = frame.get()) portrait_->material->set_param("photo", CanvasMaterial::Value(f->photo()));
+    if (PortraitFrame* f = frame.get()) portrait_->material->set_param("photo", CanvasMaterial::Value(f->photo()));
     medal_->set_text(std::to_string(c->level));
     name_->set_text(c->name.empty() ? I18n::t("Sin nombre") : c->name);
     auto sex = SEX_NAMES.find(c->sex);
     sub_->set_text(strf(I18n::t("%s · Nivel %d"), {I18n::t(sex != SEX_NAMES.end() ? sex->second : "Gato"), c->level}));
     const std::string main = c->main_path();
-    auto tree = PlayerFrame::TREE_NAMES.find(main);
-    tree_->set_text(!main.empty() && tree != PlayerFrame::TREE_NAMES.end()
+    auto tree = GameNames::TREES.find(main);
+    tree_->set_text(!main.empty() && tree != GameNames::TREES.end()
                         ? I18n::t(tree->second)
                         : strf(I18n::t("Sin virla: elegila en %s"), {GuidePages::key_name("talent_window", "T")}));
     if (c->level >= p->max_level) {

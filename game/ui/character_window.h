@@ -8,13 +8,14 @@
 
 #include "engine/scene/weak_ref.h"
 #include "engine/ui/window.h"
+#include "game/style/game_names.h"
 
 namespace virla {
 
 class Button;
 class ColorRect;
 class Player;
-class PlayerFrame;
+class PortraitFrame;
 class ShaderRect;
 class RichTextLabel;
 
@@ -27,14 +28,14 @@ public:
     static constexpr float PORTRAIT = 64.0f;
     static constexpr int SHIFT_POINTS = 5;
     static constexpr std::array<const char*, 5> ATTR_ORDER = {"str", "def", "agi", "vit", "ene"};
-    static const std::map<std::string, std::string> ATTR_NAMES;
+    static constexpr const auto& ATTR_NAMES = GameNames::ATTRS;
     static const std::map<std::string, std::string> SEX_NAMES;
 
     CharacterWindow();
 
     WeakRef<Player> player;
     // The HUD's player frame whose photo the portrait shows.
-    WeakRef<PlayerFrame> frame;
+    WeakRef<PortraitFrame> frame;
     // Whether the window is now open; after opening and after closing.
     Signal<bool> toggled;
 
@@ -45,7 +46,7 @@ public:
     static std::string attribute_help(const std::string& attr);
     static std::string _num(double value);
     // An attribute's translated name ("Ataque" fallback for a missing id when asked).
-    static std::string attr_name(const std::string& attr);
+    static std::string attr_name(const std::string& attr) { return GameNames::attr(attr); }
 
     // Spends one point, or SHIFT_POINTS with shift; how many were spent.
     int64_t spend(const std::string& attr, bool shift);

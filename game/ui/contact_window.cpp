@@ -17,7 +17,7 @@
 #include "game/services/lang.h"
 #include "game/ui/character_creator.h"
 #include "game/ui/touch_controls.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 #ifndef VIRLA_CONTACT_HOST
 #define VIRLA_CONTACT_HOST ""

@@ -22,7 +22,7 @@
 #include "game/ui/guide_pages.h"
 #include "game/ui/language_picker.h"
 #include "game/ui/options_window.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 

@@ -9,7 +9,7 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/rich_text.h"
 #include "game/services/i18n.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include <SDL_keyboard.h>
 
 #include "art/art_registry.h"
 #include "core/defs/mob_def.h"
@@ -22,10 +21,10 @@
 #include "game/services/i18n.h"
 #include "game/services/lang.h"
 #include "game/ui/catalog_lists.h"
-#include "game/hud/player_frame.h"
+#include "game/style/game_names.h"
 #include "game/ui/admin_panel.h"
 #include "game/ui/talent_window.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 
@@ -223,31 +222,7 @@ const std::map<std::string, GuidePages::Hint> GuidePages::HINTS = {
      {I18n::mark("De vuelta en la aldea. Tomá pociones a tiempo: {key:potion_hp} y {key:potion_mp}."), "combate"}},
 };
 
-const std::vector<std::pair<KeyCode, std::string>> GuidePages::KEY_NAMES = {
-    {key::SPACE, I18n::mark("Espacio")}, {key::ESCAPE, "Esc"},     {key::LSHIFT, "Shift"}, {key::RSHIFT, "Shift"},
-    {key::LALT, "Alt"},                  {key::RALT, "Alt"},       {key::TAB, "Tab"},      {key::LCTRL, "Ctrl"},
-    {key::RCTRL, "Ctrl"},                {key::ENTER, "Enter"},    {key::KP_ENTER, "Enter"},
-};
-
-const std::vector<std::pair<MouseButton, std::string>> GuidePages::MOUSE_NAMES = {
-    {MouseButton::LEFT, I18n::mark("Clic izquierdo")},   {MouseButton::RIGHT, I18n::mark("Clic derecho")},
-    {MouseButton::MIDDLE, I18n::mark("Botón del medio")}, {MouseButton::WHEEL_UP, I18n::mark("Rueda")},
-    {MouseButton::WHEEL_DOWN, I18n::mark("Rueda")},
-};
-
 namespace {
-
-std::string name_of_key(const InputBinding& b) {
-    const KeyCode code = b.key_code();
-    for (const auto& [k, name] : GuidePages::KEY_NAMES)
-        if (b.physical != 0 && k == code) return I18n::t(name);
-    if (b.physical != 0) return virla::key_name(b.physical);
-    // A logical key alone: the system's name of that key.
-    if (b.keycode == SDLK_SPACE) return I18n::t("Espacio");
-    if (b.keycode > 32 && b.keycode < 127)
-        return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(b.keycode))));
-    return SDL_GetKeyName(static_cast<SDL_Keycode>(b.keycode));
-}
 
 // Replaces every match of a pattern with what `fn` makes of it.
 std::string replace_each(const std::string& text, const std::regex& re,
@@ -296,24 +271,6 @@ TexturePtr small_icon(const TexturePtr& big, int side) {
 std::string number(double v) { return Lang::instance ? Lang::instance->num(v) : Lang::format_number(v, 2, "es"); }
 
 }  // namespace
-
-std::string GuidePages::key_name(const std::string& action, const std::string& fallback) {
-    const std::string none = fallback.empty() ? action : fallback;
-    const InputMap& map = InputMap::instance();
-    if (!map.has_action(action)) return none;
-    for (const InputBinding& b : map.action_events(action)) {
-        if (b.is_mouse()) {
-            for (const auto& [button, name] : MOUSE_NAMES)
-                if (button == b.button) return I18n::t(name);
-            return I18n::t("Botón");
-        }
-        if (b.is_key()) {
-            std::string name = name_of_key(b);
-            if (!name.empty()) return name;
-        }
-    }
-    return none;
-}
 
 std::string GuidePages::translated(const std::string& text) {
     std::string out;
@@ -489,8 +446,8 @@ std::string GuidePages::set_section() {
         if (tree.empty()) {
             family = I18n::t(CatalogLists::ANY_PATH);
         } else if (auto f = CatalogLists::FAMILIES.find(tree); f != CatalogLists::FAMILIES.end()) {
-            auto n = PlayerFrame::TREE_NAMES.find(tree);
-            family = (n != PlayerFrame::TREE_NAMES.end() ? I18n::t(n->second) : I18n::t("Otros")) + " (" +
+            auto n = GameNames::TREES.find(tree);
+            family = (n != GameNames::TREES.end() ? I18n::t(n->second) : I18n::t("Otros")) + " (" +
                      I18n::t(f->second) + ")";
         } else {
             family = I18n::t("Otros");

@@ -10,6 +10,7 @@
 #include "engine/input/input_event.h"
 #include "engine/input/keys.h"
 #include "engine/render/texture.h"
+#include "game/services/key_names.h"
 
 namespace virla {
 
@@ -37,16 +38,15 @@ public:
     // Mob id -> tip (marked), in the order of the mobs.
     static const std::vector<std::pair<std::string, std::string>> MOB_TIPS;
     static const std::map<std::string, Hint> HINTS;
-    static const std::vector<std::pair<KeyCode, std::string>> KEY_NAMES;
-    static const std::vector<std::pair<MouseButton, std::string>> MOUSE_NAMES;
+    static constexpr const auto& KEY_NAMES = KeyNames::KEYS;
+    static constexpr const auto& MOUSE_NAMES = KeyNames::MOUSE;
     static constexpr const char* ICONS = "res://assets/third_party/murvelotan_rpg_items/icons/%s.png";
     static const char* const ADMIN_LINE;
 
-    // The display name of the first key or mouse button bound to the action: its key (a
-    // name from KEY_NAMES, else the system's key name) or its mouse button ("Botón" for
-    // one without a name). The fallback when the action is missing or has nothing bound,
-    // or the action's own name when the fallback is empty.
-    static std::string key_name(const std::string& action, const std::string& fallback = "");
+    // The display name of what the action is bound to (see KeyNames::of).
+    static std::string key_name(const std::string& action, const std::string& fallback = "") {
+        return KeyNames::of(action, fallback);
+    }
     // Replaces every placeholder of a (translated) guide or hint text.
     static std::string fill(const std::string& text);
     // A page body translated line by line, keeping the heading and list tags.

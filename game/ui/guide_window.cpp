@@ -18,7 +18,7 @@
 #include "game/services/settings.h"
 #include "game/ui/guide_pages.h"
 #include "game/ui/hints.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 

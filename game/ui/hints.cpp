@@ -24,7 +24,7 @@
 #include "game/services/i18n.h"
 #include "game/services/settings.h"
 #include "game/ui/guide_pages.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 #include "game/world/interactables.h"
 #include "game/world/loot_drop.h"
 #include "game/world/shader_warmup.h"

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include "game/ui/guide_pages.h"
 #include "game/ui/item_tooltip.h"
-#include "game/hud/player_frame.h"
+#include "game/style/game_names.h"
 #include "game/ui/character_window.h"
 
 namespace virla {
@@ -190,17 +190,17 @@ std::string InventoryActions::why_text(const std::string& code, const ItemDef& i
     if (code == Techniques::ERR_TREE_POINTS) {
         const std::string key = GuidePages::key_name("talent_window", "T");
         if (character_->points_in_tree(item.tree) <= 0) {
-            auto tree = PlayerFrame::TREE_NAMES.find(item.tree);
+            auto tree = GameNames::TREES.find(item.tree);
             return strf(I18n::t("%s pide el juramento de la %s (talentos, %s)"),
-                        {name, tree == PlayerFrame::TREE_NAMES.end() ? item.tree : I18n::t(tree->second), key});
+                        {name, tree == GameNames::TREES.end() ? item.tree : I18n::t(tree->second), key});
         }
         std::string where;
         if (data_->talents && !item.teaches_path.empty()) {
             if (auto p = data_->talents->path(item.teaches_path)) where = p->name;
         }
         if (where.empty()) {
-            auto tree = PlayerFrame::TREE_NAMES.find(item.tree);
-            where = tree == PlayerFrame::TREE_NAMES.end() ? item.tree : I18n::t(tree->second);
+            auto tree = GameNames::TREES.find(item.tree);
+            where = tree == GameNames::TREES.end() ? item.tree : I18n::t(tree->second);
         }
         return strf(I18n::t("%s pide %d puntos en %s (talentos, %s)"),
                     {name, Techniques::path_points(item), where, key});

@@ -24,7 +24,7 @@
 #include "game/services/online.h"
 #include "game/ui/inventory_window.h"
 #include "game/ui/item_tooltip.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 #include "game/world/interactables.h"
 #include "game/world/loot_drop.h"
 

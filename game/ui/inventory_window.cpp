@@ -25,9 +25,9 @@
 #include "game/services/game_state.h"
 #include "game/services/i18n.h"
 #include "game/ui/guide_pages.h"
-#include "game/ui/item_icons.h"
+#include "game/style/item_icons.h"
 #include "game/ui/item_tooltip.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 #include "game/world/interactables.h"
 
 namespace virla {

@@ -15,6 +15,7 @@
 #include "core/rules/inventory_drops.h"
 #include "engine/scene/weak_ref.h"
 #include "engine/ui/window.h"
+#include "game/style/item_icons.h"
 #include "game/ui/inventory_actions.h"
 
 namespace virla {
@@ -41,8 +42,8 @@ public:
     static constexpr float EQUIP_HEIGHT = 218.0f;
     static constexpr float SIDE_GAP = 12.0f;
     static inline const Color UPGRADE_COLOR{1.0f, 0.82f, 0.3f, 1.0f};
-    static constexpr const char* ICON_PATH = "assets/game/icons/%s.png";
-    static constexpr const char* ICON_DIR = "assets/third_party/murvelotan_rpg_items/icons/";
+    static constexpr const char* ICON_PATH = ItemIcons::ICON_PATH;
+    static constexpr const char* ICON_DIR = ItemIcons::ICON_DIR;
     static constexpr const char* COIN = "assets/third_party/murvelotan_rpg_items/icons/Coin.png";
 
     struct SlotPlace {

@@ -18,9 +18,9 @@
 #include "game/services/i18n.h"
 #include "game/services/lang.h"
 #include "game/ui/inventory_window.h"
-#include "game/hud/skill_bar.h"
+#include "game/style/skill_text.h"
 #include "game/ui/character_window.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 #include "game/world/loot_drop.h"
 
 namespace virla {
@@ -165,7 +165,7 @@ std::vector<std::string> ItemTooltip::technique_lines(const ItemDef& item, const
     auto skill = DataRegistry::instance->skills.get(item.teaches);
     if (!skill) return out;
     out.push_back(note(UiTheme::TEXT_STAT, strf(I18n::t("Enseña %s"), {"[b]" + skill->name + "[/b]"})));
-    for (const std::string& line : SkillBar::skill_lines(*skill)) out.push_back(note(UiTheme::INK_SOFT, line));
+    for (const std::string& line : SkillText::lines(*skill)) out.push_back(note(UiTheme::INK_SOFT, line));
     if (c.knows_skill(cfg(), item.teaches)) {
         out.push_back(note(UiTheme::TEXT_GOOD, I18n::t("Ya la sabés")));
         return out;

@@ -13,7 +13,7 @@
 #include "game/ui/character_window.h"
 #include "game/ui/inventory_window.h"
 #include "game/ui/item_tooltip.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 

@@ -24,11 +24,11 @@
 #include "art/art_registry.h"
 #include "game/ui/character_window.h"
 #include "game/ui/guide_pages.h"
-#include "game/hud/skill_bar.h"
+#include "game/style/skill_text.h"
 #include "game/ui/inventory_actions.h"
 #include "game/ui/item_tooltip.h"
 #include "game/ui/talent_window.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 #include "game/world/loot_drop.h"
 
 namespace virla {
@@ -173,7 +173,7 @@ void TalentWindow::build_techniques_(VBoxContainer* column) {
             auto* line = row->make_child<HBoxContainer>("Line");
             line->set_separation(6);
             line->set_mouse_filter(MouseFilter::IGNORE);
-            auto* icon = line->make_child<TextureRect>("Icon", SkillBar::icon_texture(s));
+            auto* icon = line->make_child<TextureRect>("Icon", SkillText::icon_texture(s));
             icon->set_expand(true);
             icon->set_custom_minimum_size(glm::vec2(30.0f));
             icon->set_mouse_filter(MouseFilter::IGNORE);
@@ -239,7 +239,7 @@ void TalentWindow::row_hover_(Row* row, bool entered) {
     const SkillDef& s = *row->skill;
     std::vector<std::string> lines;
     lines.push_back(strf("[b][font_size=16][color=#%s]%s[/color][/font_size][/b]", {UiTheme::hex(UiTheme::WOOD_DARK), s.name}));
-    for (const auto& l : SkillBar::skill_lines(s)) lines.push_back(colour(UiTheme::INK_SOFT, l));
+    for (const auto& l : SkillText::lines(s)) lines.push_back(colour(UiTheme::INK_SOFT, l));
     lines.push_back("");
     if (c->knows_skill(*cfg, s.id)) {
         lines.push_back(colour(UiTheme::TEXT_GOOD, strf(I18n::t("La sabés. Los botones 1 a 5 la ponen en esa tecla de la "
@@ -263,7 +263,7 @@ DragData TalentWindow::drag_row(const std::string& tree, const std::string& skil
     auto s = skills().get(skill_id);
     if (!c || !cfg || !s || !c->knows_skill(*cfg, skill_id)) return {};
     if (tooltip_) tooltip_->hide();
-    auto preview = std::make_unique<TextureRect>("Preview", SkillBar::icon_texture(s.get()));
+    auto preview = std::make_unique<TextureRect>("Preview", SkillText::icon_texture(s.get()));
     preview->set_expand(true);
     preview->set_size(glm::vec2(40.0f));
     preview->set_position(glm::vec2(-20.0f));
@@ -360,7 +360,7 @@ void TalentWindow::refresh_techniques_() {
             TextureRect* icon = h.strip[static_cast<std::size_t>(k - 1)];
             const std::string sid = c->bar_skill(id, k, data->skills);
             auto s = sid.empty() ? nullptr : data->skills.get(sid);
-            icon->set_texture(SkillBar::icon_texture(s.get()));
+            icon->set_texture(SkillText::icon_texture(s.get()));
             icon->set_modulate(s && !c->knows_skill(*cfg, sid) ? TalentWindow::DIMMED : Color(1.0f));
             icon->tooltip_text = s ? strf(I18n::t("Tecla %d %s: %s.\nClic derecho: dejarla libre."),
                                           {k, weapon_phrase(id), s->name})

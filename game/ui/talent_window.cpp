@@ -29,10 +29,10 @@
 #include "game/services/lang.h"
 #include "game/ui/character_window.h"
 #include "game/ui/guide_pages.h"
-#include "game/hud/player_frame.h"
+#include "game/style/game_names.h"
 #include "game/ui/inventory_window.h"
 #include "game/ui/item_tooltip.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 
@@ -512,8 +512,8 @@ void TalentWindow::refresh() {
     const int64_t free = c->free_talent_points(*cfg);
     points_->set_text(strf(I18n::t("Puntos de talento: %d"), {free}));
     points_->set_font_color(free > 0 ? UiTheme::TEXT_GOLD : UiTheme::TEXT_MUTED);
-    auto name = PlayerFrame::TREE_NAMES.find(c->path);
-    sworn_->set_text(name != PlayerFrame::TREE_NAMES.end() ? I18n::t(name->second) : I18n::t(PlayerFrame::NO_PATH));
+    auto name = GameNames::TREES.find(c->path);
+    sworn_->set_text(name != GameNames::TREES.end() ? I18n::t(name->second) : I18n::t(GameNames::NO_TREE));
     if (!chooser_) {
         back_->hide();
         return;

@@ -11,8 +11,9 @@
 #include "engine/ui/font.h"
 #include "engine/ui/label.h"
 #include "game/player/player.h"
+#include "game/services/touch_input.h"
 #include "game/services/i18n.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 
@@ -55,14 +56,7 @@ std::string capital(const std::string& s) {
 
 }  // namespace
 
-bool TouchControls::wanted() {
-#if defined(__ANDROID__)
-    return true;
-#else
-    // Desktop builds (and the web build until it can ask the browser) decide by the argument alone.
-    return LaunchArgs::value("touch") == "1";
-#endif
-}
+bool TouchControls::wanted() { return TouchInput::wanted(); }
 
 glm::vec2 TouchControls::stick_vector(glm::vec2 offset, float radius, float dead_zone) {
     const glm::vec2 raw = offset / radius;

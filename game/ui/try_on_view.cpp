@@ -23,7 +23,7 @@
 #include "game/player/player.h"
 #include "game/player/player_combat.h"
 #include "game/services/game_state.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 

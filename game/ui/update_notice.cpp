@@ -9,7 +9,7 @@
 #include "game/services/i18n.h"
 #include "game/ui/character_creator.h"
 #include "game/ui/touch_controls.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 

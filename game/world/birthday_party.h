@@ -16,6 +16,8 @@ public:
 
     // The party under `parent`, made when none exists.
     static BirthdayParty* ensure(Node* parent);
+    // Makes sure every night switch brings one into its world.
+    static void install();
 
 protected:
     void enter_tree() override { instance = this; }

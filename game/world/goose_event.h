@@ -16,6 +16,8 @@ public:
 
     // The event under `parent`, made when none exists.
     static GooseEvent* ensure(Node* parent);
+    // Makes sure every night switch brings one into its world.
+    static void install();
     // In the phases pause, waves, boss and won.
     bool is_running() const { return false; }
 

@@ -17,7 +17,7 @@
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
 #include "game/services/i18n.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 #include "game/vfx/fx_kit.h"
 #include "game/world/loot_drop.h"
 #include "game/world/npc_character.h"

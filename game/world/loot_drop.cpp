@@ -16,23 +16,10 @@
 
 namespace virla::world {
 
-const std::array<std::pair<std::string_view, Color>, 4> LootDrop::RARITY_COLORS = {{
-    {"common", {0.95f, 0.95f, 0.95f, 1.0f}},
-    {"magic", {0.4f, 0.6f, 1.0f, 1.0f}},
-    {"rare", {1.0f, 0.8f, 0.25f, 1.0f}},
-    {"legendary", {1.0f, 0.42f, 0.04f, 1.0f}},
-}};
 const std::map<std::string, float, std::less<>> LootDrop::BEAM_HEIGHT = {
     {"magic", 3.0f}, {"rare", 4.5f}, {"legendary", 9.0f}};
-const std::map<std::string, Color, std::less<>> LootDrop::TREE_COLORS = {
-    {"blade", {1.0f, 0.56f, 0.26f, 1.0f}},
-    {"bow", {0.45f, 0.95f, 0.5f, 1.0f}},
-    {"staff", {0.72f, 0.52f, 1.0f, 1.0f}},
-    {"axe", {0.95f, 0.4f, 0.22f, 1.0f}}};
 const std::map<std::string, std::string, std::less<>> LootDrop::TECHNIQUE_OBJECTS = {
     {"blade", "una Hoja Mellada"}, {"bow", "una Pluma Atada"}, {"staff", "un Grimorio"}, {"axe", "una Astilla Tallada"}};
-const std::map<std::string, Color, std::less<>> LootDrop::JEWEL_COLORS = {
-    {"gem_alba", {1.0f, 0.74f, 0.5f, 1.0f}}, {"gem_ocaso", {0.74f, 0.4f, 1.0f, 1.0f}}};
 
 std::function<void(const std::string&, const Json&)> LootDrop::send_event;
 std::string LootDrop::local_user_id;
@@ -85,22 +72,6 @@ LootDrop* LootDrop::spawn_dropped(Node* parent, ItemPtr instance, const glm::vec
     LootDrop* raw = parent->add_child(std::move(d));
     raw->set_global_position(point);
     return raw;
-}
-
-Color LootDrop::jewel_color(std::string_view item_id) {
-    auto it = JEWEL_COLORS.find(item_id);
-    return it != JEWEL_COLORS.end() ? it->second : Color(0.55f, 0.85f, 1.0f, 1.0f);
-}
-
-Color LootDrop::rarity_color(std::string_view rarity) {
-    for (const auto& [id, c] : RARITY_COLORS)
-        if (id == rarity) return c;
-    return WHITE;
-}
-
-Color LootDrop::tree_color(std::string_view tree) {
-    auto it = TREE_COLORS.find(tree);
-    return it != TREE_COLORS.end() ? it->second : WHITE;
 }
 
 const std::map<std::string, std::vector<std::shared_ptr<Material>>>& LootDrop::glow_materials() {

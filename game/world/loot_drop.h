@@ -16,6 +16,7 @@
 #include "engine/physics/collision_object.h"
 #include "engine/render/types.h"
 #include "game/player/interactable.h"
+#include "game/style/loot_colors.h"
 
 namespace virla {
 
@@ -41,12 +42,12 @@ public:
     static constexpr float TECHNIQUE_BEAM = 4.0f;
     static constexpr float JEWEL_BEAM = 5.5f;
     static constexpr int64_t HIGH_UPGRADE = 7;
-    // Rarity colours in the order the warm-up shows them.
-    static const std::array<std::pair<std::string_view, Color>, 4> RARITY_COLORS;
+    // Rarity colours in the order the warm-up shows them (the loot colours of the style kit).
+    static constexpr const auto& RARITY_COLORS = LootColors::RARITY;
     static const std::map<std::string, float, std::less<>> BEAM_HEIGHT;
-    static const std::map<std::string, Color, std::less<>> TREE_COLORS;
+    static constexpr const auto& TREE_COLORS = LootColors::TREE;
     static const std::map<std::string, std::string, std::less<>> TECHNIQUE_OBJECTS;
-    static const std::map<std::string, Color, std::less<>> JEWEL_COLORS;
+    static constexpr const auto& JEWEL_COLORS = LootColors::JEWEL;
 
     // Sends realtime events of shared drops ("pick", "picked"); none outside a session.
     static std::function<void(const std::string& event, const Json& payload)> send_event;
@@ -65,9 +66,9 @@ public:
     static std::unique_ptr<LootDrop> create_item(ItemPtr instance);
     static LootDrop* spawn_dropped(Node* parent, ItemPtr instance, const glm::vec3& point,
                                    const std::string& id = "", const std::string& owner = "");
-    static Color jewel_color(std::string_view item_id);
-    static Color rarity_color(std::string_view rarity);
-    static Color tree_color(std::string_view tree);
+    static Color jewel_color(std::string_view item_id) { return LootColors::jewel(item_id); }
+    static Color rarity_color(std::string_view rarity) { return LootColors::rarity(rarity); }
+    static Color tree_color(std::string_view tree) { return LootColors::tree(tree); }
     // The glow materials made so far, by glow kind.
     static const std::map<std::string, std::vector<std::shared_ptr<Material>>>& glow_materials();
 

@@ -10,8 +10,7 @@
 #include "game/camera/game_camera.h"
 #include "game/player/player.h"
 #include "game/services/game_state.h"
-#include "game/ui/game_windows.h"
-#include "game/world/player_holder.h"
+#include "game/camera/player_holder.h"
 #include "game/world/shader_warmup.h"
 #include "game/world/snow_land.h"
 
@@ -129,7 +128,7 @@ void Region::ready() {
 }
 
 void Region::add_windows_(Player* body) {
-    add_game_interface(this, body);
+    if (add_interface) add_interface(this, body);
     Node* talents = find_child("TalentWindow");
     const int after_windows = talents ? talents->index() + 1 : child_count();
     if (windows.chat)

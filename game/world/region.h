@@ -20,8 +20,10 @@ public:
     static inline const glm::vec3 SPAWN{0.0f, 0.0f, 10.0f};
     static constexpr float LAKE_CLEARANCE = 1.2f;
 
-    // The online windows, made by online play; a maker left empty is skipped. The HUD and the
-    // windows of one game come from `add_game_interface`.
+    // The HUD and the windows of one game, added to the root with the body once the children
+    // are ready; set at start (`add_game_interface`), none while it is empty.
+    static inline std::function<void(Node* root, Player* body)> add_interface;
+    // The online windows, made by online play; a maker left empty is skipped.
     struct WindowMakers {
         std::function<std::unique_ptr<Node>()> chat;    // "ChatBox"
         std::function<std::unique_ptr<Node>()> online;  // "OnlineWindow"

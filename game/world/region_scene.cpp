@@ -25,6 +25,8 @@
 #include "game/player/player.h"
 #include "game/scenery/atmosphere.h"
 #include "game/services/game_state.h"
+#include "game/world/birthday_party.h"
+#include "game/world/goose_event.h"
 #include "game/world/loot_system.h"
 #include "game/world/snow_land.h"
 #include "game/world/region.h"
@@ -350,6 +352,9 @@ void place_player(Node3D* root) {
 }  // namespace
 
 std::unique_ptr<Node> RegionScene::build() {
+    // The night switch brings the world's events.
+    GooseEvent::install();
+    BirthdayParty::install();
     auto root = std::make_unique<Region>("Region");
     root->playable_radius = PLAYABLE_RADIUS;
     root->pond_center = POND_CENTER;
@@ -359,7 +364,7 @@ std::unique_ptr<Node> RegionScene::build() {
     place_services(root.get());
     place_spawners(root.get());
     build_navigation(root.get());
-    Atmosphere::add_to(root.get());
+    Atmosphere::add_to(root.get(), {&village_props(), &forest_props(), POND_CENTER, POND_RADII});
     root->make_child<SnowLand>("SnowLand");
     root->make_child<LootSystem>("Loot");
     root->make_child<MobFx>("MobFx");

@@ -9,6 +9,9 @@
 
 #include <glm/glm.hpp>
 
+#include "game/scenery/placed_prop.h"
+#include "game/services/world_areas.h"
+
 namespace virla {
 
 class Node;
@@ -18,7 +21,7 @@ class SceneRegistry;
 
 struct RegionScene {
     static constexpr const char* PATH = "scenes/world/region_01";
-    static constexpr float VILLAGE_RADIUS = 33.0f;     // the disc inside the palisade
+    static constexpr float VILLAGE_RADIUS = WorldAreas::VILLAGE_RADIUS;  // the disc inside the palisade
     static constexpr float PALISADE_RADIUS = 33.6f;
     static constexpr float PLAYABLE_RADIUS = 127.0f;
     static constexpr float FOREST_RADIUS = 58.0f;      // the trees close in from here
@@ -59,13 +62,7 @@ struct RegionScene {
     static const std::vector<SpawnRow>& spawns();
 
     // One placed prop model.
-    struct Prop {
-        std::string path;
-        glm::vec3 position;
-        float yaw;
-        float scale = 1.0f;
-        bool occluder = false;  // a static body on the camera's occluder layer
-    };
+    using Prop = PlacedProp;
     // The village and its edge (houses, tower, palisade, gate braziers, stalls, signs).
     static const std::vector<Prop>& village_props();
     // The forest: trees, rocks and bushes, drawn as one instanced batch per model.

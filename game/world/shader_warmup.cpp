@@ -19,8 +19,8 @@
 #include "game/mobs/mob_spawner.h"
 #include "game/services/data_registry.h"
 #include "game/services/i18n.h"
-#include "game/ui/debug_overlay.h"
-#include "game/ui/ui_theme.h"
+#include "game/services/debug_overlay.h"
+#include "game/style/ui_theme.h"
 #include "game/world/loot_drop.h"
 
 namespace virla {

@@ -69,12 +69,12 @@ SnowLand::~SnowLand() {
     if (instance == this) instance = nullptr;
 }
 
-bool SnowLand::contains(const glm::vec3& p) { return ground_distance(p, CENTER) < AREA_RADIUS; }
+bool SnowLand::contains(const glm::vec3& p) { return WorldAreas::in_valley(p); }
 
 bool SnowLand::in_refuge(const glm::vec3& p, float margin) { return ground_distance(p, CENTER) < CAMP_RADIUS + margin; }
 
 glm::vec3 SnowLand::respawn_point(const glm::vec3& p, const glm::vec3& village_point) {
-    return contains(p) ? CENTER + ARRIVAL : village_point;
+    return WorldAreas::respawn_point(p, village_point);
 }
 
 void SnowLand::travel(bool to_valley) {

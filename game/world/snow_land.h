@@ -10,16 +10,17 @@
 
 #include "engine/render/nodes.h"
 #include "engine/ui/control.h"
+#include "game/services/world_areas.h"
 
 namespace virla {
 
 class SnowLand : public Node3D {
 public:
-    static inline const glm::vec3 CENTER{-900.0f, 0.0f, 0.0f};
+    static inline const glm::vec3& CENTER = WorldAreas::VALLEY_CENTER;
     static constexpr float CAMP_RADIUS = 15.0f;
     static constexpr float VALLEY_RADIUS = 105.0f;
-    static constexpr float AREA_RADIUS = 230.0f;
-    static inline const glm::vec3 ARRIVAL{0.0f, 0.0f, 4.5f};
+    static constexpr float AREA_RADIUS = WorldAreas::VALLEY_AREA_RADIUS;
+    static inline const glm::vec3& ARRIVAL = WorldAreas::VALLEY_ARRIVAL;
     static inline const glm::vec3 RETURN_PORTAL{0.0f, 0.0f, -8.5f};
     static constexpr float FENCE_RADIUS = 13.5f;
     static constexpr float FENCE_GAP = 20.0f;  // degrees either side of +z

@@ -15,18 +15,11 @@
 #include "engine/platform/launch_args.h"
 #include "engine/platform/platform.h"
 #include "engine/scene/scene_tree.h"
+#include "game/services/pack_mount.h"
 
 namespace virla {
 
 namespace {
-#ifdef __EMSCRIPTEN__
-// The web build leaves the world region out of its first download.
-bool g_shipped = false;
-#else
-// Desktop builds ship the world region with the program.
-bool g_shipped = true;
-#endif
-bool g_loaded = false;
 std::map<std::string, std::string>& mounted_files() {
     static std::map<std::string, std::string> files;
     return files;
@@ -124,12 +117,12 @@ WorldPack* WorldPack::instance_ = nullptr;
 std::string WorldPack::base_url;
 std::string WorldPack::cache_dir;
 
-bool WorldPack::available() { return g_loaded || g_shipped; }
-void WorldPack::set_mounted(bool shipped) { g_shipped = shipped; }
+bool WorldPack::available() { return PackMount::available(); }
+void WorldPack::set_mounted(bool shipped) { PackMount::set_shipped(shipped); }
 
 void WorldPack::reset() {
     mounted_files().clear();
-    g_loaded = false;
+    PackMount::set_loaded(false);
 }
 
 bool WorldPack::read(const std::string& path, std::string* out) {
@@ -169,7 +162,7 @@ std::string WorldPack::mount_bytes(const std::string& bytes) {
         Resources::add_provider([](const std::string& p) { return mounted_files().count(strip_res(p)) > 0; });
     }
     if (!brings_region(mounted_files())) return "se abrió pero no trae la región";
-    g_loaded = true;
+    PackMount::set_loaded(true);
     return "";
 }
 

@@ -15,6 +15,7 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/window.h"
 #include "engine/scene/scene_tree.h"
+#include "game/hud/game_windows.h"
 #include "game/player/player.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "[ui] %s\n", e.c_str());
         return 1;
     }
+    Region::add_interface = add_game_interface;
     auto* region = dynamic_cast<Region*>(tree.root()->add_child(RegionScene::build()));
     if (const std::string at = LaunchArgs::value("at"); !at.empty() && region && region->player()) {
         const float x = std::strtof(at.c_str(), nullptr);

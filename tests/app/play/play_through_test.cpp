@@ -40,7 +40,7 @@
 #include "game/ui/inventory_window.h"
 #include "game/ui/language_picker.h"
 #include "game/ui/talent_window.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 #include "game/world/loot_drop.h"
 #include "shot.h"
 

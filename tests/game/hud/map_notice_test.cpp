@@ -7,7 +7,7 @@
 #include "engine/input/input_event.h"
 #include "engine/ui/label.h"
 #include "game/hud/minimap.h"
-#include "game/hud/notices.h"
+#include "game/mobs/notices.h"
 #include "game/hud/quest_tracker.h"
 #include "game/hud/world_map.h"
 #include "game/mobs/mob_night.h"

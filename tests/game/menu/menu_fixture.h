@@ -29,7 +29,7 @@
 #include "game/services/lang.h"
 #include "game/services/settings.h"
 #include "game/ui/character_creator.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla::test {
 

@@ -22,6 +22,8 @@
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
+#include "game/world/birthday_party.h"
+#include "game/world/goose_event.h"
 #include "core/rules/mood.h"
 
 namespace virla::test {
@@ -58,6 +60,9 @@ protected:
         log::set_sink([this](log::Level level, const std::string& line) { lines.emplace_back(level, line); });
         ASSERT_TRUE(registry.load_all(std::string(VIRLA_SOURCE_DIR) + "/data"));
         DataRegistry::instance = &registry;
+        // The world's events, registered as at start.
+        GooseEvent::install();
+        BirthdayParty::install();
         EventBus::instance = &bus;
         state = std::make_unique<GameState>(&registry, &bus);
         GameState::instance = state.get();

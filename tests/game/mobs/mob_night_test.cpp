@@ -4,7 +4,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/defs/quest_def.h"
-#include "game/hud/notices.h"
+#include "game/mobs/notices.h"
 #include "game/mobs/nameplate.h"
 #include "game/world/birthday_party.h"
 #include "game/world/goose_event.h"

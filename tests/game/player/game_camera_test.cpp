@@ -1,7 +1,7 @@
 #include "game/player/player_fixture.h"
 
 #include "engine/render/nodes.h"
-#include "game/ui/debug_overlay.h"
+#include "game/services/debug_overlay.h"
 
 using namespace virla;
 using virla::test::PlayerWorld;

@@ -1,6 +1,6 @@
 #include "game/player/player_fixture.h"
 
-#include "game/vfx/player_projectile.h"
+#include "game/player/player_projectile.h"
 #include "game/vfx/fx_kit.h"
 #include "game/vfx/pooled_fx.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/rules/formulas.h"
-#include "game/vfx/player_projectile.h"
+#include "game/player/player_projectile.h"
 
 using namespace virla;
 using virla::test::PlayerWorld;

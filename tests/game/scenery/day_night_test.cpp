@@ -11,7 +11,7 @@
 #include "game/scenery/day_night.h"
 #include "game/scenery/weather.h"
 #include "game/services/world_clock.h"
-#include "game/ui/debug_overlay.h"
+#include "game/services/debug_overlay.h"
 
 namespace virla {
 namespace {

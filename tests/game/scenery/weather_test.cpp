@@ -12,7 +12,7 @@
 #include "game/scenery/day_night.h"
 #include "game/scenery/weather.h"
 #include "game/scenery/weather_matter.h"
-#include "game/ui/debug_overlay.h"
+#include "game/services/debug_overlay.h"
 
 namespace virla {
 namespace {

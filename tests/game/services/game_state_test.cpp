@@ -21,7 +21,7 @@
 #include "core/util/log.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/files.h"
-#include "game/net/cloud_saves.h"
+#include "game/services/cloud_saves.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"

@@ -9,7 +9,7 @@
 #include "core/util/log.h"
 #include "engine/render/renderer.h"
 #include "game/services/settings.h"
-#include "game/ui/debug_overlay.h"
+#include "game/services/debug_overlay.h"
 
 namespace virla {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/defs/progression_config.h"
 #include "core/util/log.h"
 #include "game/services/world_clock.h"
-#include "game/ui/debug_overlay.h"
+#include "game/services/debug_overlay.h"
 
 using namespace virla;
 

@@ -18,9 +18,9 @@
 #include "game/hud/minimap.h"
 #include "game/hud/skill_bar.h"
 #include "game/player/fight_scene.h"
-#include "game/ui/game_windows.h"
+#include "game/hud/game_windows.h"
 #include "game/ui/inventory_window.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 #include "render_kit.h"
 
 namespace virla {

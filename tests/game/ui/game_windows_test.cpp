@@ -15,11 +15,11 @@
 #include "game/ui/admin_panel.h"
 #include "game/ui/character_window.h"
 #include "game/ui/game_menu.h"
-#include "game/ui/game_windows.h"
+#include "game/hud/game_windows.h"
 #include "game/ui/player_gear_window.h"
 #include "game/ui/quest_dialog.h"
 #include "game/ui/talent_window.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 #include "../hud/hud_fixture.h"
 
 namespace virla::test {

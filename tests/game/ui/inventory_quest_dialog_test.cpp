@@ -7,7 +7,7 @@
 #include "engine/ui/button.h"
 #include "core/util/format.h"
 #include "game/ui/quest_dialog.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 #include "game/world/interactables.h"
 #include "inventory_fixture.h"
 

@@ -7,7 +7,7 @@
 #include "core/util/format.h"
 #include "game/ui/inventory_window.h"
 #include "game/ui/item_tooltip.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 #include "inventory_fixture.h"
 
 namespace virla {

@@ -7,10 +7,10 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "game/ui/character_creator.h"
-#include "game/ui/drawn_icons.h"
+#include "game/style/drawn_icons.h"
 #include "game/ui/guide_pages.h"
-#include "game/ui/hud_style.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/hud_style.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 namespace {

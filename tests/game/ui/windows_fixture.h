@@ -19,7 +19,7 @@
 #include "engine/ui/gui.h"
 #include "game/services/lang.h"
 #include "game/services/settings.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla::test {
 

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/scene/scene_registry.h"
+#include "game/hud/game_windows.h"
 #include "game/player/player_fixture.h"
 #include "game/ui/admin_panel.h"
 #include "game/ui/game_menu.h"
@@ -23,11 +24,13 @@ class RegionRoot : public PlayerWorld {
 protected:
     void SetUp() override {
         PlayerWorld::SetUp();
+        Region::add_interface = add_game_interface;  // as the program does at start
         for (const auto& a : GameState::APPEARANCES)
             if (!SceneRegistry::instance().has(a.scene)) Player::register_scene(SceneRegistry::instance());
     }
     void TearDown() override {
         Region::windows = {};
+        Region::add_interface = nullptr;
         if (region) region->free_now();
         PlayerWorld::TearDown();
     }

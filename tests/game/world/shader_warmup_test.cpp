@@ -9,7 +9,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/nodes.h"
 #include "engine/scene/scene_tree.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 #include "game/world/shader_warmup.h"
 
 namespace virla {

@@ -1,4 +1,4 @@
-#include "game/vfx/player_projectile.h"
+#include "game/player/player_projectile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "game/ui/drawn_icons.h"
+#include "game/style/drawn_icons.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 

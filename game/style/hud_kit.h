@@ -1,7 +1,6 @@
 #pragma once
-// Small helpers the HUD widgets share: filling "%d"/"%s" placeholders, HUD labels,
-// opacity fades and full-screen roots.
-#include <initializer_list>
+// Small helpers the HUD widgets share: HUD labels, opacity fades, full-screen roots and
+// the banner ribbons and titles.
 #include <memory>
 #include <string>
 
@@ -16,8 +15,6 @@ class Node;
 
 namespace hud {
 
-// Replaces the placeholders "%d", "%s" (and "%%" by "%") in order with the values.
-std::string fill(const std::string& text, std::initializer_list<std::string> values);
 // A label with the HUD look of that size and colour (an outline of 4), ignoring the mouse.
 Label* add_label(Node* parent, const std::string& name, int size, Color color);
 // Makes the control visible and tweens its opacity to `to` in `seconds`; hides it at
@@ -25,6 +22,10 @@ Label* add_label(Node* parent, const std::string& name, int size, Color color);
 void fade(Control* control, float to, double seconds, std::shared_ptr<Tween>& running);
 // A screen-filling control that lets the mouse through.
 Control* add_full(Node* parent, const std::string& name);
+// A control that fills its parent with a horizontal ribbon fading out at both ends.
+std::unique_ptr<Control> ribbon(Color color, Color edge);
+// Turns the label into a centred title that fills its parent.
+void title(Label& label, int size, Color color, Color edge);
 
 }  // namespace hud
 }  // namespace virla

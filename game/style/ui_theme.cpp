@@ -1,4 +1,4 @@
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include "engine/ui/label.h"
 #include "game/services/i18n.h"
 #include "game/services/sfx.h"
-#include "game/ui/touch_controls.h"
+#include "game/services/touch_input.h"
 
 namespace virla {
 
@@ -200,7 +200,7 @@ std::unique_ptr<TitleBar> UiTheme::title_bar(const std::string& title, const std
         hint->set_font_color(darkened(GOLD, 0.15f));
     }
     if (Button* close = plate->close_button()) {
-        const bool touch = TouchControls::wanted();
+        const bool touch = TouchInput::wanted();
         close->set_flat(true);
         close->set_focus_mode(FocusMode::NONE);
         close->tooltip_text = I18n::t("Cerrar");

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/render/types.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 

@@ -1,4 +1,4 @@
-#include "game/ui/character_select_stage_fx.h"
+#include "game/vfx/character_select_stage_fx.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "game/net/cloud_saves.h"
+#include "game/services/cloud_saves.h"
 
 namespace virla {
 

@@ -1,13 +1,13 @@
-#include "game/hud/notices.h"
+#include "game/mobs/notices.h"
 
+#include "core/util/format.h"
 #include "engine/ui/label.h"
-#include "game/hud/hud.h"
-#include "game/hud/hud_kit.h"
+#include "game/style/hud_kit.h"
 #include "game/mobs/mob.h"
 #include "game/mobs/mob_night.h"
 #include "game/services/event_bus.h"
 #include "game/services/i18n.h"
-#include "game/ui/ui_theme.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 
@@ -35,7 +35,7 @@ void NoticeLayer::build_() {
     auto* title_box = hud::add_full(banner_, "TitleBox");
     title_box->set_anchor(SIDE_BOTTOM, 0.64f);
     title_ = title_box->make_child<Label>("Title");
-    HUD::_title(*title_, 30, UiTheme::HUD_TEXT, BOSS_OUTLINE);
+    hud::title(*title_, 30, UiTheme::HUD_TEXT, BOSS_OUTLINE);
     auto* detail_box = hud::add_full(banner_, "DetailBox");
     detail_box->set_anchor(SIDE_TOP, 0.6f);
     detail_box->set_anchor(SIDE_BOTTOM, 0.92f);
@@ -71,8 +71,8 @@ NightNotice::NightNotice(std::string name) : NoticeLayer(std::move(name), {660.0
 
 void NightNotice::ready() {
     build_();
-    auto night = HUD::_ribbon(Color(0.24f, 0.02f, 0.06f, 0.84f), Color(0.95f, 0.32f, 0.3f, 1.0f));
-    auto dawn = HUD::_ribbon(Color(0.2f, 0.13f, 0.05f, 0.78f), Color(1.0f, 0.8f, 0.45f, 1.0f));
+    auto night = hud::ribbon(Color(0.24f, 0.02f, 0.06f, 0.84f), Color(0.95f, 0.32f, 0.3f, 1.0f));
+    auto dawn = hud::ribbon(Color(0.2f, 0.13f, 0.05f, 0.78f), Color(1.0f, 0.8f, 0.45f, 1.0f));
     night_ribbon_ = banner_->add_child(std::move(night));
     dawn_ribbon_ = banner_->add_child(std::move(dawn));
     banner_->move_child(night_ribbon_, 0);
@@ -117,7 +117,7 @@ void BossNotice::ready() {
 
 void BossNotice::recolor_(const Color& aura) {
     if (ribbon_) ribbon_->free_now();
-    auto r = HUD::_ribbon(UiTheme::at_alpha(UiTheme::darkened(aura, 0.82f), 0.86f), UiTheme::lightened(aura, 0.15f));
+    auto r = hud::ribbon(UiTheme::at_alpha(UiTheme::darkened(aura, 0.82f), 0.86f), UiTheme::lightened(aura, 0.15f));
     ribbon_ = banner_->add_child(std::move(r));
     banner_->move_child(ribbon_, 0);
     title_->set_font_color(UiTheme::lightened(aura, 0.6f));
@@ -127,9 +127,9 @@ void BossNotice::show_spawned(Node* boss) {
     auto* mob = dynamic_cast<Mob*>(boss);
     if (!mob) return;
     recolor_(mob->aura_color);
-    title_->set_text(hud::fill(I18n::t("¡Despertó %s!"), {mob->display_name}));
+    title_->set_text(strf(I18n::t("¡Despertó %s!"), {mob->display_name}));
     const std::string rank = mob->boss_rank == "super" ? I18n::t("Súper jefe") : I18n::t("Jefe");
-    detail_->set_text(hud::fill(I18n::t("%s · Nivel %d"), {rank, std::to_string(mob->level)}));
+    detail_->set_text(strf(I18n::t("%s · Nivel %d"), {rank, std::to_string(mob->level)}));
     show_(STAY);
 }
 
@@ -137,7 +137,7 @@ void BossNotice::show_killed(Node* boss) {
     auto* mob = dynamic_cast<Mob*>(boss);
     if (!mob) return;
     recolor_(mob->aura_color);
-    title_->set_text(hud::fill(I18n::t("Cayó %s"), {mob->display_name}));
+    title_->set_text(strf(I18n::t("Cayó %s"), {mob->display_name}));
     detail_->set_text(I18n::t("Dejó su botín en el piso"));
     show_(STAY);
 }

@@ -1,4 +1,4 @@
-#include "game/ui/item_icons.h"
+#include "game/style/item_icons.h"
 
 #include <map>
 
@@ -8,8 +8,7 @@
 #include "core/util/format.h"
 #include "core/util/log.h"
 #include "game/services/data_registry.h"
-#include "game/ui/inventory_window.h"
-#include "game/world/loot_drop.h"
+#include "game/style/loot_colors.h"
 
 namespace virla {
 
@@ -39,8 +38,8 @@ art::ItemIconLook look_for(const ItemDef& def) {
     s.tint = Color(def.model_tint.r, def.model_tint.g, def.model_tint.b, 1.0f);
     s.large = def.is_two_handed();
     s.tree = def.tree;
-    s.accent = def.tree.empty() ? Color(0.85f, 0.3f, 0.3f, 1.0f) : world::LootDrop::tree_color(def.tree);
-    if (def.is_jewel()) s.accent = world::LootDrop::jewel_color(def.id);
+    s.accent = def.tree.empty() ? Color(0.85f, 0.3f, 0.3f, 1.0f) : LootColors::tree(def.tree);
+    if (def.is_jewel()) s.accent = LootColors::jewel(def.id);
     if (def.is_companion()) {
         s.tint = Color(0.7f, 0.55f, 0.4f, 1.0f);
         for (const auto& [word, fur] : COMPANION_FUR)
@@ -80,7 +79,7 @@ void ItemIcons::install() {
     if (!fallbacks) {
         fallbacks = true;
         for (const auto& [file, look] : FALLBACKS) {
-            const std::string path = std::string(InventoryWindow::ICON_DIR) + file;
+            const std::string path = std::string(ICON_DIR) + file;
             if (!art::ArtRegistry::has(path))
                 art::ArtRegistry::add_texture(path, [look = look] { return art::ItemIconArt::paint(look); });
         }
@@ -90,7 +89,7 @@ void ItemIcons::install() {
     installed_count = data->items.size();
     int added = 0;
     for (const auto& [id, def] : data->items) {
-        const std::string path = strf(InventoryWindow::ICON_PATH, {id});
+        const std::string path = strf(ICON_PATH, {id});
         if (art::ArtRegistry::has(path)) continue;
         art::ArtRegistry::add_texture(path, [look = look_for(*def)] { return art::ItemIconArt::paint(look); });
         ++added;

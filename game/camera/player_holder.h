@@ -5,13 +5,13 @@
 namespace virla {
 
 class Node;
-class Player;
+class Node3D;
 
 class PlayerHolder {
 public:
     virtual ~PlayerHolder() = default;
     // Replaces `placed` by `body` wherever this object holds it; other values stay.
-    virtual void repoint_player(Node* placed, Player* body) = 0;
+    virtual void repoint_player(Node* placed, Node3D* body) = 0;
 };
 
 }  // namespace virla

@@ -1,4 +1,4 @@
-#include "game/ui/game_windows.h"
+#include "game/hud/game_windows.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "game/ui/hud_style.h"
+#include "game/style/hud_style.h"
 
 #include "engine/ui/label.h"
 
