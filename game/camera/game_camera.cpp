@@ -11,6 +11,7 @@
 #include "game/services/settings.h"
 #include "game/services/debug_overlay.h"
 #include "game/vfx/fx_kit.h"
+#include "game/services/ground_math.h"
 
 namespace virla {
 
@@ -18,7 +19,7 @@ namespace {
 
 constexpr float DEG = 3.14159265358979f / 180.0f;
 
-glm::vec3 flat(const glm::vec3& v) { return {v.x, 0.0f, v.z}; }
+using ground::flat;
 
 float lerpf(float a, float b, float t) { return a + (b - a) * t; }
 

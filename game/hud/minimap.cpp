@@ -23,6 +23,7 @@
 #include "game/style/ui_theme.h"
 #include "game/world/goose_event.h"
 #include "game/world/interactables.h"
+#include "game/services/ground_math.h"
 #include "game/world/loot_drop.h"
 #include "game/world/snow_land.h"
 
@@ -37,7 +38,6 @@ const std::vector<std::pair<std::string, Color>> PHASE_COLORS = {
     {"De noche", {0.7f, 0.8f, 1.0f, 1.0f}},
 };
 
-float ground(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
 glm::vec2 flat(const glm::vec3& v) {
     glm::vec2 f(v.x, v.z);
@@ -205,7 +205,7 @@ void Minimap::collect_marks() {
         auto* m = dynamic_cast<Mob*>(n);
         if (!m || m->is_dead() || !m->is_visible_in_tree()) continue;
         const glm::vec3 at = m->global_position();
-        if (ground(at, me) > METERS + 4.0f || static_cast<int>(mobs_.size()) >= MAX_MOBS) continue;
+        if (ground::distance(at, me) > METERS + 4.0f || static_cast<int>(mobs_.size()) >= MAX_MOBS) continue;
         mobs_.push_back(glm::vec4(at.x, at.z, p->target.get() == m ? 1.0f : 0.0f, 0.0f));
     }
     for (Node* n : tree()->nodes_in_group("loot")) {
@@ -214,7 +214,7 @@ void Minimap::collect_marks() {
         const std::string& r = d->item->rarity;
         const float kind = r == "magic" ? 1.0f : r == "rare" ? 2.0f : r == "legendary" ? 3.0f : 0.0f;
         const glm::vec3 at = d->global_position();
-        if (kind == 0.0f || ground(at, me) > METERS + 4.0f) continue;
+        if (kind == 0.0f || ground::distance(at, me) > METERS + 4.0f) continue;
         loot_.push_back(glm::vec4(at.x, at.z, kind, 0.0f));
     }
     for (Node* n : tree()->nodes_in_group("remote_players")) {

@@ -21,6 +21,7 @@
 #include "game/mobs/mob_foe.h"
 #include "game/mobs/mob_fx.h"
 #include "game/services/data_registry.h"
+#include "game/services/ground_math.h"
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
 #include "game/vfx/point_fx.h"
@@ -39,11 +40,6 @@ namespace {
 
 constexpr double BLEND = 0.15;
 
-glm::vec3 ground_(glm::vec3 v) {
-    v.y = 0.0f;
-    return v;
-}
-
 std::string lower_(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -56,8 +52,8 @@ std::optional<MobFoe::Lead> lead_of_(Node3D* p) {
 
 // The player's facing on the ground.
 glm::vec3 facing_(Node3D* p) {
-    if (auto lead = lead_of_(p)) return ground_(lead->facing);
-    return ground_(glm::vec3(p->global_transform()[2]));
+    if (auto lead = lead_of_(p)) return ground::flat(lead->facing);
+    return ground::flat(glm::vec3(p->global_transform()[2]));
 }
 
 CombatFx* player_pool_(Node3D* p) {
@@ -258,17 +254,15 @@ void Companion::play_(const std::string& role) {
 }
 
 void Companion::turn_to_(const glm::vec3& point, double delta) {
-    glm::vec3 v = ground_(point - global_position());
+    glm::vec3 v = ground::flat(point - global_position());
     if (glm::length(v) < 0.1f) return;
     float want = std::atan2(v.x, v.z);
-    float yaw = rotation().y;
-    yaw += std::remainder(want - yaw, 6.2831853f) * static_cast<float>(1.0 - std::exp(-10.0 * delta));
-    set_rotation(glm::vec3(0.0f, yaw, 0.0f));
+    set_rotation(glm::vec3(0.0f, ground::turn_yaw(rotation().y, want, 10.0, delta), 0.0f));
 }
 
 void Companion::walk_to_(const glm::vec3& point, double delta) {
     glm::vec3 me = global_position();
-    glm::vec3 v = ground_(point - me);
+    glm::vec3 v = ground::flat(point - me);
     float d = glm::length(v);
     if (d > 1e-5f) me += v / d * std::min(d, SPEED * static_cast<float>(delta));
     if (Node3D* p = player.get())

@@ -23,6 +23,7 @@
 #include "engine/scene/scene_tree.h"
 #include "game/character/mesh_tools.h"
 #include "game/mobs/mob_foe.h"
+#include "game/services/ground_math.h"
 #include "game/mobs/mob_fx.h"
 #include "game/mobs/mob_spawner.h"
 #include "game/mobs/mob_net.h"
@@ -127,9 +128,7 @@ const MobDef* Mob::def() const {
     return reg->mobs.get(mob_id).get();
 }
 
-float Mob::ground_distance(const glm::vec3& a, const glm::vec3& b) {
-    return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
-}
+float Mob::ground_distance(const glm::vec3& a, const glm::vec3& b) { return ground::distance(a, b); }
 
 bool Mob::is_safe(const glm::vec3& point, float margin) {
     if (ground_distance(point, glm::vec3(0.0f)) < SAFE_ZONE_RADIUS + margin) return true;

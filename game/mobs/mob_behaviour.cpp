@@ -16,6 +16,7 @@
 #include "game/mobs/mob_fx.h"
 #include "game/mobs/nameplate.h"
 #include "game/services/data_registry.h"
+#include "game/services/ground_math.h"
 #include "game/services/game_state.h"
 
 namespace virla {
@@ -28,11 +29,6 @@ const std::map<Mob::State, std::string> Mob::MOOD_NAMES = {
 };
 
 namespace {
-
-glm::vec3 ground_(glm::vec3 v) {
-    v.y = 0.0f;
-    return v;
-}
 
 }  // namespace
 
@@ -73,11 +69,11 @@ Mob::State Mob::state_for_(const std::string& mood) const {
 glm::vec3 Mob::flee_point() const {
     glm::vec3 me = global_position();
     if (!target_valid_()) return home;
-    glm::vec3 away = ground_(me - target->global_position());
+    glm::vec3 away = ground::flat(me - target->global_position());
     float len = glm::length(away);
     away = len > 1e-4f ? away / len : glm::vec3(0.0f, 0.0f, 1.0f);
     glm::vec3 p = me + away * FLEE_STEP;
-    glm::vec3 off = ground_(p - home);
+    glm::vec3 off = ground::flat(p - home);
     float max_off = 0.9f * leash_distance;
     if (glm::length(off) > max_off) off = glm::normalize(off) * max_off;
     p = glm::vec3(home.x + off.x, me.y, home.z + off.z);
@@ -122,12 +118,10 @@ void Mob::stop_() {
 }
 
 void Mob::face_(const glm::vec3& point, double delta) {
-    glm::vec3 v = ground_(point - global_position());
+    glm::vec3 v = ground::flat(point - global_position());
     if (glm::length(v) < 0.1f) return;
     float want = std::atan2(v.x, v.z);
-    float yaw = rotation().y;
-    float diff = std::remainder(want - yaw, 6.2831853f);
-    yaw += diff * static_cast<float>(1.0 - std::exp(-10.0 * delta));
+    const float yaw = ground::turn_yaw(rotation().y, want, 10.0, delta);
     // Once it has turned all the way the yaw stops changing: nothing to move then.
     const glm::vec3 turned(0.0f, yaw, 0.0f);
     if (turned != rotation()) set_rotation(turned);
@@ -140,9 +134,9 @@ bool Mob::move_to_(const glm::vec3& point, float speed, double k) {
         stop_();
         return true;
     }
-    glm::vec3 dir = ground_(agent_->next_path_position() - me);
+    glm::vec3 dir = ground::flat(agent_->next_path_position() - me);
     float len = glm::length(dir);
-    if (len < 1e-4f) dir = ground_(point - me), len = glm::length(dir);
+    if (len < 1e-4f) dir = ground::flat(point - me), len = glm::length(dir);
     if (len < 1e-4f) {
         stop_();
         return true;
@@ -245,7 +239,7 @@ void Mob::behave_(double delta) {
                     stop_();
                     set_state(State::ATTACK);
                 } else if (ranged && d < 0.6f * preferred_distance) {
-                    glm::vec3 away = ground_(me - tpos);
+                    glm::vec3 away = ground::flat(me - tpos);
                     float len = glm::length(away);
                     away = len > 1e-4f ? away / len : glm::vec3(0.0f, 0.0f, 1.0f);
                     move_to_(me + away * BACK_OFF_STEP, move_speed, k);

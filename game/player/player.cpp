@@ -569,10 +569,7 @@ void Player::turn_toward_(const glm::vec3& goal, double delta) {
     const glm::vec3 off = flat(goal - global_position());
     if (glm::length(off) <= 0.1f) return;
     const float want = std::atan2(off.x, off.z);
-    float yaw = model->rotation().y;
-    float diff = std::remainder(want - yaw, 2.0f * static_cast<float>(M_PI));
-    yaw += diff * (1.0f - std::exp(-TURN_SPEED * static_cast<float>(delta)));
-    model->set_rotation({0.0f, yaw, 0.0f});
+    model->set_rotation({0.0f, ground::turn_yaw(model->rotation().y, want, TURN_SPEED, delta), 0.0f});
 }
 
 void Player::physics_process(double delta) {

@@ -12,12 +12,13 @@
 #include "game/services/online.h"
 #include "game/vfx/fx_kit.h"
 #include "game/vfx/point_fx.h"
+#include "game/services/ground_math.h"
 
 namespace virla {
 
 namespace {
 
-glm::vec3 flat(const glm::vec3& v) { return {v.x, 0.0f, v.z}; }
+using ground::flat;
 
 void add_tri(Surface& s, const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const Color& col) {
     for (const glm::vec3& p : {a, b, c}) {

@@ -2,9 +2,9 @@
 // Where the world's areas lie, for everything that asks where a point is: the village
 // inside its palisade (the mobs' safe zone) around the origin, and the snow valley far to
 // the west with its camp and its arrival point.
-#include <glm/geometric.hpp>
-#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+
+#include "game/services/ground_math.h"
 
 namespace virla {
 
@@ -16,11 +16,7 @@ struct WorldAreas {
     static constexpr float VALLEY_AREA_RADIUS = 230.0f;
     static inline const glm::vec3 VALLEY_ARRIVAL{0.0f, 0.0f, 4.5f};
 
-    // Distance on the ground plane (y left out).
-    static float ground_distance(const glm::vec3& a, const glm::vec3& b) {
-        return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
-    }
-    static bool in_valley(const glm::vec3& p) { return ground_distance(p, VALLEY_CENTER) < VALLEY_AREA_RADIUS; }
+    static bool in_valley(const glm::vec3& p) { return ground::distance(p, VALLEY_CENTER) < VALLEY_AREA_RADIUS; }
     // Where a kitten that fell at `p` comes back: the valley's arrival point inside the
     // valley's area, else `village_point`.
     static glm::vec3 respawn_point(const glm::vec3& p, const glm::vec3& village_point) {

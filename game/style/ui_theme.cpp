@@ -257,6 +257,10 @@ std::string UiTheme::hex(const Color& c) {
     return buf;
 }
 
+std::string UiTheme::coloured(const Color& c, const std::string& text) {
+    return "[color=#" + hex(c) + "]" + text + "[/color]";
+}
+
 std::string UiTheme::key_badge(const std::string& key_name) {
     return "[bgcolor=#" + hex(KEY_PAPER) + "][color=#" + hex(WOOD_DARK) + "][b] " + key_name + " [/b][/color][/bgcolor]";
 }

@@ -104,6 +104,8 @@ public:
 
     // "rrggbb" of a colour, each component × 255 rounded.
     static std::string hex(const Color& c);
+    // The text in that colour, in the rich-text markup.
+    static std::string coloured(const Color& c, const std::string& text);
 };
 
 }  // namespace virla

@@ -37,9 +37,6 @@ namespace virla {
 
 namespace {
 
-std::string colour(const Color& c, const std::string& text) {
-    return "[color=#" + UiTheme::hex(c) + "]" + text + "[/color]";
-}
 const GameData* data() { return DataRegistry::instance; }
 CharacterState* character() { return GameState::instance ? GameState::instance->character.get() : nullptr; }
 std::string rarity_name(const std::string& r) {
@@ -551,12 +548,12 @@ std::string CatalogWindow::details_(const ItemDef& item) const {
         if (auto skill = d->skills.get(item.teaches)) {
             parts.push_back(strf(I18n::t("Enseña %s"), {skill->name}));
             const std::string level = strf(I18n::t("nivel %d"), {item.req_level});
-            parts.push_back(c && c->level < item.req_level ? colour(UiTheme::TEXT_BAD, level) : level);
+            parts.push_back(c && c->level < item.req_level ? UiTheme::coloured(UiTheme::TEXT_BAD, level) : level);
         }
     if (item.is_equippable()) {
         parts.push_back(strf("T%d", {item.tier}));
         const std::string level = strf(I18n::t("nivel %d"), {item.req_level});
-        parts.push_back(usable_(item) ? level : colour(UiTheme::TEXT_BAD, level));
+        parts.push_back(usable_(item) ? level : UiTheme::coloured(UiTheme::TEXT_BAD, level));
     } else {
         parts.push_back(strf(I18n::t("de a %d"), {item.stack_max}));
     }
@@ -605,7 +602,7 @@ void CatalogWindow::show_tooltip_(const ItemDef& item) {
     const CharacterState* c = character();
     auto lines = ItemTooltip::describe(*instance, c ? *c : none, false);
     lines.push_back("");
-    lines.push_back(colour(UiTheme::TEXT_MUTED, I18n::t("Clic: probar · Clic derecho: tomar una copia")));
+    lines.push_back(UiTheme::coloured(UiTheme::TEXT_MUTED, I18n::t("Clic: probar · Clic derecho: tomar una copia")));
     tooltip_->show_lines(lines);
 }
 
@@ -685,14 +682,14 @@ void CatalogWindow::refresh_preview() {
     try_on_->show_character(*copy);
     std::string text;
     if (!picked_item_ && !picked_set_) {
-        text = colour(UiTheme::TEXT_MUTED, I18n::t("Elegí algo para probártelo"));
+        text = UiTheme::coloured(UiTheme::TEXT_MUTED, I18n::t("Elegí algo para probártelo"));
     } else {
         const std::string name = picked_set_ ? picked_set_->name : picked_item_->name;
         const std::string r = picked_item_ && !picked_item_->is_equippable() ? "common" : rarity_;
-        text = "[font_size=14][b]" + colour(rarity_colour(r), name) + "[/b][/font_size]";
+        text = "[font_size=14][b]" + UiTheme::coloured(rarity_colour(r), name) + "[/b][/font_size]";
         const bool armour = picked_set_ || (picked_item_ && picked_item_->is_armor());
         if (!try_on_->shows_armor() && armour)
-            text += "\n" + colour(UiTheme::TEXT_MUTED, I18n::t("(esta apariencia solo muestra el arma)"));
+            text += "\n" + UiTheme::coloured(UiTheme::TEXT_MUTED, I18n::t("(esta apariencia solo muestra el arma)"));
     }
     picked_label_->set_text(text);
 }

@@ -35,10 +35,6 @@ namespace virla {
 
 namespace {
 
-std::string colour(const Color& c, const std::string& text) {
-    return "[color=#" + UiTheme::hex(c) + "]" + text + "[/color]";
-}
-
 std::string weapon_phrase(const std::string& tree) {
     auto it = InventoryActions::WEAPON_IN_HAND.find(tree);
     return it != InventoryActions::WEAPON_IN_HAND.end() ? I18n::t(it->second) : tree;
@@ -239,14 +235,14 @@ void TalentWindow::row_hover_(Row* row, bool entered) {
     const SkillDef& s = *row->skill;
     std::vector<std::string> lines;
     lines.push_back(strf("[b][font_size=16][color=#%s]%s[/color][/font_size][/b]", {UiTheme::hex(UiTheme::WOOD_DARK), s.name}));
-    for (const auto& l : SkillText::lines(s)) lines.push_back(colour(UiTheme::INK_SOFT, l));
+    for (const auto& l : SkillText::lines(s)) lines.push_back(UiTheme::coloured(UiTheme::INK_SOFT, l));
     lines.push_back("");
     if (c->knows_skill(*cfg, s.id)) {
-        lines.push_back(colour(UiTheme::TEXT_GOOD, strf(I18n::t("La sabés. Los botones 1 a 5 la ponen en esa tecla de la "
+        lines.push_back(UiTheme::coloured(UiTheme::TEXT_GOOD, strf(I18n::t("La sabés. Los botones 1 a 5 la ponen en esa tecla de la "
                                                                 "barra (%s)."),
                                                         {weapon_phrase(s.tree)})));
     } else if (auto item = technique_item(s.id)) {
-        lines.push_back(colour(UiTheme::TEXT_MUTED, strf(I18n::t("Sellada: %s."), {technique_source(s)})));
+        lines.push_back(UiTheme::coloured(UiTheme::TEXT_MUTED, strf(I18n::t("Sellada: %s."), {technique_source(s)})));
         for (const auto& l : ItemTooltip::technique_lines(*item, *c)) lines.push_back(l);
     }
     tooltip_->show_lines(lines);
@@ -457,21 +453,21 @@ bool TalentWindow::can_drop_skill(const DragData& data, const std::string& tree)
 std::string TalentWindow::technique_info(const SkillDef& skill, const CharacterState& character, const std::string& tree) {
     const DataRegistry* data = DataRegistry::instance;
     const ProgressionConfig& cfg = *data->progression;
-    const std::string scaling = " · " + colour(UiTheme::TEXT_STAT, CharacterWindow::attr_name(skill.scales));
+    const std::string scaling = " · " + UiTheme::coloured(UiTheme::TEXT_STAT, CharacterWindow::attr_name(skill.scales));
     const std::string bar_tree = tree.empty() ? skill.tree : tree;
     if (character.knows_skill(cfg, skill.id)) {
         const std::vector<std::string> bar = character.bar_of(bar_tree, data->skills);
         auto at = std::find(bar.begin(), bar.end(), skill.id);
         if (at != bar.end())
-            return colour(UiTheme::TEXT_GOOD,
+            return UiTheme::coloured(UiTheme::TEXT_GOOD,
                           strf(I18n::t("Aprendida · en la tecla %d"), {static_cast<int>(at - bar.begin()) + 1})) +
                    scaling;
-        return colour(UiTheme::TEXT_GOOD, I18n::t("Aprendida")) + scaling + " · " +
-               colour(UiTheme::TEXT_MUTED, I18n::t("elegí su tecla →"));
+        return UiTheme::coloured(UiTheme::TEXT_GOOD, I18n::t("Aprendida")) + scaling + " · " +
+               UiTheme::coloured(UiTheme::TEXT_MUTED, I18n::t("elegí su tecla →"));
     }
     if (!skill.is_technique())
-        return colour(UiTheme::TEXT_MUTED, I18n::t("Sellada · la enseña el juramento de la virla (T)"));
-    return colour(UiTheme::TEXT_MUTED, strf(I18n::t("Sellada · %s"), {technique_source(skill)}));
+        return UiTheme::coloured(UiTheme::TEXT_MUTED, I18n::t("Sellada · la enseña el juramento de la virla (T)"));
+    return UiTheme::coloured(UiTheme::TEXT_MUTED, strf(I18n::t("Sellada · %s"), {technique_source(skill)}));
 }
 
 std::shared_ptr<ItemDef> TalentWindow::technique_item(const std::string& skill_id) {

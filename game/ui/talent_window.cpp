@@ -48,10 +48,6 @@ glm::vec2 node_centre(const TalentNodeDef& node) {
     return {x, TalentWindow::HEADER + TalentWindow::ROW * static_cast<float>(node.depth) + TalentWindow::ROW / 2.0f};
 }
 
-std::string colour(const Color& c, const std::string& text) {
-    return "[color=#" + UiTheme::hex(c) + "]" + text + "[/color]";
-}
-
 std::string depth_name(int depth) {
     if (depth < 1 || depth > static_cast<int>(TalentsDef::DEPTH_NAMES.size())) return std::to_string(depth);
     return std::string(TalentsDef::DEPTH_NAMES[static_cast<std::size_t>(depth - 1)]);
@@ -251,8 +247,8 @@ void TalentWindow::build_chooser_(VBoxContainer* column) {
             for (const auto& s : tree->root->teaches)
                 if (auto skill = data->skills.get(s)) skills.push_back(skill->name);
         auto* teaches = text->make_child<RichTextLabel>(
-            "Teaches", colour(UiTheme::TEXT_STAT, CharacterWindow::attr_name(tree->attribute)) + " · " +
-                           colour(UiTheme::INK_SOFT, and_list(skills)));
+            "Teaches", UiTheme::coloured(UiTheme::TEXT_STAT, CharacterWindow::attr_name(tree->attribute)) + " · " +
+                           UiTheme::coloured(UiTheme::INK_SOFT, and_list(skills)));
         teaches->set_font_size(12);
         teaches->set_autowrap(false);
         teaches->set_mouse_filter(MouseFilter::IGNORE);
@@ -677,57 +673,57 @@ std::vector<std::string> TalentWindow::describe(const TalentNodeDef& node, const
                          {UiTheme::hex(UiTheme::WOOD_DARK), node.name, rank, node.max_rank}));
     const std::string where = path ? strf("%s · %s (%s)", {title, path->name, path->role}) : title;
     const std::string what = node.root ? I18n::t("juramento") : strf(I18n::t("profundidad %s"), {depth_name(node.depth)});
-    lines.push_back(colour(UiTheme::TEXT_MUTED, where + " · " + what));
-    if (!node.text.empty()) lines.push_back("[i]" + colour(UiTheme::INK_SOFT, node.text) + "[/i]");
+    lines.push_back(UiTheme::coloured(UiTheme::TEXT_MUTED, where + " · " + what));
+    if (!node.text.empty()) lines.push_back("[i]" + UiTheme::coloured(UiTheme::INK_SOFT, node.text) + "[/i]");
     if (path)
         for (const auto& unlock : path->unlocks)
             if (auto t = UNLOCK_TEXTS.find(unlock); t != UNLOCK_TEXTS.end())
-                lines.push_back(colour(UiTheme::TEXT_STAT, strf(I18n::t(t->second), {path->name})));
+                lines.push_back(UiTheme::coloured(UiTheme::TEXT_STAT, strf(I18n::t(t->second), {path->name})));
     if (!node.teaches.empty()) {
         std::vector<std::string> names;
         for (const auto& s : node.teaches)
             if (auto skill = data->skills.get(s))
                 names.push_back(strf(I18n::t("%s (tecla %d)"), {skill->name, skill->key}));
-        lines.push_back(colour(UiTheme::TEXT_STAT, strf(I18n::t("Enseña %s."), {and_list(names)})));
+        lines.push_back(UiTheme::coloured(UiTheme::TEXT_STAT, strf(I18n::t("Enseña %s."), {and_list(names)})));
         if (node.root && tree) {
             auto weapon = data->items.get(tree->starter_weapon);
-            lines.push_back(colour(UiTheme::TEXT_MUTED, strf(I18n::t("Si no tenés un arma de esta virla, te da %s."),
+            lines.push_back(UiTheme::coloured(UiTheme::TEXT_MUTED, strf(I18n::t("Si no tenés un arma de esta virla, te da %s."),
                                                              {weapon ? weapon->name : tree->starter_weapon})));
         }
     }
     if (!node.effects.empty()) {
-        lines.push_back(colour(UiTheme::TEXT_STAT, strf(I18n::t("Por rango: %s"), {effects_text(node, 1)})));
+        lines.push_back(UiTheme::coloured(UiTheme::TEXT_STAT, strf(I18n::t("Por rango: %s"), {effects_text(node, 1)})));
         if (rank > 0)
-            lines.push_back(colour(UiTheme::TEXT_GOOD,
+            lines.push_back(UiTheme::coloured(UiTheme::TEXT_GOOD,
                                    strf(I18n::t("Ahora: %s"), {effects_text(node, static_cast<int>(rank))})));
         if (rank > 0 && rank < node.max_rank)
-            lines.push_back(colour(UiTheme::INK_SOFT, strf(I18n::t("Próximo rango: %s"),
+            lines.push_back(UiTheme::coloured(UiTheme::INK_SOFT, strf(I18n::t("Próximo rango: %s"),
                                                            {effects_text(node, static_cast<int>(rank) + 1)})));
     }
     const int64_t in_tree = character.points_in_tree(node.tree);
     if (node.depth >= 2 && !node.root) {
         const int need = data->talents->depth_points(node.depth);
-        lines.push_back(colour(in_tree >= need ? UiTheme::INK_SOFT : UiTheme::TEXT_BAD,
+        lines.push_back(UiTheme::coloured(in_tree >= need ? UiTheme::INK_SOFT : UiTheme::TEXT_BAD,
                                strf(I18n::t("Requiere %d puntos en la %s (tenés %d)"), {need, title, in_tree})));
     }
     if (!node.requires_.empty())
         if (auto req = data->talents->node(node.requires_)) {
             const int64_t rr = character.talent_rank(req.get());
-            lines.push_back(colour(rr >= req->max_rank ? UiTheme::INK_SOFT : UiTheme::TEXT_BAD,
+            lines.push_back(UiTheme::coloured(rr >= req->max_rank ? UiTheme::INK_SOFT : UiTheme::TEXT_BAD,
                                    strf(I18n::t("Requiere %s completo (%d/%d)"), {req->name, rr, req->max_rank})));
         }
     if (!node.root && in_tree == 0)
-        lines.push_back(colour(UiTheme::TEXT_BAD, I18n::t("Primero, el juramento de la virla")));
+        lines.push_back(UiTheme::coloured(UiTheme::TEXT_BAD, I18n::t("Primero, el juramento de la virla")));
     lines.push_back("");
     const std::string code = character.can_learn_talent(cfg, &node);
     if (rank >= node.max_rank)
-        lines.push_back(colour(UiTheme::TEXT_GOLD, I18n::t("Completo")));
+        lines.push_back(UiTheme::coloured(UiTheme::TEXT_GOLD, I18n::t("Completo")));
     else if (code.empty())
-        lines.push_back(colour(UiTheme::TEXT_GOOD, node.root && character.path.empty()
+        lines.push_back(UiTheme::coloured(UiTheme::TEXT_GOOD, node.root && character.path.empty()
                                                        ? I18n::t("Clic: elegir esta virla (1 punto)")
                                                        : I18n::t("Clic: aprender un rango (1 punto)")));
     else if (code == Talents::ERR_NO_POINTS)
-        lines.push_back(colour(UiTheme::TEXT_BAD, I18n::t("Sin puntos de talento: llegan al subir de nivel")));
+        lines.push_back(UiTheme::coloured(UiTheme::TEXT_BAD, I18n::t("Sin puntos de talento: llegan al subir de nivel")));
     return lines;
 }
 
