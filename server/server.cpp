@@ -367,6 +367,8 @@ std::string Server::listen(const std::string& host, uint16_t port) {
     if (ec) return ec.message();
     impl_->accept();
     impl_->tick();
+    // The allow-list is read before any request that reaches the database.
+    asio::post(impl_->db_thread, [impl = impl_.get()] { impl->api.refresh_allow_list(); });
     return "";
 }
 
