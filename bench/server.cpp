@@ -1,5 +1,6 @@
 // The local backend on loopback: realtime relay latency and loss for 50 sessions of 5 players
-// (state at 10 Hz, host mob snapshots at 4 Hz), and cloud-save uploads per second.
+// (state at 10 Hz, host mob snapshots at 4 Hz), cloud-save uploads per second, and a player's
+// sign-in while 40 wrong passwords arrive at once from another address.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -131,6 +132,8 @@ void BM_RealtimeRelay(benchmark::State& state) {
                 if (!ec) p->ws.handshake("127.0.0.1", "/realtime/v1/websocket?apikey=" + KEY + "&vsn=1.0.0", ec);
                 if (ec) return state.SkipWithError("connect failed");
                 int64_t now = std::time(nullptr);
+                std::string mail = p->id + "@virla.test";
+                srv.server->allow_list().note(mail, true);
                 Json join = {{"topic", p->topic},
                              {"event", "phx_join"},
                              {"payload",
@@ -138,7 +141,7 @@ void BM_RealtimeRelay(benchmark::State& state) {
                                            {"presence", {{"key", p->id}, {"enabled", true}}},
                                            {"postgres_changes", Json::array()},
                                            {"private", true}}},
-                               {"access_token", sign_token({p->id, "", "authenticated", now + 3600, now}, SECRET)}}},
+                               {"access_token", sign_token({p->id, mail, "authenticated", now + 3600, now, ""}, SECRET)}}},
                              {"ref", "1"},
                              {"join_ref", "1"}};
                 p->ws.write(asio::buffer(join.dump()), ec);
@@ -269,7 +272,7 @@ void BM_CloudSaveUpload(benchmark::State& state) {
     RunningServer srv(store);
     if (!srv.error.empty()) return state.SkipWithError(srv.error.c_str());
     int64_t now = std::time(nullptr);
-    std::string token = sign_token({id, "banco@virla.test", "authenticated", now + 3600, now}, SECRET);
+    std::string token = sign_token({id, "banco@virla.test", "authenticated", now + 3600, now, ""}, SECRET);
 
     // A character record of a few kilobytes, as a slot file holds it.
     Json record = {{"name", "Mishi"}, {"level", 17}, {"gold", 4321}};
@@ -306,6 +309,74 @@ void BM_CloudSaveUpload(benchmark::State& state) {
     state.counters["failed"] = double(failed);
 }
 BENCHMARK(BM_CloudSaveUpload)->Iterations(3000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One sign-in from `from`; its status, and its time in milliseconds.
+std::pair<int, double> timed_sign_in(uint16_t port, const std::string& from, const std::string& email,
+                                     const std::string& password) {
+    auto start = Clock::now();
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    beast::error_code ec;
+    stream.socket().open(tcp::v4(), ec);
+    stream.socket().bind(tcp::endpoint(asio::ip::make_address(from), 0), ec);
+    if (!ec) stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
+    if (ec) return {0, 0};
+    http::request<http::string_body> req(http::verb::post, "/auth/v1/token?grant_type=password", 11);
+    req.set(http::field::host, "127.0.0.1");
+    req.set("apikey", KEY);
+    req.set(http::field::content_type, "application/json");
+    req.body() = Json{{"email", email}, {"password", password}}.dump();
+    req.prepare_payload();
+    http::write(stream, req, ec);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    if (!ec) http::read(stream, buffer, res, ec);
+    if (ec) return {0, 0};
+    return {res.result_int(), std::chrono::duration<double, std::milli>(Clock::now() - start).count()};
+}
+
+// 40 wrong passwords for one account at once from one address, and a real player's sign-in
+// from another sent right after them; the password hash has its real cost.
+void BM_SignInFlood(benchmark::State& state) {
+    log::set_sink([](log::Level, const std::string&) {});
+    if (postgres_bin_dir().empty()) return state.SkipWithError("PostgreSQL programs missing");
+    TempCluster cluster;
+    if (!cluster.error.empty()) return state.SkipWithError(cluster.error.c_str());
+    Db db;
+    if (!db.connect(cluster.conninfo).empty()) return state.SkipWithError("no database connection");
+    Store store(db);
+    if (!store.init_schema().empty()) return state.SkipWithError("schema");
+    for (const char* mail : {"victima@virla.test", "jugadora@virla.test"})
+        if (!store.create_account(mail, hash_password("clave-secreta"), false, "").empty())
+            return state.SkipWithError("account");
+    RunningServer srv(store);
+    if (!srv.error.empty()) return state.SkipWithError(srv.error.c_str());
+    const uint16_t port = srv.server->port();
+    double real_ms = 0, flood_ms = 0;
+    int real_status = 0, refused = 0, held = 0;
+    for (auto _ : state) {
+        std::vector<std::thread> flood;
+        std::vector<std::pair<int, double>> answers(40);
+        for (size_t i = 0; i < answers.size(); ++i)
+            flood.emplace_back([&, i] { answers[i] = timed_sign_in(port, "127.0.0.2", "victima@virla.test", "mal"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the flood is in
+        auto [status, ms] = timed_sign_in(port, "127.0.0.1", "jugadora@virla.test", "clave-secreta");
+        for (auto& t : flood) t.join();
+        real_status = status;
+        real_ms = ms;
+        for (const auto& [st, t] : answers) {
+            refused += st == 400;
+            held += st == 429;
+            flood_ms = std::max(flood_ms, t);
+        }
+    }
+    state.counters["real_sign_in_ms"] = real_ms;
+    state.counters["real_status"] = real_status;
+    state.counters["flood_checked"] = refused;
+    state.counters["flood_held_429"] = held;
+    state.counters["flood_last_answer_ms"] = flood_ms;
+}
+BENCHMARK(BM_SignInFlood)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "server/guard.h"
 #include "server/request.h"
 #include "server/store.h"
 
@@ -16,11 +17,13 @@ struct ApiRequest {
     std::string authorization;
     std::string prefer;
     std::string body;
+    std::string address;  // the client's network address
 };
 
 struct ApiResponse {
     int status = 200;
-    std::string body;  // JSON text, or "" for none
+    std::string body;     // JSON text, or "" for none
+    int64_t retry_after = 0;  // seconds for a Retry-After header, 0 for none
 };
 
 struct ApiOptions {
@@ -28,30 +31,44 @@ struct ApiOptions {
     std::string jwt_secret;
     int64_t access_ttl = 3600;  // seconds
     int hash_iterations = 600000;
+    ThrottleOptions throttle;
 };
 
-// Runs `work` away from the network loop, then `then` back on it.
-using Offload = std::function<void(std::function<void()> work, std::function<void()> then)>;
+// Runs `work` away from the API thread, then `then` back on it; `suspicion` above 0 lets work
+// of unsuspected callers go first. false (and nothing runs) when too much work is waiting.
+using Offload = std::function<bool(std::function<void()> work, std::function<void()> then, int suspicion)>;
 
 class Api {
 public:
-    Api(Store& store, ApiOptions options, std::function<int64_t()> now_s, Offload offload)
-        : store_(store), options_(std::move(options)), now_s_(std::move(now_s)), offload_(std::move(offload)) {}
+    // `now_ms` is the wall clock; `allow` the allow-list shared with the channel relay.
+    Api(Store& store, ApiOptions options, AllowList& allow, std::function<int64_t()> now_ms, Offload offload)
+        : store_(store),
+          options_(std::move(options)),
+          allow_(allow),
+          now_ms_(std::move(now_ms)),
+          offload_(std::move(offload)),
+          throttle_(options_.throttle) {}
 
     // The API key check every request passes first; "" when the key is right.
     std::string key_refusal(const std::string& header_key, const std::string& query_key) const;
     void handle(const ApiRequest& request, std::function<void(ApiResponse)> done);
+    // Reads the allow-list again when it is older than its age limit. On the API thread.
+    void refresh_allow_list();
 
 private:
-    void sign_in(const std::string& email, const std::string& password, std::function<void(ApiResponse)> done);
+    void sign_in(const std::string& email, const std::string& password, const std::string& address,
+                 std::function<void(ApiResponse)> done);
     ApiResponse refresh(const std::string& token);
     ApiResponse session(const Account& account, const std::string& chain);
     ApiResponse rest(const ApiRequest& request, const std::string& table, const Params& params);
+    int64_t now_s() const { return now_ms_() / 1000; }
 
     Store& store_;
     ApiOptions options_;
-    std::function<int64_t()> now_s_;
+    AllowList& allow_;
+    std::function<int64_t()> now_ms_;
     Offload offload_;
+    SignInThrottle throttle_;
 };
 
 }  // namespace virla::server

@@ -100,7 +100,7 @@ Cluster start_cluster(const std::string& dir_text) {
     }
     c.conninfo = "host=" + dir.string() + " user=virla dbname=postgres";
     if (run_program(as_cluster_user({bin + "/pg_ctl", "status", "-D", data.string()}), true) == 0) return c;
-    if (run_program(as_cluster_user({bin + "/pg_ctl", "start", "-w", "-D", data.string(), "-l",
+    if (run_program(as_cluster_user({bin + "/pg_ctl", "start", "-w", "-t", "20", "-D", data.string(), "-l",
                                      (dir / "postgres.log").string()}),
                     true) != 0) {
         c.error = "pg_ctl start falló (ver " + (dir / "postgres.log").string() + ")";

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace virla::server {
@@ -12,6 +13,7 @@ Db::~Db() {
 
 std::string Db::connect(const std::string& conninfo) {
     if (conn_) PQfinish(conn_);
+    conninfo_ = conninfo;
     conn_ = PQconnectdb(conninfo.c_str());
     if (PQstatus(conn_) != CONNECTION_OK) {
         std::string why = PQerrorMessage(conn_);
@@ -26,13 +28,27 @@ std::string Db::connect(const std::string& conninfo) {
 
 bool Db::connected() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
 
+bool Db::reconnect() {
+    if (conninfo_.empty()) return false;
+    auto now = std::chrono::steady_clock::now();
+    if (now < next_try_) return false;
+    if (reconnect_hook_) reconnect_hook_();
+    if (connect(conninfo_).empty()) {
+        backoff_ = std::chrono::milliseconds(250);
+        next_try_ = {};
+        return true;
+    }
+    next_try_ = std::chrono::steady_clock::now() + backoff_;
+    backoff_ = std::min(backoff_ * 2, std::chrono::milliseconds(8000));
+    return false;
+}
+
 DbResult Db::exec(const std::string& sql, const std::vector<DbValue>& params) {
     DbResult r;
-    if (!conn_) {
+    if ((!conn_ || PQstatus(conn_) != CONNECTION_OK) && !reconnect()) {
         r.error = "sin conexión";
         return r;
     }
-    if (PQstatus(conn_) != CONNECTION_OK) PQreset(conn_);
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
@@ -53,6 +69,7 @@ DbResult Db::exec(const std::string& sql, const std::vector<DbValue>& params) {
         r.sqlstate = state ? state : "";
         const char* msg = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
         r.error = msg ? msg : PQerrorMessage(conn_);
+        while (!r.error.empty() && (r.error.back() == '\n' || r.error.back() == ' ')) r.error.pop_back();
     }
     PQclear(res);
     return r;

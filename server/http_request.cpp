@@ -14,7 +14,7 @@ void limit_parser(HttpParser& parser, size_t max_body) {
 
 ApiRequest api_request(HttpRequest& req) {
     return {std::string(req.method_string()), std::string(req.target()), std::string(req["apikey"]),
-            std::string(req[http::field::authorization]), std::string(req["Prefer"]), std::move(req.body())};
+            std::string(req[http::field::authorization]), std::string(req["Prefer"]), std::move(req.body()), ""};
 }
 
 std::optional<HttpRequest> read_http_request(std::string_view bytes, size_t max_body) {

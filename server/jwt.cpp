@@ -9,6 +9,7 @@ std::string sign_token(const TokenClaims& c, std::string_view secret) {
     static const std::string header = base64url_encode(R"({"alg":"HS256","typ":"JWT"})");
     Json body = {{"sub", c.sub}, {"email", c.email}, {"role", c.role}, {"aud", "authenticated"},
                  {"iat", c.iat}, {"exp", c.exp}};
+    if (!c.jti.empty()) body["jti"] = c.jti;
     std::string signing = header + "." + base64url_encode(body.dump());
     return signing + "." + base64url_encode(hmac_sha256(secret, signing));
 }
@@ -36,6 +37,7 @@ std::optional<TokenClaims> verify_token(std::string_view token, std::string_view
     if (b.contains("email") && b["email"].is_string()) c.email = b["email"].get<std::string>();
     if (b.contains("role") && b["role"].is_string()) c.role = b["role"].get<std::string>();
     if (b.contains("iat") && b["iat"].is_number_integer()) c.iat = b["iat"].get<int64_t>();
+    if (b.contains("jti") && b["jti"].is_string()) c.jti = b["jti"].get<std::string>();
     if (c.sub.empty() || now >= c.exp) return std::nullopt;
     return c;
 }

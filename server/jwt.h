@@ -13,6 +13,7 @@ struct TokenClaims {
     std::string role;   // "authenticated"
     int64_t exp = 0;    // expiry, Unix seconds
     int64_t iat = 0;
+    std::string jti;    // the token's own id, "" for none
 };
 
 std::string sign_token(const TokenClaims& claims, std::string_view secret);

@@ -1,9 +1,4 @@
-// virla_server: the local backend of online play.
-//   virla_server [--db=CONNINFO] [--port=N] [test switches]   serve (embedded cluster without --db)
-//   virla_server add-account EMAIL [--admin] [--name=NAME] [--db=CONNINFO]   password on stdin
-// Test switches, off unless given: --test-refuse-joins=N (the first N joins of each topic are
-// refused with "MissingPartition"), --test-token-ttl=SECONDS, --test-drop-after=N (a socket
-// is cut without a close after N frames).
+// virla_server: the local backend of online play. The usage text below says what it takes.
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +8,8 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <set>
+#include <thread>
 
 #include "core/util/log.h"
 #include "server/cluster.h"
@@ -25,6 +22,24 @@ using namespace virla::server;
 
 namespace {
 constexpr uint16_t DEFAULT_PORT = 8700;
+
+const char* USAGE =
+    "uso:\n"
+    "  virla_server [--db=CONEXIÓN] [--port=N] [--config-dir=CARPETA] [interruptores de prueba]\n"
+    "      sirve en 127.0.0.1 (puerto 8700); sin --db usa su propio PostgreSQL\n"
+    "  virla_server add-account CORREO [--admin] [--name=NOMBRE] [--db=CONEXIÓN] < contraseña\n"
+    "      crea una cuenta; la contraseña se lee de la entrada estándar\n"
+    "  virla_server --help\n"
+    "      muestra este texto\n"
+    "interruptores de prueba (apagados si no se dan):\n"
+    "  --test-refuse-joins=N   rechaza las primeras N entradas de cada canal con \"MissingPartition\"\n"
+    "  --test-token-ttl=SEG    vida de los tokens de acceso\n"
+    "  --test-drop-after=N     corta un socket sin cierre después de N mensajes\n";
+
+// The options each command takes.
+const std::set<std::string> SERVE_OPTIONS = {"db", "port", "config-dir", "test-refuse-joins", "test-token-ttl",
+                                             "test-drop-after"};
+const std::set<std::string> ACCOUNT_OPTIONS = {"db", "admin", "name"};
 
 struct Args {
     std::vector<std::string> words;
@@ -67,27 +82,43 @@ std::string cluster_dir() {
     return user_data_dir() + "/postgres";
 }
 
-// The database to use: --db, or the embedded cluster (started when needed).
+// The database to use: --db, or the embedded cluster (started when needed). Right after a
+// crash the old cluster may still look alive or not take connections yet: starting and
+// connecting are retried with a growing pause, about half a minute in all. Later losses of
+// the connection start the embedded cluster again when it is down.
 bool open_db(const Args& a, Db& db, bool& started_cluster) {
-    std::string conninfo;
     started_cluster = false;
-    if (auto it = a.options.find("db"); it != a.options.end()) {
-        conninfo = it->second;
-    } else {
-        Cluster c = start_cluster(cluster_dir());
-        if (!c.error.empty()) {
-            log::error("[servidor] " + c.error);
+    bool embedded = !a.options.count("db");
+    std::string err;
+    auto pause = std::chrono::milliseconds(250);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (true) {
+        std::string conninfo;
+        if (embedded) {
+            Cluster c = start_cluster(cluster_dir());
+            started_cluster = started_cluster || c.started;
+            if (c.started) log::info("[servidor] PostgreSQL iniciado en " + cluster_dir());
+            err = c.error;
+            conninfo = c.conninfo;
+        } else {
+            conninfo = a.options.at("db");
+        }
+        if (err.empty()) err = db.connect(conninfo);
+        if (err.empty()) break;
+        if (std::chrono::steady_clock::now() + pause > give_up) {
+            log::error("[servidor] no se pudo conectar a la base: " + err);
             return false;
         }
-        if (c.started) log::info("[servidor] PostgreSQL iniciado en " + cluster_dir());
-        started_cluster = c.started;
-        conninfo = c.conninfo;
+        log::warning("[servidor] la base no responde todavía (" + err + "): se reintenta");
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(4000));
     }
-    std::string err = db.connect(conninfo);
-    if (!err.empty()) {
-        log::error("[servidor] no se pudo conectar a la base: " + err);
-        return false;
-    }
+    if (embedded)
+        db.on_reconnect([] {
+            Cluster c = start_cluster(cluster_dir());
+            if (c.started) log::info("[servidor] PostgreSQL iniciado de nuevo en " + cluster_dir());
+            else if (!c.error.empty()) log::warning("[servidor] " + c.error);
+        });
     Store store(db);
     err = store.init_schema();
     if (!err.empty()) {
@@ -193,13 +224,27 @@ int serve(const Args& a) {
 }
 }  // namespace
 
+// An unknown command or option: the reason and the usage on stderr, exit status 2.
+int usage_error(const std::string& why) {
+    std::fprintf(stderr, "virla_server: %s\n%s", why.c_str(), USAGE);
+    return 2;
+}
+
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     Args a = parse_args(argc, argv);
-    if (!a.words.empty() && a.words[0] == "add-account") return add_account(a);
-    if (!a.words.empty() && a.words[0] != "serve") {
-        log::error("[servidor] orden desconocida: " + a.words[0]);
-        return 2;
-    }
+    // Asking for help starts nothing: no cluster, no secrets.
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+    bool account = !a.words.empty() && a.words[0] == "add-account";
+    if (!a.words.empty() && !account && a.words[0] != "serve") return usage_error("orden desconocida: " + a.words[0]);
+    if (!account && a.words.size() > 1) return usage_error("argumento de más: " + a.words[1]);
+    const auto& known = account ? ACCOUNT_OPTIONS : SERVE_OPTIONS;
+    for (const auto& [key, value] : a.options)
+        if (!known.count(key)) return usage_error("opción desconocida: --" + key);
+    if (account) return add_account(a);
     return serve(a);
 }

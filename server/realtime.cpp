@@ -96,8 +96,9 @@ void Hub::receive(int64_t id, std::string_view text, int64_t now_ms) {
         std::string what = text_of(p, "event");
         if (what == "track") {
             auto meta = p.find("payload");
-            track(f.topic, id, m, meta != p.end() && meta->is_object() ? *meta : Json::object());
-            reply(s, f, true, Json::object());
+            std::string refused = track(f.topic, id, m, meta != p.end() && meta->is_object() ? *meta : Json::object());
+            if (refused.empty()) reply(s, f, true, Json::object());
+            else reply(s, f, false, {{"reason", refused}});
         } else if (what == "untrack" && !m.meta.is_null()) {
             Json leaves = {{m.sub, {{"metas", Json::array({presence_entry(m.phx_ref, m.meta)})}}}};
             m.meta = Json();
@@ -132,6 +133,14 @@ void Hub::join(int64_t id, Socket& s, const Frame& f, int64_t now_ms) {
         reply(s, f, false, {{"reason", "la clave de presencia no es la de la cuenta"}});
         return;
     }
+    if (options_.allowed) {
+        std::optional<bool> allowed = options_.allowed(claims->email);
+        if (!allowed || !*allowed) {
+            reply(s, f, false,
+                  {{"reason", allowed ? "Esta dirección no está invitada a jugar" : "Servicio no disponible"}});
+            return;
+        }
+    }
     if (options_.refuse_joins > 0 && join_attempts_[f.topic] < options_.refuse_joins) {
         ++join_attempts_[f.topic];
         reply(s, f, false, {{"reason", "UnableToConnectToProject: MissingPartition"}});
@@ -140,6 +149,7 @@ void Hub::join(int64_t id, Socket& s, const Frame& f, int64_t now_ms) {
     if (s.topics.count(f.topic)) leave(f.topic, id, false);
     Member m;
     m.sub = claims->sub;
+    m.email = claims->email;
     m.join_ref = f.join_ref.is_null() ? f.ref : f.join_ref;
     m.token_exp = claims->exp;
     auto& members = topics_[f.topic];
@@ -154,13 +164,22 @@ void Hub::join(int64_t id, Socket& s, const Frame& f, int64_t now_ms) {
     s.peer.send(write_frame(f.topic, "presence_state", state, Json(), members[id].join_ref));
 }
 
-void Hub::track(const std::string& topic, int64_t, Member& m, const Json& meta) {
+std::string Hub::track(const std::string& topic, int64_t id, Member& m, const Json& meta) {
+    // Everyone's metas reach each newcomer in one presence state: both are bounded so that
+    // the state stays well below what a client takes in one message.
+    if (meta.dump().size() > options_.max_meta_bytes) return "presencia demasiado grande";
+    if (m.meta.is_null()) {
+        size_t tracked = 0;
+        for (const auto& [other, om] : topics_[topic]) tracked += other != id && !om.meta.is_null();
+        if (tracked >= options_.max_presences) return "la partida está llena";
+    }
     Json leaves = Json::object();
     if (!m.meta.is_null()) leaves[m.sub]["metas"] = Json::array({presence_entry(m.phx_ref, m.meta)});
     m.meta = meta;
     m.phx_ref = "p" + std::to_string(next_phx_ref_++);
     Json joins = {{m.sub, {{"metas", Json::array({presence_entry(m.phx_ref, m.meta)})}}}};
     send_diff(topic, joins, leaves);
+    return "";
 }
 
 void Hub::broadcast(const std::string& topic, int64_t from, const Member& m, const Json& inner) {
@@ -214,15 +233,23 @@ void Hub::disconnect(int64_t id) {
 }
 
 void Hub::sweep(int64_t now_ms) {
-    std::vector<std::pair<std::string, int64_t>> expired;
+    struct Ended {
+        std::string topic;
+        int64_t id;
+        const char* why;
+    };
+    std::vector<Ended> ended;
     for (auto& [topic, members] : topics_)
-        for (auto& [id, m] : members)
-            if (now_ms / 1000 >= m.token_exp) expired.emplace_back(topic, id);
-    for (const auto& [topic, id] : expired) {
+        for (auto& [id, m] : members) {
+            if (now_ms / 1000 >= m.token_exp) ended.push_back({topic, id, "Token vencido"});
+            else if (options_.allowed && options_.allowed(m.email) == false)
+                ended.push_back({topic, id, "Esta dirección no está invitada a jugar"});
+        }
+    for (const auto& [topic, id, why] : ended) {
         auto s = sockets_.find(id);
         if (s != sockets_.end() && !s->second.closing)
             s->second.peer.send(write_frame(topic, "system",
-                                            {{"status", "error"}, {"message", "Token vencido"},
+                                            {{"status", "error"}, {"message", why},
                                              {"extension", "system"}, {"channel", topic}},
                                             Json(), Json()));
         leave(topic, id, true);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@ struct HubOptions {
     int64_t idle_ms = 60'000;   // a silent socket is closed after this
     int refuse_joins = 0;       // test switch: refuse the first N joins of each topic
     int drop_after = 0;         // test switch: drop a socket after it sent N frames
+    size_t max_meta_bytes = 4096;  // one presence meta as JSON text (the game's holds a name)
+    size_t max_presences = 64;     // tracked members of one channel
+    // Whether an account's address may play (nullopt: not known now). Asked at each join and
+    // sweep; without it every signed-in account may.
+    std::function<std::optional<bool>(const std::string& email)> allowed;
 };
 
 struct Peer {
@@ -45,6 +51,7 @@ public:
 private:
     struct Member {
         std::string sub;
+        std::string email;
         Json join_ref;
         Json meta;  // null until tracked
         std::string phx_ref;
@@ -63,7 +70,8 @@ private:
     void close_socket(Socket& s, int code);
     void reply(Socket& s, const Frame& f, bool ok, const Json& response);
     void join(int64_t id, Socket& s, const Frame& f, int64_t now_ms);
-    void track(const std::string& topic, int64_t id, Member& m, const Json& meta);
+    // "" when tracked, else the reason it was refused.
+    std::string track(const std::string& topic, int64_t id, Member& m, const Json& meta);
     void broadcast(const std::string& topic, int64_t from, const Member& m, const Json& inner);
     // Removes a membership and tells the others; `close_frame` also sends the leaver a phx_close.
     void leave(const std::string& topic, int64_t id, bool close_frame);

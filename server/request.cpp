@@ -46,6 +46,19 @@ const std::vector<TableDef>& tables() {
     return all;
 }
 
+// A column name as a list item, bare or in double quotes.
+std::string_view column_name(std::string_view item) {
+    item = trim(item);
+    if (item.size() >= 2 && item.front() == '"' && item.back() == '"') item = item.substr(1, item.size() - 2);
+    return item;
+}
+
+bool whole_number(std::string_view s) {
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
+    if (s.empty() || s.size() > 18) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 RestQuery refuse(RestQuery q, int status, std::string message) {
     q.ok = false;
     q.status = status;
@@ -147,12 +160,40 @@ RestQuery parse_rest_query(std::string_view table_name, const Params& params) {
             }
         } else if (key == "apikey") {
             continue;
+        } else if (key == "on_conflict") {
+            // Only the table's unique key, in any order: that is the conflict every upsert meets.
+            std::vector<int> named;
+            for (std::string_view name : split(value, ',')) {
+                int c = find_column(t, column_name(name));
+                if (c < 0) return refuse(q, 400, "on_conflict: columna desconocida");
+                if (std::find(named.begin(), named.end(), c) == named.end()) named.push_back(c);
+            }
+            std::vector<int> key_cols = t.key;
+            std::sort(named.begin(), named.end());
+            std::sort(key_cols.begin(), key_cols.end());
+            if (named != key_cols) {
+                std::string want;
+                for (int k : t.key) want += std::string(want.empty() ? "" : ",") + t.columns[size_t(k)].name;
+                return refuse(q, 400, "on_conflict debe nombrar la clave única (" + want + ")");
+            }
+            q.on_conflict = true;
+        } else if (key == "columns") {
+            q.columns.clear();
+            for (std::string_view name : split(value, ',')) {
+                int c = find_column(t, column_name(name));
+                if (c < 0) return refuse(q, 400, "columns: columna desconocida");
+                if (std::find(q.columns.begin(), q.columns.end(), c) == q.columns.end()) q.columns.push_back(c);
+            }
         } else {
             int c = find_column(t, key);
             if (c < 0) return refuse(q, 400, "columna desconocida");
             if (value.rfind("eq.", 0) != 0) return refuse(q, 400, "operador desconocido");
             if (value.find('\0') != std::string::npos) return refuse(q, 400, "valor inválido");
-            q.filters.emplace_back(c, value.substr(3));
+            ColumnType type = t.columns[size_t(c)].type;
+            if (type == ColumnType::Json) return refuse(q, 400, "no se puede filtrar por esta columna");
+            std::string v = value.substr(3);
+            if (type == ColumnType::Integer && !whole_number(v)) return refuse(q, 400, "valor inválido");
+            q.filters.emplace_back(c, std::move(v));
         }
     }
     if (q.select.empty())
@@ -197,7 +238,7 @@ AuthBody parse_auth_body(std::string_view grant_type, std::string_view body) {
     return a;
 }
 
-RowsBody parse_rows_body(const TableDef& table, std::string_view body) {
+RowsBody parse_rows_body(const TableDef& table, std::string_view body, const std::vector<int>& columns) {
     RowsBody r;
     if (json_nesting_depth(body, 64) > 64) {
         r.message = "JSON demasiado profundo";
@@ -217,8 +258,13 @@ RowsBody parse_rows_body(const TableDef& table, std::string_view body) {
         std::vector<std::pair<int, Json>> cols;
         for (auto it = row.begin(); it != row.end(); ++it) {
             int c = find_column(table, it.key());
+            if (!columns.empty() && std::find(columns.begin(), columns.end(), c) == columns.end()) continue;
             if (c < 0) {
                 r.message = "columna desconocida";
+                return r;
+            }
+            if (table.columns[size_t(c)].type == ColumnType::Json && !it.value().is_object()) {
+                r.message = std::string(table.columns[size_t(c)].name) + " debe ser un objeto JSON";
                 return r;
             }
             cols.emplace_back(c, it.value());

@@ -54,6 +54,8 @@ struct RestQuery {
     std::vector<int> select;                    // columns to answer, all when "*" or absent
     std::vector<std::pair<int, bool>> order;    // column, descending
     std::vector<std::pair<int, std::string>> filters;  // column = value
+    bool on_conflict = false;   // "on_conflict" named the unique key
+    std::vector<int> columns;   // "columns": the only body keys taken, empty when not given
 };
 // `path` is the part after "/rest/v1/".
 RestQuery parse_rest_query(std::string_view table, const Params& params);
@@ -66,13 +68,14 @@ struct AuthBody {
 // grant_type "password" wants {"email", "password"}, "refresh_token" wants {"refresh_token"}.
 AuthBody parse_auth_body(std::string_view grant_type, std::string_view body);
 
-// Rows of a POST: one object or a list of objects, each naming only known columns.
+// Rows of a POST: one object or a list of objects, each naming only known columns. With
+// `columns` (not empty) only those keys of each object are taken. A JSON column holds an object.
 struct RowsBody {
     bool ok = false;
     int status = 400;
     std::string message;
     std::vector<std::vector<std::pair<int, Json>>> rows;
 };
-RowsBody parse_rows_body(const TableDef& table, std::string_view body);
+RowsBody parse_rows_body(const TableDef& table, std::string_view body, const std::vector<int>& columns = {});
 
 }  // namespace virla::server

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/util/log.h"
+
 namespace virla::server {
 
 namespace {
@@ -14,8 +16,18 @@ int status_of(const DbResult& r) {
     return 500;
 }
 
+// The database's own words go to the log only; the client gets a fixed text.
 RestAnswer db_failure(const DbResult& r) {
-    return {status_of(r), Json{{"message", r.error}, {"code", r.sqlstate}}.dump()};
+    log::warning("[servidor] la base rechazó una consulta (" + (r.sqlstate.empty() ? std::string("sin código") : r.sqlstate) +
+                 "): " + r.error);
+    if (r.sqlstate.empty() || r.sqlstate.rfind("08", 0) == 0 || r.sqlstate.rfind("57", 0) == 0)
+        return {503, Json{{"message", SERVICE_DOWN}}.dump()};
+    int status = status_of(r);
+    const char* text = status == 409   ? "ya existe una fila con esa clave"
+                       : status == 403 ? "permiso denegado"
+                       : status == 400 ? "valor inválido"
+                                       : "error interno";
+    return {status, Json{{"message", text}, {"code", r.sqlstate}}.dump()};
 }
 
 std::string column_list(const TableDef& t, const std::vector<int>& cols) {
@@ -100,12 +112,12 @@ RestAnswer rest_select(Db& db, const RestQuery& q, const std::string& owner) {
 RestAnswer rest_insert(Db& db, const RestQuery& q, const std::string& body, const Prefer& prefer,
                        const std::string& owner) {
     const TableDef& t = *q.table;
-    RowsBody rows = parse_rows_body(t, body);
+    RowsBody rows = parse_rows_body(t, body, q.columns);
     if (!rows.ok) return message(rows.status, rows.message);
     std::vector<int> all;
     for (size_t i = 0; i < t.columns.size(); ++i) all.push_back(int(i));
 
-    if (!db.exec("BEGIN").ok) return message(500, "sin base de datos");
+    if (DbResult begin = db.exec("BEGIN"); !begin.ok) return db_failure(begin);
     Json answer = Json::array();
     for (auto& row : rows.rows) {
         if (t.owner >= 0) {
@@ -154,7 +166,10 @@ RestAnswer rest_insert(Db& db, const RestQuery& q, const std::string& body, cons
         }
         for (auto& j : rows_json(t, all, r)) answer.push_back(std::move(j));
     }
-    if (!db.exec("COMMIT").ok) return message(500, "sin base de datos");
+    if (DbResult commit = db.exec("COMMIT"); !commit.ok) {
+        db.exec("ROLLBACK");
+        return db_failure(commit);
+    }
     return {201, prefer.representation ? answer.dump() : ""};
 }
 

@@ -8,6 +8,9 @@
 
 namespace virla::server {
 
+// What a client reads when the database cannot be reached.
+inline constexpr const char* SERVICE_DOWN = "Servicio no disponible: probá de nuevo en un rato";
+
 struct RestAnswer {
     int status = 500;
     std::string body;

@@ -7,8 +7,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
 
 #include "core/util/log.h"
 #include "server/http_request.h"
@@ -27,35 +31,108 @@ int64_t system_now_ms() {
         .count();
 }
 
+namespace {
+// Password checks: a few threads and a bounded queue. Work of callers under suspicion (recent
+// failures) waits behind everyone else's and takes one thread at most, so a flood of wrong
+// passwords cannot hold up a player's sign-in for long.
+class HashPool {
+public:
+    HashPool(int threads, size_t max_waiting) : max_waiting_(max_waiting) {
+        for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+    }
+    ~HashPool() { join(); }
+
+    bool post(std::function<void()> job, bool suspect) {
+        std::lock_guard lock(mutex_);
+        if (stopping_ || clean_.size() + suspect_.size() >= max_waiting_) return false;
+        (suspect ? suspect_ : clean_).push_back(std::move(job));
+        wake_.notify_one();
+        return true;
+    }
+    // Runs what is queued, then ends the threads.
+    void join() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] {
+                return !clean_.empty() || (!suspect_.empty() && running_suspect_ == 0) ||
+                       (stopping_ && suspect_.empty());
+            });
+            if (clean_.empty() && (suspect_.empty() || running_suspect_ > 0)) return;
+            bool suspect = clean_.empty();
+            auto& queue = suspect ? suspect_ : clean_;
+            std::function<void()> job = std::move(queue.front());
+            queue.pop_front();
+            running_suspect_ += suspect;
+            lock.unlock();
+            job();
+            lock.lock();
+            running_suspect_ -= suspect;
+            wake_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> clean_, suspect_;
+    size_t max_waiting_;
+    size_t running_suspect_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+}  // namespace
+
 struct Server::Impl {
     Impl(asio::io_context& io, Store& store, ServerOptions opts)
         : io(io),
           options(std::move(opts)),
-          pool(2),
+          hashing(2, options.max_hashing),
           db_thread(1),
-          api(store, options.api, [this] { return now_ms() / 1000; },
-              [this](std::function<void()> work, std::function<void()> then) {
-                  asio::post(pool, [this, work = std::move(work), then = std::move(then)]() mutable {
-                      work();
-                      asio::post(db_thread, std::move(then));
-                  });
+          api(store, options.api, allow, [this] { return now_ms(); },
+              [this](std::function<void()> work, std::function<void()> then, int suspicion) {
+                  return hashing.post(
+                      [this, work = std::move(work), then = std::move(then)]() mutable {
+                          work();
+                          asio::post(db_thread, std::move(then));
+                      },
+                      suspicion > 0);
               }),
-          hub(options.hub),
+          hub(hub_options()),
           acceptor(io),
-          timer(io) {}
+          timer(io),
+          accept_timer(io) {}
 
+    HubOptions hub_options() {
+        HubOptions h = options.hub;
+        h.allowed = [this](const std::string& email) { return allow.allowed(email); };
+        return h;
+    }
     int64_t now_ms() const { return options.now_ms ? options.now_ms() : system_now_ms(); }
     void accept();
     void tick();
 
     asio::io_context& io;
     ServerOptions options;
-    asio::thread_pool pool;       // password hashing
+    AllowList allow;
+    HashPool hashing;             // password checks
     asio::thread_pool db_thread;  // every API call, the only user of the database connection
     Api api;
     Hub hub;
     tcp::acceptor acceptor;
     asio::steady_timer timer;
+    asio::steady_timer accept_timer;
+    std::chrono::milliseconds accept_delay{0};
+    std::atomic<bool> allow_reading{false};
     bool stopped = false;
 };
 
@@ -191,6 +268,8 @@ private:
         }
         bool keep_alive = req.keep_alive();
         ApiRequest a = api_request(req);
+        beast::error_code peer_ec;
+        a.address = stream_.socket().remote_endpoint(peer_ec).address().to_string();
         std::string path = a.target.substr(0, a.target.find('?'));
         std::string method = a.method;
         // The database is never waited for on the network thread.
@@ -198,15 +277,16 @@ private:
             self->server_.api.handle(a, [self, keep_alive, path, method](ApiResponse r) {
                 asio::post(self->stream_.get_executor(), [self, keep_alive, path, method, r = std::move(r)]() mutable {
                     log::info("[servidor] " + method + " " + path + " → " + std::to_string(r.status));
-                    self->answer(r.status, std::move(r.body), keep_alive);
+                    self->answer(r.status, std::move(r.body), keep_alive, r.retry_after);
                 });
             });
         });
     }
 
-    void answer(int status, std::string body, bool keep_alive) {
+    void answer(int status, std::string body, bool keep_alive, int64_t retry_after = 0) {
         auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(status), 11);
         res->set(http::field::server, "virla");
+        if (retry_after > 0) res->set(http::field::retry_after, std::to_string(retry_after));
         if (!body.empty()) res->set(http::field::content_type, "application/json");
         res->keep_alive(keep_alive);
         res->body() = std::move(body);
@@ -229,11 +309,22 @@ private:
 
 void Server::Impl::accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
-        if (stopped) return;
-        if (!ec) {
-            socket.set_option(tcp::no_delay(true), ec);
-            std::make_shared<HttpSession>(*this, std::move(socket))->read();
+        if (stopped || ec == asio::error::operation_aborted) return;
+        if (ec) {
+            // Out of descriptors, say: the same error would come back at once, so wait
+            // (10 ms, doubling to a second) instead of spinning.
+            if (accept_delay.count() == 0) log::warning("[servidor] no se pudo aceptar una conexión: " + ec.message());
+            accept_delay = std::min(std::max(accept_delay * 2, std::chrono::milliseconds(10)),
+                                    std::chrono::milliseconds(1000));
+            accept_timer.expires_after(accept_delay);
+            accept_timer.async_wait([this](beast::error_code wait_ec) {
+                if (!wait_ec && !stopped) accept();
+            });
+            return;
         }
+        accept_delay = std::chrono::milliseconds(0);
+        socket.set_option(tcp::no_delay(true), ec);
+        std::make_shared<HttpSession>(*this, std::move(socket))->read();
         accept();
     });
 }
@@ -242,6 +333,12 @@ void Server::Impl::tick() {
     timer.expires_after(std::chrono::seconds(1));
     timer.async_wait([this](beast::error_code ec) {
         if (ec || stopped) return;
+        // The allow-list is read on the database's thread, never here.
+        if (allow.stale(now_ms()) && !allow_reading.exchange(true))
+            asio::post(db_thread, [this] {
+                api.refresh_allow_list();
+                allow_reading = false;
+            });
         hub.sweep(now_ms());
         tick();
     });
@@ -252,9 +349,11 @@ Server::Server(asio::io_context& io, Store& store, ServerOptions options)
 
 Server::~Server() {
     stop();
-    impl_->pool.join();
+    impl_->hashing.join();
     impl_->db_thread.join();
 }
+
+AllowList& Server::allow_list() { return impl_->allow; }
 
 std::string Server::listen(const std::string& host, uint16_t port) {
     beast::error_code ec;
@@ -268,6 +367,8 @@ std::string Server::listen(const std::string& host, uint16_t port) {
     if (ec) return ec.message();
     impl_->accept();
     impl_->tick();
+    // The allow-list is read before any request that reaches the database.
+    asio::post(impl_->db_thread, [impl = impl_.get()] { impl->api.refresh_allow_list(); });
     return "";
 }
 
@@ -283,6 +384,7 @@ void Server::stop() {
     beast::error_code ec;
     impl_->acceptor.close(ec);
     impl_->timer.cancel();
+    impl_->accept_timer.cancel();
 }
 
 }  // namespace virla::server

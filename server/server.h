@@ -11,6 +11,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "server/api.h"
+#include "server/guard.h"
 #include "server/realtime.h"
 
 namespace virla::server {
@@ -20,6 +21,7 @@ struct ServerOptions {
     HubOptions hub;
     size_t max_body = 1 << 20;            // HTTP body limit
     size_t max_queued = 4096;             // frames waiting for a slow socket before it is dropped
+    size_t max_hashing = 32;              // password checks waiting at once; more are answered 503
     std::function<int64_t()> now_ms;      // wall clock in milliseconds; tests inject their own
 };
 
@@ -36,6 +38,8 @@ public:
     // Runs the idle and token-expiry sweep now (on the io_context's thread).
     void sweep();
     void stop();
+    // The allow-list as the server holds it (the channel relay asks it at each join).
+    AllowList& allow_list();
 
     struct Impl;
 

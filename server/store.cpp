@@ -24,7 +24,8 @@ const char* SCHEMA[] = {
     " datos json NOT NULL DEFAULT '{}', PRIMARY KEY (user_id, ranura))",
 };
 
-std::optional<Account> account_row(const DbResult& r) {
+std::optional<Account> account_row(const DbResult& r, bool* failed) {
+    if (failed) *failed = !r.ok;
     if (!r.ok || r.rows.empty()) return std::nullopt;
     const auto& row = r.rows[0];
     return Account{row[0].value_or(""), row[1].value_or(""), row[2].value_or(""), row[3].value_or("f") == "t"};
@@ -55,21 +56,32 @@ std::string Store::create_account(const std::string& email, const std::string& p
     return "";
 }
 
-std::optional<Account> Store::account_by_email(const std::string& email) {
+std::optional<Account> Store::account_by_email(const std::string& email, bool* failed) {
     return account_row(
-        db_.exec("SELECT id, email, clave, admin FROM virla_cuentas WHERE lower(email) = lower($1)", {email}));
+        db_.exec("SELECT id, email, clave, admin FROM virla_cuentas WHERE lower(email) = lower($1)", {email}),
+        failed);
 }
 
-std::optional<Account> Store::account_by_id(const std::string& id) {
-    return account_row(db_.exec("SELECT id, email, clave, admin FROM virla_cuentas WHERE id = $1", {id}));
+std::optional<Account> Store::account_by_id(const std::string& id, bool* failed) {
+    return account_row(db_.exec("SELECT id, email, clave, admin FROM virla_cuentas WHERE id = $1", {id}), failed);
 }
 
-bool Store::allowed(const std::string& email) {
+bool Store::allowed(const std::string& email, bool* failed) {
     DbResult r = db_.exec(
         "SELECT 1 WHERE EXISTS (SELECT 1 FROM virla_invitados WHERE lower(email) = lower($1))"
         " OR EXISTS (SELECT 1 FROM virla_jugadores WHERE lower(email) = lower($1))",
         {email});
+    if (failed) *failed = !r.ok;
     return r.ok && !r.rows.empty();
+}
+
+std::optional<std::set<std::string>> Store::allow_list() {
+    DbResult r = db_.exec("SELECT lower(email) FROM virla_invitados UNION SELECT lower(email) FROM virla_jugadores");
+    if (!r.ok) return std::nullopt;
+    std::set<std::string> out;
+    for (const auto& row : r.rows)
+        if (!row.empty() && row[0]) out.insert(*row[0]);
+    return out;
 }
 
 std::string Store::issue_refresh(const std::string& user_id, std::string chain) {
@@ -85,14 +97,17 @@ RefreshUse Store::use_refresh(const std::string& token, std::string& user_id, st
     std::string hash = sha256_hex(token);
     DbResult r = db_.exec(
         "UPDATE virla_refrescos SET usado = true WHERE hash = $1 AND NOT usado RETURNING user_id, cadena", {hash});
-    if (r.ok && !r.rows.empty()) {
+    if (!r.ok) return RefreshUse::Failed;
+    if (!r.rows.empty()) {
         user_id = r.rows[0][0].value_or("");
         chain = r.rows[0][1].value_or("");
         return RefreshUse::Ok;
     }
     r = db_.exec("SELECT cadena FROM virla_refrescos WHERE hash = $1", {hash});
-    if (!r.ok || r.rows.empty()) return RefreshUse::Unknown;
-    db_.exec("UPDATE virla_refrescos SET usado = true WHERE cadena = $1", {r.rows[0][0].value_or("")});
+    if (!r.ok) return RefreshUse::Failed;
+    if (r.rows.empty()) return RefreshUse::Unknown;
+    if (!db_.exec("UPDATE virla_refrescos SET usado = true WHERE cadena = $1", {r.rows[0][0].value_or("")}).ok)
+        return RefreshUse::Failed;
     return RefreshUse::Reused;
 }
 

@@ -1,4 +1,10 @@
 // Sign-in, refusals and refresh tokens against the running server.
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
 #include "server/jwt.h"
 #include "server_fixture.h"
 
@@ -118,6 +124,118 @@ TEST_F(AuthTest, ShortTokenLifetimeEndsRestAccess) {
     EXPECT_EQ(rest("GET", "/rest/v1/virla_partidas?select=ranura", s.access_token).status, 200);
     advance_seconds(5);
     EXPECT_EQ(rest("GET", "/rest/v1/virla_partidas?select=ranura", s.access_token).status, 401);
+}
+
+TEST_F(AuthTest, EveryIssuedTokenIsNew) {
+    start();
+    add_account("gata@virla.test", "clave-secreta");
+    // Same account, same second: two sign-ins and a refresh right after.
+    Session one = session_of("gata@virla.test");
+    Session two = session_of("gata@virla.test");
+    Reply again = refresh(one.refresh_token);
+    ASSERT_EQ(again.status, 200) << again.body;
+    std::string three = again.json["access_token"];
+    EXPECT_NE(one.access_token, two.access_token);
+    EXPECT_NE(one.access_token, three);
+    EXPECT_NE(two.access_token, three);
+    std::set<std::string> ids;
+    for (const auto& t : {one.access_token, two.access_token, three}) {
+        auto claims = verify_token(t, SECRET, now_s());
+        ASSERT_TRUE(claims);
+        EXPECT_FALSE(claims->jti.empty());
+        ids.insert(claims->jti);
+    }
+    EXPECT_EQ(ids.size(), 3u);
+}
+
+TEST_F(AuthTest, FailedSignInsWaitLongerAndLongerPerAccount) {
+    options.api.throttle.free_per_account = 3;
+    start();
+    add_account("gata@virla.test", "clave-secreta");
+    add_account("otra@virla.test", "clave-secreta");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(sign_in("gata@virla.test", "mal").status, 400) << i;
+    // Over the allowance: refused before the password is looked at, even the right one.
+    Reply held = sign_in("GATA@virla.test", "clave-secreta");
+    EXPECT_EQ(held.status, 429) << held.body;
+    EXPECT_EQ(held.retry_after, "1");
+    EXPECT_EQ(held.json["error"], "over_request_rate_limit");
+    EXPECT_FALSE(held.json.contains("access_token"));
+    // Another account from the same address is not held.
+    EXPECT_EQ(sign_in("otra@virla.test", "clave-secreta").status, 200);
+    // After the wait one more try; a further failure doubles the wait.
+    advance_seconds(1);
+    EXPECT_EQ(sign_in("gata@virla.test", "mal").status, 400);
+    Reply longer = sign_in("gata@virla.test", "clave-secreta");
+    EXPECT_EQ(longer.status, 429);
+    EXPECT_EQ(longer.retry_after, "2");
+    advance_seconds(1);
+    EXPECT_EQ(sign_in("gata@virla.test", "clave-secreta").status, 429);
+    advance_seconds(1);
+    EXPECT_EQ(sign_in("gata@virla.test", "clave-secreta").status, 200);
+    // A success starts the account over.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(sign_in("gata@virla.test", "mal").status, 400) << i;
+    EXPECT_EQ(sign_in("gata@virla.test", "mal").status, 429);
+}
+
+TEST_F(AuthTest, FailedSignInsArePacedPerAddressAndBurstsAreHeldAtOnce) {
+    options.api.throttle.free_per_account = 4;
+    options.api.throttle.free_per_address = 4;
+    options.api.throttle.in_flight_per_address = 100;
+    start();
+    for (int i = 0; i < 6; ++i) add_account("c" + std::to_string(i) + "@virla.test", "clave-secreta");
+    // Four accounts, one wrong password each, from one address: then the address waits.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(sign_in("c" + std::to_string(i) + "@virla.test", "mal").status, 400);
+    EXPECT_EQ(sign_in("c4@virla.test", "clave-secreta").status, 429);
+    EXPECT_EQ(sign_in("c4@virla.test", "clave-secreta", "127.0.0.2").status, 200) << "another address is not held";
+
+    // Twelve at once at one account from another address: only the allowance is checked.
+    std::vector<std::thread> threads;
+    std::vector<int> statuses(12);
+    for (size_t i = 0; i < statuses.size(); ++i)
+        threads.emplace_back([&, i] { statuses[i] = sign_in("c5@virla.test", "mal", "127.0.0.3").status; });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 400), 4);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), 8);
+}
+
+TEST_F(AuthTest, ADatabaseThatIsDownIsTheServicesFaultAndChangesNothing) {
+    start();
+    std::string id = add_account("gata@virla.test", "clave-secreta");
+    std::string kept_refresh = store_->issue_refresh(id);
+    ASSERT_FALSE(kept_refresh.empty());
+    TearDown();
+    // A server whose database does not answer (a socket folder with nothing in it).
+    char dir[] = "/tmp/virla_nodb.XXXXXX";
+    ASSERT_TRUE(::mkdtemp(dir));
+    Db down;
+    EXPECT_NE(down.connect(std::string("host=") + dir + " user=virla dbname=postgres connect_timeout=2"), "");
+    Store down_store(down);
+    start(&down_store);
+    std::string token = sign_token({id, "gata@virla.test", "authenticated", now_s() + 600, now_s(), ""}, SECRET);
+    struct Case {
+        const char* what;
+        Reply reply;
+        const char* field;
+    };
+    std::vector<Case> cases = {
+        {"sign-in", sign_in("gata@virla.test", "clave-secreta"), "error_description"},
+        {"wrong password", sign_in("gata@virla.test", "mal"), "error_description"},
+        {"refresh", refresh(kept_refresh), "error_description"},
+        {"REST", rest("GET", "/rest/v1/virla_partidas?select=ranura", token), "message"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.reply.status, 503) << c.what << ": " << c.reply.body;
+        EXPECT_EQ(c.reply.json.value(c.field, ""), "Servicio no disponible: probá de nuevo en un rato") << c.what;
+        EXPECT_FALSE(c.reply.retry_after.empty()) << c.what;
+    }
+    // Repeated failures of the database are no failed sign-ins.
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(sign_in("gata@virla.test", "clave-secreta").status, 503);
+    TearDown();
+    ::rmdir(dir);
+    // Back on the real database: the refresh token still works once.
+    start();
+    EXPECT_EQ(refresh(kept_refresh).status, 200);
+    EXPECT_EQ(sign_in("gata@virla.test", "clave-secreta").status, 200);
 }
 
 }  // namespace

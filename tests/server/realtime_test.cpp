@@ -116,7 +116,7 @@ TEST_F(RealtimeTest, JoinRefusals) {
     };
     EXPECT_TRUE(refused(ws.join(TOPIC, "no-es-un-token", a_id, 1)));
     EXPECT_TRUE(refused(ws.join(TOPIC, a.access_token, b_id, 2))) << "presence key of another account";
-    TokenClaims forged{a_id, "ana@virla.test", "authenticated", now_s() + 60, now_s()};
+    TokenClaims forged{a_id, "ana@virla.test", "authenticated", now_s() + 60, now_s(), ""};
     EXPECT_TRUE(refused(ws.join(TOPIC, sign_token(forged, "otro secreto"), a_id, 3)));
     // Frames to a channel not joined are refused.
     ws.send(cast("state", {{"p", {0, 0, 0}}}, 4));
@@ -304,6 +304,79 @@ TEST_F(RealtimeTest, SilentSocketsAndExpiredTokensAreSwept) {
     EXPECT_EQ((*closed)["event"], "phx_close");
     wa.send(heartbeat(6));
     EXPECT_TRUE(next_is_heartbeat_reply(wa, 6));
+}
+
+TEST_F(RealtimeTest, PresenceMetasAndTrackedMembersAreBounded) {
+    options.hub.max_presences = 2;
+    begin();
+    WsClient wa(port()), wb(port()), wc(port());
+    enter(wa, a, "A");
+    enter(wb, b, "B");
+    ASSERT_EQ(wc.join(TOPIC, c.access_token, c_id, 1)["payload"]["status"], "ok");
+    auto state = wc.recv();
+    ASSERT_TRUE(state);
+    EXPECT_EQ((*state)["payload"].size(), 2u);
+    auto refusal = [](WsClient& ws, const Json& frame) {
+        ws.send(frame);
+        auto r = ws.recv();
+        return r && (*r)["event"] == "phx_reply" && (*r)["payload"]["status"] == "error"
+                   ? (*r)["payload"]["response"].value("reason", "")
+                   : std::string("no refusal");
+    };
+    EXPECT_EQ(refusal(wc, track("C", 2)), "la partida está llena");
+    // A member already tracked may change its meta, within the size bound.
+    std::string big(5000, 'x');
+    wa.send(frame("presence", {{"type", "presence"}, {"event", "track"}, {"payload", {{"name", big}}}}, 3));
+    std::optional<Json> r;
+    do r = wa.recv(); while (r && (*r)["event"] != "phx_reply");
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["payload"]["response"]["reason"], "presencia demasiado grande");
+    // Refused tracks told nobody anything.
+    wb.send(heartbeat(9));
+    auto next = wb.recv();
+    ASSERT_TRUE(next);
+    EXPECT_EQ((*next)["topic"], "phoenix") << *next;
+    wa.send(track("A2", 4));
+    bool renamed = false;
+    for (int i = 0; i < 4 && !renamed; ++i) {
+        auto f = wb.recv();
+        ASSERT_TRUE(f);
+        renamed = (*f)["event"] == "presence_diff" && (*f)["payload"]["joins"].contains(a_id) &&
+                  (*f)["payload"]["joins"][a_id]["metas"][0]["name"] == "A2";
+    }
+    EXPECT_TRUE(renamed);
+    // When one leaves, the next may track.
+    wb.send(frame("phx_leave", Json::object(), 5));
+    wb.recv();
+    wc.send(track("C", 6));
+    std::optional<Json> ok;
+    do ok = wc.recv(); while (ok && (*ok)["event"] != "phx_reply");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ((*ok)["payload"]["status"], "ok");
+}
+
+TEST_F(RealtimeTest, AnAddressTakenOffTheAllowListCannotJoinAndIsSweptOut) {
+    begin();
+    WsClient wa(port()), wb(port()), wc(port());
+    enter(wa, a, "A");
+    enter(wb, b, "B");
+    ASSERT_TRUE(db_->exec("DELETE FROM virla_jugadores WHERE email IN ('beto@virla.test', 'caro@virla.test')").ok);
+    advance_seconds(31);
+    // Any call on the API thread rereads the list once it is old; the relay reads the copy.
+    EXPECT_EQ(rest("GET", "/rest/v1/virla_partidas?select=ranura", a.access_token).status, 200);
+    Json refused = wc.join(TOPIC, c.access_token, c_id, 1);
+    EXPECT_EQ(refused["payload"]["status"], "error");
+    EXPECT_EQ(refused["payload"]["response"]["reason"], "Esta dirección no está invitada a jugar");
+    sweep();
+    std::optional<Json> sys;
+    do sys = wb.recv(); while (sys && (*sys)["event"] != "system");
+    ASSERT_TRUE(sys);
+    EXPECT_EQ((*sys)["payload"]["message"], "Esta dirección no está invitada a jugar");
+    std::optional<Json> gone;
+    do gone = wa.recv(); while (gone && !((*gone)["event"] == "presence_diff" && (*gone)["payload"]["leaves"].contains(b_id)));
+    EXPECT_TRUE(gone) << "the others see B leave";
+    wa.send(heartbeat(7));
+    EXPECT_TRUE(next_is_heartbeat_reply(wa, 7));
 }
 
 TEST_F(RealtimeTest, MissingPartitionSwitchRefusesTheFirstJoinsOfEachTopic) {

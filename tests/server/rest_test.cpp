@@ -151,5 +151,115 @@ TEST_F(RestTest, OnlyAdministratorsReadOrChangeTheAllowList) {
               Json::parse(R"([{"email":"sol@virla.test"}])"));
 }
 
+TEST_F(RestTest, TheStandardClientsUpsertAndListInsertKeys) {
+    const std::string key = SAVES + "?on_conflict=user_id,ranura";
+    Json row = {{"user_id", a_id}, {"ranura", 3}, {"guardada", 10}, {"datos", {{"v", 1}}}};
+    EXPECT_EQ(rest("POST", key, a.access_token, row.dump(), "resolution=merge-duplicates").status, 201);
+    row["guardada"] = 11;
+    row["datos"] = {{"v", 2}};
+    EXPECT_EQ(rest("POST", SAVES + "?on_conflict=ranura%2Cuser_id", a.access_token, row.dump(),
+                   "resolution=merge-duplicates")
+                  .status,
+              201)
+        << "the key in any order";
+    EXPECT_EQ(list(a), Json::parse(R"([{"ranura":3,"guardada":11,"datos":{"v":2}}])"));
+
+    // A list insert names its columns; keys outside them are not taken.
+    Json rows = Json::array({{{"ranura", 4}, {"guardada", 1}, {"datos", {{"n", 4}}}},
+                             {{"ranura", 5}, {"guardada", 2}, {"datos", {{"n", 5}}}, {"extra", 1}}});
+    Reply listed = rest("POST", SAVES + "?columns=%22ranura%22,%22guardada%22,%22datos%22", a.access_token,
+                        rows.dump(), "return=minimal");
+    EXPECT_EQ(listed.status, 201) << listed.body;
+    EXPECT_EQ(rest("GET", SAVES + "?select=ranura&order=ranura", a.access_token).json,
+              Json::parse(R"([{"ranura":3},{"ranura":4},{"ranura":5}])"));
+
+    struct Case {
+        const char* what;
+        std::string target;
+        const char* reason;
+    };
+    std::vector<Case> refused = {
+        {"conflict on part of the key", SAVES + "?on_conflict=ranura", "on_conflict debe nombrar la clave única (user_id,ranura)"},
+        {"conflict on another column", SAVES + "?on_conflict=user_id,guardada", "on_conflict debe nombrar la clave única (user_id,ranura)"},
+        {"conflict on an unknown column", SAVES + "?on_conflict=clave", "on_conflict: columna desconocida"},
+        {"columns naming an unknown one", SAVES + "?columns=ranura,clave", "columns: columna desconocida"},
+        {"any other key", SAVES + "?count=exact", "columna desconocida"},
+    };
+    for (const auto& c : refused) {
+        Reply r = rest("POST", c.target, a.access_token, row.dump(), "resolution=merge-duplicates");
+        EXPECT_EQ(r.status, 400) << c.what;
+        EXPECT_EQ(r.json.value("message", ""), c.reason) << c.what;
+    }
+}
+
+TEST_F(RestTest, TheSaveRecordIsAnObject) {
+    for (const char* data : {"[1,2]", "\"texto\"", "3", "true"}) {
+        Reply r = rest("POST", SAVES, a.access_token,
+                       std::string(R"({"ranura":1,"guardada":5,"datos":)") + data + "}", MERGE);
+        EXPECT_EQ(r.status, 400) << data;
+        EXPECT_EQ(r.json.value("message", ""), "datos debe ser un objeto JSON") << data;
+    }
+    EXPECT_EQ(list(a), Json::array());
+    EXPECT_EQ(upload(a, a_id, 1, 5, Json::object()).status, 201);
+}
+
+TEST_F(RestTest, RefusedQueriesNeverShowTheDatabasesOwnWords) {
+    upload(a, a_id, 1, 10, {{"x", 1}});
+    struct Case {
+        const char* what;
+        Session* who;
+        std::string method, target, body;
+        int status;
+        const char* message;
+    };
+    const std::string inv = "/rest/v1/virla_invitados";
+    std::vector<Case> cases = {
+        {"filter on the record", &a, "GET", SAVES + "?datos=eq.%7B%7D", "", 400, "no se puede filtrar por esta columna"},
+        {"delete by the record", &a, "DELETE", SAVES + "?datos=eq.x", "", 400, "no se puede filtrar por esta columna"},
+        {"slot filter not a number", &a, "GET", SAVES + "?ranura=eq.1x", "", 400, "valor inválido"},
+        {"time filter not a time", &admin, "GET", inv + "?agregado=eq.ayer", "", 400, "valor inválido"},
+        {"row already there", &a, "POST", SAVES, R"({"ranura":1,"guardada":2,"datos":{}})", 409,
+         "ya existe una fila con esa clave"},
+        {"slot out of range", &a, "POST", SAVES, R"({"ranura":7,"guardada":2,"datos":{}})", 400, "valor inválido"},
+        {"record left null", &a, "POST", SAVES, R"({"ranura":2,"guardada":2,"datos":null})", 400,
+         "datos debe ser un objeto JSON"},
+        {"save time left null", &a, "POST", SAVES, R"({"ranura":2,"guardada":null,"datos":{}})", 400,
+         "valor inválido"},
+    };
+    for (const auto& c : cases) {
+        Reply r = rest(c.method, c.target, c.who->access_token, c.body, "");
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+        EXPECT_EQ(r.json.value("message", ""), c.message) << c.what;
+        for (const char* db_word : {"invalid input", "violates", "syntax", "operator", "relation", "json"})
+            EXPECT_EQ(r.body.find(db_word), std::string::npos) << c.what << ": " << r.body;
+    }
+}
+
+TEST_F(RestTest, AnAddressTakenOffTheAllowListLosesRestWithinAMinute) {
+    const std::string target = SAVES + "?select=ranura";
+    ASSERT_EQ(rest("GET", target, b.access_token).status, 200);
+    // Removed behind the server's back: the short cache still answers for a while.
+    ASSERT_TRUE(db_->exec("DELETE FROM virla_jugadores WHERE email = 'beto@virla.test'").ok);
+    advance_seconds(29);
+    EXPECT_EQ(rest("GET", target, b.access_token).status, 200);
+    advance_seconds(2);
+    Reply gone = rest("GET", target, b.access_token);
+    EXPECT_EQ(gone.status, 403);
+    EXPECT_EQ(gone.json.value("message", ""), "Esta dirección no está invitada a jugar");
+    EXPECT_EQ(rest("GET", target, a.access_token).status, 200) << "the others keep theirs";
+    // Put back by the administrator through REST: at once.
+    EXPECT_EQ(rest("POST", "/rest/v1/virla_invitados", admin.access_token,
+                   R"({"email":"Beto@virla.test","nombre":"Beto"})", "resolution=ignore-duplicates")
+                  .status,
+              201);
+    EXPECT_EQ(rest("GET", target, b.access_token).status, 200);
+    // Taken off by the administrator through REST: at once too.
+    EXPECT_EQ(rest("DELETE", "/rest/v1/virla_invitados?email=eq.Beto%40virla.test", admin.access_token, "",
+                   "return=minimal")
+                  .status,
+              204);
+    EXPECT_EQ(rest("GET", target, b.access_token).status, 403);
+}
+
 }  // namespace
 }  // namespace virla::server::test

@@ -100,6 +100,9 @@ void ServerTest::SetUp() {
     ASSERT_EQ(db_->connect(conninfo), "");
     store_ = std::make_unique<Store>(*db_);
     ASSERT_EQ(store_->init_schema(), "");
+    server_db_ = std::make_unique<Db>();
+    ASSERT_EQ(server_db_->connect(conninfo), "");
+    server_store_ = std::make_unique<Store>(*server_db_);
     ASSERT_TRUE(db_->exec("TRUNCATE virla_partidas, virla_refrescos, virla_cuentas, virla_invitados, "
                           "virla_jugadores")
                     .ok);
@@ -110,15 +113,16 @@ void ServerTest::SetUp() {
     options.now_ms = [this] { return now_ms_.load(); };
 }
 
-void ServerTest::start() {
-    server_ = std::make_unique<Server>(io_, *store_, options);
+void ServerTest::start(Store* store) {
+    io_ = std::make_unique<asio::io_context>();
+    server_ = std::make_unique<Server>(*io_, store ? *store : *server_store_, options);
     ASSERT_EQ(server_->listen("127.0.0.1", 0), "");
-    thread_ = std::thread([this] { io_.run(); });
+    thread_ = std::thread([this] { io_->run(); });
 }
 
 void ServerTest::TearDown() {
     if (server_) {
-        asio::post(io_, [this] { io_.stop(); });
+        asio::post(*io_, [this] { io_->stop(); });
         thread_.join();
         server_.reset();
     }
@@ -126,7 +130,7 @@ void ServerTest::TearDown() {
 
 void ServerTest::sweep() {
     std::promise<void> done;
-    asio::post(io_, [&] {
+    asio::post(*io_, [&] {
         server_->sweep();
         done.set_value();
     });
@@ -134,16 +138,27 @@ void ServerTest::sweep() {
 }
 
 Reply ServerTest::http(const std::string& method, const std::string& target, const std::string& body,
-                       const std::map<std::string, std::string>& headers, bool with_key) {
+                       const std::map<std::string, std::string>& headers, bool with_key, const std::string& from) {
+    std::map<std::string, std::string> all = headers;
+    if (with_key && !all.count("apikey")) all["apikey"] = KEY;
+    return http_request(port(), method, target, body, all, from);
+}
+
+Reply http_request(uint16_t port, const std::string& method, const std::string& target, const std::string& body,
+                   const std::map<std::string, std::string>& headers, const std::string& from) {
     asio::io_context io;
     beast::tcp_stream stream(io);
     Reply out;
     beast::error_code ec;
-    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port()), ec);
+    if (!from.empty()) {
+        stream.socket().open(tcp::v4(), ec);
+        stream.socket().bind(tcp::endpoint(asio::ip::make_address(from), 0), ec);
+        if (ec) return out;
+    }
+    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
     if (ec) return out;
     http::request<http::string_body> req(http::string_to_verb(method), target, 11);
     req.set(http::field::host, "127.0.0.1");
-    if (with_key) req.set("apikey", KEY);
     req.set(http::field::content_type, "application/json");
     for (const auto& [k, v] : headers) req.set(k, v);
     req.body() = body;
@@ -156,6 +171,7 @@ Reply ServerTest::http(const std::string& method, const std::string& target, con
     if (ec) return out;
     out.status = res.result_int();
     out.body = res.body();
+    out.retry_after = std::string(res[http::field::retry_after]);
     out.json = Json::parse(out.body, nullptr, false);
     if (out.json.is_discarded()) out.json = Json();
     return out;
@@ -174,8 +190,13 @@ std::string ServerTest::add_account(const std::string& email, const std::string&
     return id;
 }
 
-Reply ServerTest::sign_in(const std::string& email, const std::string& password) {
-    return http("POST", "/auth/v1/token?grant_type=password", Json{{"email", email}, {"password", password}}.dump());
+Reply ServerTest::sign_in(const std::string& email, const std::string& password, const std::string& from) {
+    return http("POST", "/auth/v1/token?grant_type=password", Json{{"email", email}, {"password", password}}.dump(),
+                {}, true, from);
+}
+
+Reply ServerTest::refresh(const std::string& refresh_token) {
+    return http("POST", "/auth/v1/token?grant_type=refresh_token", Json{{"refresh_token", refresh_token}}.dump());
 }
 
 Session ServerTest::session_of(const std::string& email, const std::string& password) {

@@ -28,7 +28,12 @@ struct Reply {
     int status = 0;
     std::string body;
     Json json;  // parsed body, null when empty or not JSON
+    std::string retry_after;  // the Retry-After header, "" when absent
 };
+
+// One HTTP request to a server on loopback (`from`: the client's own loopback address).
+Reply http_request(uint16_t port, const std::string& method, const std::string& target, const std::string& body,
+                   const std::map<std::string, std::string>& headers, const std::string& from = "");
 
 struct Session {
     std::string access_token, refresh_token, user_id;
@@ -65,16 +70,19 @@ class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Starts the server; tests that need other options change `options` first.
-    void start();
+    // Starts the server; tests that need other options change `options` first. `store` is the
+    // server's own (the fixture's by default).
+    void start(Store* store = nullptr);
 
     Reply http(const std::string& method, const std::string& target, const std::string& body = "",
-               const std::map<std::string, std::string>& headers = {}, bool with_key = true);
+               const std::map<std::string, std::string>& headers = {}, bool with_key = true,
+               const std::string& from = "");
     Reply rest(const std::string& method, const std::string& target, const std::string& token,
                const std::string& body = "", const std::string& prefer = "");
     // A new account (on the players' table) with a fast password hash; its id.
     std::string add_account(const std::string& email, const std::string& password, bool admin = false);
-    Reply sign_in(const std::string& email, const std::string& password);
+    Reply sign_in(const std::string& email, const std::string& password, const std::string& from = "");
+    Reply refresh(const std::string& refresh_token);
     Session session_of(const std::string& email, const std::string& password = "clave-secreta");
     void advance_seconds(int64_t s) { now_ms_ += s * 1000; }
     void sweep();
@@ -82,12 +90,15 @@ protected:
     uint16_t port() const { return server_->port(); }
 
     ServerOptions options;
+    // The test's own connection; the server has one of its own (it uses it on its own thread).
     std::unique_ptr<Db> db_;
     std::unique_ptr<Store> store_;
+    std::unique_ptr<Db> server_db_;
+    std::unique_ptr<Store> server_store_;
 
 private:
     std::atomic<int64_t> now_ms_{START_MS};
-    boost::asio::io_context io_;
+    std::unique_ptr<boost::asio::io_context> io_;  // a new one for each start
     std::unique_ptr<Server> server_;
     std::thread thread_;
 };
