@@ -40,9 +40,8 @@ void BM_ReadSettings(benchmark::State& state) {
         benchmark::DoNotOptimize(read);
     }
     log::set_sink(nullptr);
-    state.SetComplexityN(bad);
 }
-BENCHMARK(BM_ReadSettings)->Arg(0)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ReadSettings)->Arg(0)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
