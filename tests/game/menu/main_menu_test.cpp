@@ -54,7 +54,11 @@ TEST_F(MainMenuTest, ADamagedSlotsNotebookNamesTheFirstProblem) {
     const std::string tail = ". Borrala para usar la ranura.";
     Json unknown = state->make_character("Miso", "gatito")->to_dict();
     unknown[std::string(300, 'x')] = 1;  // a key of any length named by the reader
+    Json two = state->make_character("Tofu", "gatito")->to_dict();
+    two["zz"] = 1;
+    two["gold"] = -1;
     std::filesystem::create_directories(state->slot_path(3));
+    write_raw(4, dump_json_sorted(two));
     write_raw(0, "{ esto no es json");
     write_raw(1, R"({"schema_version": 13})");
     write_raw(2, dump_json_sorted(unknown));
@@ -66,6 +70,7 @@ TEST_F(MainMenuTest, ADamagedSlotsNotebookNamesTheFirstProblem) {
                 std::string(MainMenu::DAMAGE_REASON_LIMIT - std::string("El guardado tiene errores: save: campo desconocido '").size(), 'x') +
                 "…" + tail},
         {3, "El guardado está dañado (no se puede leer el archivo)" + tail},
+        {4, "El guardado tiene errores: save: campo desconocido 'zz'" + tail},  // the first of two
     };
     for (const auto& [slot, text] : cases) {
         ASSERT_TRUE(menu->damaged(slot)) << slot;
