@@ -29,8 +29,14 @@ for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus" "$build/artifacts/$t"
   [ -d "$top/fuzz/corpus/$t" ] && cp -n "$top/fuzz/corpus/$t"/* "$corpus"/ 2>/dev/null || true
+  # The save and peer readers also get long inputs from the first run on (no slow growth of
+  # the length), so nesting in the thousands is tried every pass.
+  case "$t" in
+    save|peer) len=(-max_len=262144 -len_control=0) ;;
+    *) len=(-max_len=65536) ;;
+  esac
   args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024
-        -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/")
+        "${len[@]}" -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/")
   [ -f "$top/fuzz/dict/$t.dict" ] && args+=(-dict="$top/fuzz/dict/$t.dict")
   ( cd "$build" && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -170,6 +170,12 @@ void step(Json& d, int64_t from) {
 }  // namespace
 
 Json CharacterState::migrate(const Json& d, ErrorList& errors) {
+    // Copying is recursive: a record nested deeper than any real one is refused before that,
+    // and the answer is then not a copy of it.
+    if (json_value_depth(d, SAVE_JSON_DEPTH) > SAVE_JSON_DEPTH) {
+        errors.push_back(strf("save: anidamiento de más de %d niveles", {SAVE_JSON_DEPTH}));
+        return Json();
+    }
     int64_t version = 0;
     const Json* v = nullptr;
     if (d.is_object()) {

@@ -68,6 +68,21 @@ void repair_numbers(Json& m, std::vector<std::string>& notes) {
     }
 }
 
+// A name longer than the creator allows (a hand edit, another tool) is cut to its limit, so no
+// plaque, list or log line has to carry it whole.
+void cut_name(Json& m, std::vector<std::string>& notes) {
+    auto name = m.find("name");
+    if (name == m.end() || !name->is_string()) return;
+    const std::string& text = name->get_ref<const std::string&>();
+    const size_t length = utf8_code_points(text);
+    if (length <= CharacterState::NAME_LIMIT) return;
+    std::string cut = utf8_prefix(text, CharacterState::NAME_LIMIT);
+    notes.push_back(strf("[save] %s tenía un nombre de %d letras: queda en las primeras %d",
+                         {utf8_escaped(cut), static_cast<int64_t>(length),
+                          static_cast<int64_t>(CharacterState::NAME_LIMIT)}));
+    *name = std::move(cut);
+}
+
 bool taught_by_talent(const TalentsDef* defs, const std::string& skill) {
     if (!defs) return false;
     for (const auto& [id, node] : defs->nodes) {
@@ -135,7 +150,10 @@ CharacterPtr CharacterState::read_(const Json& d, const ProgressionConfig& cfg, 
 
     // Repairs against the current data, logged once the character is accepted.
     std::vector<std::string> notes;
-    if (m.is_object()) repair_numbers(m, notes);
+    if (m.is_object()) {
+        cut_name(m, notes);
+        repair_numbers(m, notes);
+    }
     for (const char* key : {"inventory", "stash"}) {
         auto c = m.find(key);
         if (c != m.end() && c->is_object()) Inventory::repair(*c, items, cfg.upgrade_max, notes);

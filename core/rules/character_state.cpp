@@ -93,7 +93,8 @@ int64_t CharacterState::stat_points_total(const ProgressionConfig& cfg) const {
 
 int64_t CharacterState::spent_stat_points() const {
     int64_t sum = 0;
-    for (const auto& [attr, n] : stats) sum += n;
+    // Held at the top of the range: a damaged record's huge value must still read as too many.
+    for (const auto& [attr, n] : stats) sum = sat_add(sum, n);
     return sum;
 }
 

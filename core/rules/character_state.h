@@ -37,6 +37,9 @@ class CharacterState {
 public:
     // ---- constants
     static constexpr int64_t SCHEMA_VERSION = 12;
+    // The longest name, in code points, the character creator lets a player type; a longer
+    // one read from a save or from another player is cut to it.
+    static constexpr size_t NAME_LIMIT = 16;
     static constexpr std::string_view ERR_GOLD = "not_enough_gold";
     static constexpr std::string_view ERR_NOT_RESPEC = "not_respec";
     static constexpr std::string_view BAR_NONE = "-";
@@ -229,7 +232,8 @@ public:
     static CharacterPtr from_peer(const Json& d, const ProgressionConfig& cfg, const ItemMap& items,
                                   ErrorList& errors);
     // The dictionary brought to schema 12 (a deep copy), or the input unchanged with a
-    // message when its version cannot be migrated.
+    // message when its version cannot be migrated; null with a message when it nests deeper
+    // than SAVE_JSON_DEPTH (never copied).
     static Json migrate(const Json& d, ErrorList& errors);
 
 private:

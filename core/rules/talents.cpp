@@ -5,6 +5,7 @@
 #include "core/defs/item_def.h"
 #include "core/defs/talents_def.h"
 #include "core/defs/vocab.h"
+#include "core/util/numbers.h"
 
 namespace virla {
 
@@ -35,7 +36,7 @@ int64_t Talents::points_in(const TalentRanks& ranks, std::string_view tree) {
     auto t = ranks.find(std::string(tree));
     if (t == ranks.end()) return 0;
     int64_t sum = 0;
-    for (const auto& [id, r] : t->second) sum += r;
+    for (const auto& [id, r] : t->second) sum = sat_add(sum, r);
     return sum;
 }
 
@@ -44,7 +45,7 @@ int64_t Talents::points_in_path(const TalentsDef* defs, const TalentRanks& ranks
     if (!defs || path_id.empty()) return 0;
     int64_t sum = 0;
     for (const auto& [id, node] : defs->nodes) {
-        if (node && node->path == path_id) sum += rank(ranks, node.get());
+        if (node && node->path == path_id) sum = sat_add(sum, rank(ranks, node.get()));
     }
     return sum;
 }
@@ -52,7 +53,7 @@ int64_t Talents::points_in_path(const TalentsDef* defs, const TalentRanks& ranks
 int64_t Talents::spent(const TalentRanks& ranks) {
     int64_t sum = 0;
     for (const auto& [tree, nodes] : ranks) {
-        for (const auto& [id, r] : nodes) sum += r;
+        for (const auto& [id, r] : nodes) sum = sat_add(sum, r);
     }
     return sum;
 }

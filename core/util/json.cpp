@@ -1,6 +1,8 @@
 #include "core/util/json.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace virla {
 
@@ -133,6 +135,21 @@ int json_nesting_depth(std::string_view text, int limit, size_t* at) {
     return deepest;
 }
 
+int json_value_depth(const Json& value, int limit) {
+    std::vector<std::pair<const Json*, int>> todo{{&value, 0}};
+    int deepest = 0;
+    while (!todo.empty()) {
+        const auto [v, depth] = todo.back();
+        todo.pop_back();
+        if (!v->is_structured()) continue;
+        deepest = std::max(deepest, depth + 1);
+        if (deepest > limit) return deepest;
+        for (const Json& child : *v)
+            if (child.is_structured()) todo.emplace_back(&child, depth + 1);
+    }
+    return deepest;
+}
+
 JsonParseResult parse_json(const std::string& text, JsonLimits limits) {
     JsonParseResult r;
     size_t deep_at = 0;
@@ -182,6 +199,18 @@ std::string utf8_escaped(std::string_view text) {
 
 std::string utf8_repaired(std::string_view text) {
     return rewrite_bad_bytes(text, [](std::string& out, unsigned char) { out += "\xEF\xBF\xBD"; });
+}
+
+size_t utf8_code_points(std::string_view text) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++count) i += std::max<size_t>(1, sequence_length(text, i));
+    return count;
+}
+
+std::string utf8_prefix(std::string_view text, size_t count) {
+    size_t i = 0;
+    for (size_t n = 0; n < count && i < text.size(); ++n) i += std::max<size_t>(1, sequence_length(text, i));
+    return std::string(text.substr(0, i));
 }
 
 }  // namespace virla

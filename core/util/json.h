@@ -23,9 +23,17 @@ struct JsonLimits {
 // Nesting allowed in text that comes from the network.
 inline constexpr int NETWORK_JSON_DEPTH = 64;
 
+// Nesting allowed in a save file or a character record (a real one nests 6 deep). A deeper one
+// is damaged: its readers stop there instead of recursing into it.
+inline constexpr int SAVE_JSON_DEPTH = 64;
+
 // How deep lists and objects nest outside strings. Counting stops at the first level past
 // `limit` (then *at, when given, is that bracket's byte), so a hostile text costs no more.
 int json_nesting_depth(std::string_view text, int limit, size_t* at = nullptr);
+
+// How deep lists and objects nest in a parsed value (a scalar is 0, an empty list 1), walked
+// without recursion; counting stops at the first level past `limit`.
+int json_value_depth(const Json& value, int limit);
 
 // Parses a whole document. Every failure (syntax, a number out of range, bad UTF-8, nesting
 // beyond the limit) comes back as a message with its 1-based line; nothing is thrown.
@@ -47,5 +55,11 @@ std::string utf8_escaped(std::string_view text);
 
 // The text with every bad byte replaced by U+FFFD.
 std::string utf8_repaired(std::string_view text);
+
+// Number of code points in the text, a byte outside any well-formed sequence counting as one.
+size_t utf8_code_points(std::string_view text);
+
+// The first `count` code points of the text (counted as utf8_code_points does).
+std::string utf8_prefix(std::string_view text, size_t count);
 
 }  // namespace virla

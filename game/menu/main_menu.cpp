@@ -7,6 +7,7 @@
 #include "core/defs/progression_config.h"
 #include "core/rules/formulas.h"
 #include "core/util/format.h"
+#include "core/util/json.h"
 #include "core/util/log.h"
 #include "engine/input/input_map.h"
 #include "engine/input/keys.h"
@@ -165,6 +166,21 @@ void MainMenu::load_slots_() {
         pending_.push_front(first);
     }
     log::info(strf("[menu] ranuras con personaje: %d de %d", {static_cast<int>(pending_.size()), 5}));
+}
+
+std::string MainMenu::damage_reason_(const std::string& problem) {
+    // The first line; a heading that ends in a colon ("El guardado tiene errores:") takes the
+    // first of the lines it introduces, so the reader's first complaint shows.
+    const size_t end = problem.find('\n');
+    std::string reason = problem.substr(0, end);
+    if (end != std::string::npos && !reason.empty() && reason.back() == ':') {
+        const size_t next = problem.find('\n', end + 1);
+        reason += " " + problem.substr(end + 1, next == std::string::npos ? std::string::npos : next - end - 1);
+    }
+    // A damaged file may name a key of any length: the notebook shows its beginning.
+    reason = utf8_escaped(reason);
+    if (utf8_code_points(reason) > DAMAGE_REASON_LIMIT) reason = utf8_prefix(reason, DAMAGE_REASON_LIMIT) + "…";
+    return reason;
 }
 
 int MainMenu::first_selection_() const {
@@ -494,8 +510,7 @@ void MainMenu::refresh_() {
     } else if (selected_ >= 0 && damaged(selected_)) {
         info_name_->set_text(I18n::t("Partida dañada"));
         info_line_->set_text(strf(I18n::t("Ranura %d"), {selected_ + 1}));
-        const std::string first = problems_[selected_].substr(0, problems_[selected_].find('\n'));
-        info_detail_->set_text(strf(I18n::t("%s. Borrala para usar la ranura."), {first}));
+        info_detail_->set_text(strf(I18n::t("%s. Borrala para usar la ranura."), {damage_reason_(problems_[selected_])}));
     } else {
         info_name_->set_text(I18n::t("Todavía no hay virlistas"));
         info_line_->set_text(I18n::t("Creá tu primer personaje para empezar."));

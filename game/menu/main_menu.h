@@ -42,6 +42,8 @@ public:
     static constexpr float NOTEBOOK_WIDTH = 280.0f;
     static constexpr float NOTEBOOK_AT = 0.94f;
     static constexpr int DARK_FRAMES = 2;
+    // Code points of a damaged slot's reason shown in the notebook.
+    static constexpr size_t DAMAGE_REASON_LIMIT = 120;
     static constexpr const char* AMBIENCE = "assets/game/audio/forest_loop.wav";
 
     // The screen in pixels, as the program's loop draws it (1280 x 720 when unset).
@@ -120,6 +122,8 @@ private:
 
     void load_slots_();
     int first_selection_() const;
+    // The reason a damaged slot's notebook shows, from the slot's problem text.
+    static std::string damage_reason_(const std::string& problem);
     void choose_slot_(int index);
     void step_(int direction);
     void set_hovered_(int index);

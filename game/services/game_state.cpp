@@ -27,6 +27,7 @@ namespace {
 constexpr const char* NO_SAVE = I18n::mark("No hay partida guardada");
 constexpr const char* DAMAGED = I18n::mark("El guardado está dañado (no es un JSON válido)");
 constexpr const char* HAS_ERRORS = I18n::mark("El guardado tiene errores:");
+constexpr const char* UNREADABLE = I18n::mark("El guardado está dañado (no se puede leer el archivo)");
 
 template <class Table>
 std::string_view lookup(const Table& table, std::string_view key) {
@@ -209,12 +210,18 @@ std::string GameState::load_from(const std::string& path) {
 
 CharacterPtr GameState::read_save(const std::string& path, std::vector<std::string>& problems) const {
     Json dict;
-    switch (read_object(path, &dict)) {
+    std::string why;
+    switch (read_object(path, &dict, &why)) {
         case Read::MISSING:
             problems.push_back(I18n::t(NO_SAVE));
             return nullptr;
         case Read::DAMAGED:
+            log::warning(strf("[save] %s no es un JSON válido (%s)", {path, utf8_escaped(why)}));
             problems.push_back(I18n::t(DAMAGED));
+            return nullptr;
+        case Read::UNREADABLE:
+            log::error(strf("[save] no se pudo leer %s (%s)", {path, why}));
+            problems.push_back(I18n::t(UNREADABLE));
             return nullptr;
         case Read::OK:
             break;

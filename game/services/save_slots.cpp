@@ -104,7 +104,7 @@ void SaveSlots::recover_temp(const std::string& path) {
     if (path.empty() || exists(path) || !exists(tmp)) return;
     std::string text;
     if (!read_text_file(tmp, &text)) return;
-    const JsonParseResult parsed = parse_json(text);
+    const JsonParseResult parsed = parse_json(text, {SAVE_JSON_DEPTH});
     if (!parsed.ok || !parsed.value.is_object()) return;
     if (int err = rename_file(tmp, path); err != 0) {
         log::error(strf("[save] no se pudo reemplazar %s (%s)", {path, std::strerror(err)}));
@@ -113,13 +113,22 @@ void SaveSlots::recover_temp(const std::string& path) {
     log::warning(strf("[save] se recuperó el guardado desde %s", {tmp}));
 }
 
-SaveSlots::Read SaveSlots::read_object(const std::string& path, Json* out) {
+SaveSlots::Read SaveSlots::read_object(const std::string& path, Json* out, std::string* why) {
+    const auto fail = [why](Read result, std::string reason) {
+        if (why) *why = std::move(reason);
+        return result;
+    };
     recover_temp(path);
-    if (path.empty() || !exists(path)) return Read::MISSING;
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return Read::MISSING;
+    if (!S_ISREG(st.st_mode)) return fail(Read::UNREADABLE, std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
     std::string text;
-    if (!read_text_file(path, &text)) return Read::DAMAGED;
-    JsonParseResult parsed = parse_json(text);
-    if (!parsed.ok || !parsed.value.is_object()) return Read::DAMAGED;
+    errno = 0;
+    if (!read_text_file(path, &text)) return fail(Read::UNREADABLE, std::strerror(errno != 0 ? errno : EIO));
+    // A depth limit well above any real save: a deeper file is damaged, not a crash at every start.
+    JsonParseResult parsed = parse_json(text, {SAVE_JSON_DEPTH});
+    if (!parsed.ok) return fail(Read::DAMAGED, strf("renglón %d: %s", {parsed.line, parsed.message}));
+    if (!parsed.value.is_object()) return fail(Read::DAMAGED, "no es un objeto");
     if (out) *out = std::move(parsed.value);
     return Read::OK;
 }

@@ -50,10 +50,13 @@ public:
     // parses as a JSON object.
     static void recover_temp(const std::string& path);
 
-    enum class Read { OK, MISSING, DAMAGED };
-    // Recovers a left temporary file, then reads and parses the path; `out` is
-    // the object when OK.
-    static Read read_object(const std::string& path, Json* out);
+    // DAMAGED: the text is not a JSON object, or nests deeper than SAVE_JSON_DEPTH;
+    // UNREADABLE: there is something at the path but it cannot be read as a file (a folder,
+    // no permission).
+    enum class Read { OK, MISSING, DAMAGED, UNREADABLE };
+    // Recovers a left temporary file, then reads and parses the path; `out` is the object
+    // when OK, `why` (when given) what was wrong otherwise.
+    static Read read_object(const std::string& path, Json* out, std::string* why = nullptr);
 
     bool has_slot(int index) const;
     // The lowest index without a slot file; -1 when all five are taken.

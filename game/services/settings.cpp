@@ -241,33 +241,34 @@ bool Settings::read_file(ConfigFile& file) {
         file.clear();
         return false;
     }
-    std::vector<std::string> lines;
-    std::vector<int> numbers;
+    // Every line stands alone but for the section it falls under, so each one is tried once
+    // under the last good section header: a bad line costs one line's work, however many.
+    ConfigFile probe;
+    std::string kept, header;
+    int number = 0, bad = 0;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-        numbers.push_back(static_cast<int>(lines.size()));
-    }
-    for (;;) {
-        std::string kept;
-        for (const std::string& line : lines) kept += line + "\n";
-        const std::string error = file.parse(kept);
-        if (error.empty()) return true;
-        // "line N: what"
-        int n = 0;
-        if (error.rfind("line ", 0) == 0) n = std::atoi(error.c_str() + 5);
-        if (n < 1 || n > static_cast<int>(lines.size())) {
-            file.clear();
-            return true;
+        ++number;
+        const std::string error = probe.parse(header + line + "\n");
+        if (error.empty()) {
+            kept += line + "\n";
+            const size_t first = line.find_first_not_of(" \t\r");
+            if (first != std::string::npos && line[first] == '[') header = line + "\n";
+            continue;
         }
-        const size_t at = static_cast<size_t>(n - 1);
+        if (++bad > BAD_LINES_SHOWN) continue;
         const std::string what = error.substr(std::min(error.size(), error.find(": ") + 2));
-        const std::string note = strf("[settings] %s, renglón %d: %s (se ignora)",
-                                      {file.path(), numbers[at], utf8_escaped(what)});
+        const std::string note =
+            strf("[settings] %s, renglón %d: %s (se ignora)", {file.path(), number, utf8_escaped(what)});
         if (warned.insert(note).second) log::warning(note);
-        lines.erase(lines.begin() + static_cast<long>(at));
-        numbers.erase(numbers.begin() + static_cast<long>(at));
     }
+    if (bad > BAD_LINES_SHOWN) {
+        const std::string note = strf("[settings] %s: %d renglones más que no se pueden leer (se ignoran)",
+                                      {file.path(), bad - BAD_LINES_SHOWN});
+        if (warned.insert(note).second) log::warning(note);
+    }
+    if (!file.parse(kept).empty()) file.clear();
+    return true;
 }
 
 void Settings::load_settings() {
@@ -289,8 +290,14 @@ void Settings::load_settings() {
     for (const std::string& action : file.keys(KEYS_SECTION)) {
         auto stored = file.get(KEYS_SECTION, action);
         if (!stored || !std::holds_alternative<std::int64_t>(*stored) || !input_map_->has_action(action)) continue;
+        // 0 is "no key", written for an action that gave its key away; any other number that
+        // names no key would silently leave the action without one, shown as "—".
         const std::int64_t code = std::get<std::int64_t>(*stored);
-        if (code < 0 || code > INT32_MAX) continue;
+        if (code != 0 && (code < 0 || code >= key::COUNT || key_name(static_cast<KeyCode>(code)).empty())) {
+            log::warning(strf("[settings] %s: la tecla %d de '%s' no existe (queda la de siempre)",
+                              {path, code, utf8_escaped(action)}));
+            continue;
+        }
         keys[action] = static_cast<KeyCode>(code);
     }
 }

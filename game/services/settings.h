@@ -48,6 +48,8 @@ public:
     static constexpr const char* BUS_EFFECTS = "Efectos";
     static constexpr const char* BUS_AMBIENCE = "Ambiente";
     static constexpr const char* BUS_MUSIC = "Musica";
+    // Unreadable lines of the settings file warned about one by one; the rest are counted.
+    static constexpr int BAD_LINES_SHOWN = 20;
 
     // "settings.cfg" in the per-user data folder.
     static std::string PATH();

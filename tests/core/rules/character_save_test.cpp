@@ -501,6 +501,10 @@ TEST_F(CharacterSaveTest, SettlingRepairsGearPointsAndVirla) {
          [](Json& d) { d["stats"] = Json{{"str", 15}, {"agi", 6}}; },
          [](const CharacterState& c) { EXPECT_TRUE(c.stats.empty()); },
          "[save] Mish tenía 21 puntos de atributo repartidos y el nivel 5 da 20: se devuelven"},
+        {"attribute points whose sum passes the top of the range",
+         [](Json& d) { d["stats"] = fx::json(R"({"agi": 1, "str": 9223372036854775807})"); },
+         [](const CharacterState& c) { EXPECT_TRUE(c.stats.empty()); },
+         "[save] Mish tenía 9223372036854775807 puntos de atributo repartidos y el nivel 5 da 20: se devuelven"},
         {"talent points beyond the level",
          [](Json& d) {
              d["talents"] = Json{{"blade", {{"blade_oath", 1}, {"blade_might", 3}, {"blade_flurry", 1}}},
@@ -562,6 +566,83 @@ TEST_F(CharacterSaveTest, RepairsOfAnotherPlayersCharacterAreLoggedAsTheirs) {
     ASSERT_TRUE(read(d, errors));
     ASSERT_FALSE(logs.lines.empty());
     EXPECT_EQ(logs.lines[0].rfind("[save] ", 0), 0u);
+}
+
+TEST_F(CharacterSaveTest, AnotherPlayersHugeAttributesAreGivenBackToo) {
+    Json d = base();
+    d["stats"] = fx::json(R"({"agi": 1, "str": 9223372036854775807})");
+    LogCapture logs;
+    ErrorList errors;
+    auto c = CharacterState::from_peer(d, cfg, items, errors);
+    ASSERT_TRUE(c) << join(errors, "\n");
+    EXPECT_TRUE(c->stats.empty());
+    EXPECT_EQ(c->free_stat_points(cfg), c->stat_points_total(cfg));
+    EXPECT_TRUE(logs.has("[online] Mish: Mish tenía 9223372036854775807 puntos de atributo repartidos y el nivel 5 "
+                         "da 20: se devuelven"));
+}
+
+TEST_F(CharacterSaveTest, LongNamesAreCutToTheCreatorsLimitInCodePoints) {
+    struct Case {
+        std::string name, kept, warning;
+    };
+    const std::string sixteen = "ÑandúÑandúÑandúÑ";  // 16 code points, more bytes
+    const std::vector<Case> cases = {
+        {sixteen, sixteen, ""},
+        {sixteen + "ú", sixteen, "[save] " + sixteen + " tenía un nombre de 17 letras: queda en las primeras 16"},
+        {std::string(10'000'000, 'm'), std::string(16, 'm'),
+         "[save] mmmmmmmmmmmmmmmm tenía un nombre de 10000000 letras: queda en las primeras 16"},
+        // Bytes that are no character count one each and are shown escaped.
+        {std::string(20, '\xff'), std::string(16, '\xff'), "(escaped, below)"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.kept.substr(0, 20));
+        for (bool peer : {false, true}) {
+            Json d = base();
+            d["name"] = k.name;
+            LogCapture logs;
+            ErrorList errors;
+            auto c = peer ? CharacterState::from_peer(d, cfg, items, errors) : read(d, errors);
+            ASSERT_TRUE(c) << join(errors, "\n");
+            EXPECT_EQ(c->name, k.kept);
+            EXPECT_EQ(utf8_code_points(c->name), std::min<size_t>(utf8_code_points(k.name), CharacterState::NAME_LIMIT));
+            if (k.warning.empty()) {
+                EXPECT_TRUE(logs.lines.empty()) << join(logs.lines, "\n");
+            } else if (k.name[0] != '\xff') {
+                ASSERT_EQ(logs.lines.size(), 1u);
+                const std::string expected = peer ? "[online] " + utf8_escaped(k.kept) + ": " + k.warning.substr(7) : k.warning;
+                EXPECT_EQ(logs.lines[0], expected);
+            } else {
+                ASSERT_EQ(logs.lines.size(), 1u);
+                EXPECT_NE(logs.lines[0].find(utf8_escaped(k.kept) + " tenía un nombre de 20 letras"), std::string::npos);
+            }
+        }
+    }
+}
+
+TEST_F(CharacterSaveTest, RecordsNestedBeyondTheLimitAreRefusedWithoutCopying) {
+    struct Case {
+        int levels;  // lists inside "shape", under the record itself
+        bool too_deep;
+    };
+    for (const Case& k : {Case{SAVE_JSON_DEPTH - 1, false}, Case{SAVE_JSON_DEPTH, true}, Case{2000, true},
+                          Case{200000, true}}) {
+        SCOPED_TRACE(k.levels);
+        // Built by the parser, which does not recurse, so the test itself stays shallow.
+        JsonParseResult parsed = parse_json(R"({"schema_version": 12, "name": "Hondo", "shape": )" +
+                                            std::string(k.levels, '[') + std::string(k.levels, ']') + "}");
+        ASSERT_TRUE(parsed.ok);
+        for (bool peer : {false, true}) {
+            ErrorList errors;
+            auto c = peer ? CharacterState::from_peer(parsed.value, cfg, items, errors) : read(parsed.value, errors);
+            EXPECT_FALSE(c);
+            const bool refused = !errors.empty() && errors[0] == "save: anidamiento de más de 64 niveles";
+            EXPECT_EQ(refused, k.too_deep) << join(errors, "\n");
+            if (k.too_deep) EXPECT_EQ(errors.size(), 1u);
+        }
+        ErrorList errors;
+        const Json m = CharacterState::migrate(parsed.value, errors);
+        EXPECT_EQ(m.is_null(), k.too_deep);
+    }
 }
 
 TEST_F(CharacterSaveTest, ForeignCharactersKeepItemBounds) {

@@ -3,6 +3,8 @@
 #include "character_fixtures.h"
 #include "core/rules/talents.h"
 
+#include <limits>
+
 namespace virla {
 namespace {
 
@@ -54,6 +56,17 @@ TEST_F(TalentsTest, PointsAndUnlocks) {
     EXPECT_FALSE(Talents::slot_unlocked(defs.get(), ranks, "offhand"));
     EXPECT_TRUE(Talents::slot_unlocked(defs.get(), ranks, "head"));
     EXPECT_TRUE(Talents::slot_unlocked(nullptr, ranks, "offhand"));
+}
+
+TEST_F(TalentsTest, SumsOfHugeRanksHoldAtTheTop) {
+    // Ranks a damaged record may carry before they are normalized: still more than any level gives.
+    const int64_t top = std::numeric_limits<int64_t>::max();
+    TalentRanks ranks = {{"blade", {{"blade_oath", top}, {"blade_flurry", top}}}, {"bow", {{"bow_oath", 1}}}};
+    EXPECT_EQ(Talents::points_in(ranks, "blade"), top);
+    EXPECT_EQ(Talents::spent(ranks), top);
+    ranks["blade"]["blade_might"] = top;
+    ranks["blade"]["blade_wall"] = top;
+    EXPECT_EQ(Talents::points_in_path(defs.get(), ranks, "blade_guard"), top);
 }
 
 TEST_F(TalentsTest, PathBinding) {

@@ -51,6 +51,18 @@ TEST(JsonNestingDepth, CountsBracketsOutsideStringsAndStopsPastTheLimit) {
     EXPECT_EQ(at, 5u);
 }
 
+TEST(JsonValueDepth, MatchesTheTextsNestingAndStopsPastTheLimit) {
+    const std::string ten = std::string(10, '[') + std::string(10, ']');
+    for (const char* text : {"1", "{}", R"({"a":[1,{"b":[]}]})", R"({"a":"[[[[{{{{"})", R"([[1], [[2]], 3])"})
+        EXPECT_EQ(json_value_depth(parse_json(text).value, 64), json_nesting_depth(text, 64)) << text;
+    EXPECT_EQ(json_value_depth(parse_json(ten).value, 64), 10);
+    // A value far deeper than the limit is measured only to one level past it.
+    const JsonParseResult deep = parse_json(std::string(100000, '[') + std::string(100000, ']'));
+    ASSERT_TRUE(deep.ok);
+    EXPECT_EQ(json_value_depth(deep.value, 5), 6);
+    EXPECT_EQ(json_value_depth(deep.value, 100000), 100000);
+}
+
 TEST(ParseJson, GoodDocumentsKeepTheirValues) {
     JsonParseResult r = parse_json("{\"b\": 1.5, \"a\": [\"ñ\", true, null, 18446744073709551615]}");
     ASSERT_TRUE(r.ok) << r.message;
@@ -76,4 +88,26 @@ TEST(Utf8, ValidityRepairAndEscape) {
         EXPECT_FALSE(utf8_valid(bad)) << bad;
     EXPECT_EQ(utf8_repaired("a\xffñ"), "a\xEF\xBF\xBDñ");
     EXPECT_EQ(utf8_escaped("a\xffñ"), "a\\xFFñ");
+}
+
+TEST(Utf8, CodePointsAndPrefixes) {
+    struct Case {
+        std::string text;
+        size_t points;
+        size_t keep;
+        std::string prefix;
+    };
+    const std::vector<Case> cases = {
+        {"", 0, 3, ""},
+        {"abc", 3, 2, "ab"},
+        {"ñandú€", 6, 5, "ñandú"},
+        {"a\xffñ", 3, 2, "a\xff"},          // a bad byte counts as one
+        {"\xe2\x82ñ", 3, 2, "\xe2\x82"},     // so does each byte of a cut-off sequence
+        {"😀x", 2, 1, "😀"},
+        {"abc", 3, 10, "abc"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(utf8_code_points(k.text), k.points) << k.text;
+        EXPECT_EQ(utf8_prefix(k.text, k.keep), k.prefix) << k.text;
+    }
 }

@@ -50,6 +50,48 @@ TEST_F(MainMenuTest, DamagedSlotsAreMarkedNeitherTakenNorFree) {
     EXPECT_FALSE(menu->delete_button()->is_disabled());
 }
 
+TEST_F(MainMenuTest, ADamagedSlotsNotebookNamesTheFirstProblem) {
+    const std::string tail = ". Borrala para usar la ranura.";
+    Json unknown = state->make_character("Miso", "gatito")->to_dict();
+    unknown[std::string(300, 'x')] = 1;  // a key of any length named by the reader
+    Json two = state->make_character("Tofu", "gatito")->to_dict();
+    two["zz"] = 1;
+    two["gold"] = -1;
+    std::filesystem::create_directories(state->slot_path(3));
+    write_raw(4, dump_json_sorted(two));
+    write_raw(0, "{ esto no es json");
+    write_raw(1, R"({"schema_version": 13})");
+    write_raw(2, dump_json_sorted(unknown));
+    open_menu();
+    const std::vector<std::pair<int, std::string>> cases = {
+        {0, "El guardado está dañado (no es un JSON válido)" + tail},
+        {1, "El guardado tiene errores: save: schema_version 13 es más nueva que la que entiende el juego (12)" + tail},
+        {2, "El guardado tiene errores: save: campo desconocido '" +
+                std::string(MainMenu::DAMAGE_REASON_LIMIT - std::string("El guardado tiene errores: save: campo desconocido '").size(), 'x') +
+                "…" + tail},
+        {3, "El guardado está dañado (no se puede leer el archivo)" + tail},
+        {4, "El guardado tiene errores: save: campo desconocido 'zz'" + tail},  // the first of two
+    };
+    for (const auto& [slot, text] : cases) {
+        ASSERT_TRUE(menu->damaged(slot)) << slot;
+        menu->select_slot(slot);
+        EXPECT_EQ(menu->info_detail()->text(), text) << slot;
+    }
+}
+
+TEST_F(MainMenuTest, ANameTooLongForTheCreatorIsShownCut) {
+    Json d = state->make_character("Miso", "gatito")->to_dict();
+    d["name"] = std::string(10'000'000, 'M');
+    write_raw(0, dump_json_sorted(d));
+    open_menu();
+    ASSERT_TRUE(menu->taken(0));
+    const std::string cut(CharacterCreator::NAME_LIMIT, 'M');
+    EXPECT_EQ(menu->plaque(0).title->text(), cut);
+    EXPECT_EQ(menu->info_name()->text(), cut);
+    EXPECT_TRUE(logged("[save] " + cut + " tenía un nombre de 10000000 letras: queda en las primeras " +
+                       std::to_string(CharacterCreator::NAME_LIMIT)));
+}
+
 TEST_F(MainMenuTest, TheLastPlayedSlotIsSelectedUnlessDamaged) {
     save(3, "Tofu");
     save(4, "Miso", 2);

@@ -337,6 +337,20 @@ TEST_F(GameStateTest, SlotListingMarksDamagedSlots) {
     EXPECT_EQ(state->slot, 0);
 }
 
+TEST_F(GameStateTest, ASlotThatCannotBeReadSaysSoAndOneTooDeepIsDamaged) {
+    std::filesystem::create_directories(state->slot_path(0));  // a folder where the file belongs
+    put(state->slot_path(1), R"({"schema_version": 12, "x": )" + std::string(3000, '[') + std::string(3000, ']') + "}");
+    std::vector<std::string> problems;
+    EXPECT_FALSE(state->read_slot(0, problems));
+    EXPECT_FALSE(state->read_slot(1, problems));
+    EXPECT_EQ(problems, (std::vector<std::string>{"El guardado está dañado (no se puede leer el archivo)",
+                                                  "El guardado está dañado (no es un JSON válido)"}));
+    EXPECT_TRUE(logged(log::Level::Error, "[save] no se pudo leer " + state->slot_path(0) + " (Is a directory)"));
+    EXPECT_TRUE(logged(log::Level::Warning, "[save] " + state->slot_path(1) +
+                                                " no es un JSON válido (renglón 1: anidamiento de más de 64 niveles)"));
+    EXPECT_EQ(state->load_slot(0), "El guardado está dañado (no se puede leer el archivo)");
+}
+
 TEST_F(GameStateTest, ReadingRepairsWhatTheDataNoLongerHas) {
     CharacterPtr c = state->make_character("Vieja", "gatito");
     Json d = c->to_dict();

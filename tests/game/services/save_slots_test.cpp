@@ -191,6 +191,49 @@ TEST_F(SaveSlotsTest, ReadObjectTellsMissingDamagedAndGood) {
     EXPECT_EQ(out["a"], 1);
 }
 
+TEST_F(SaveSlotsTest, ReadObjectTellsWhatIsWrong) {
+    SaveSlots slots;
+    const std::string path = slots.slot_path(0);
+    struct Case {
+        std::string text;
+        SaveSlots::Read result;
+        std::string why;
+    };
+    const std::string deep = "{\"a\": " + std::string(SAVE_JSON_DEPTH, '[') + std::string(SAVE_JSON_DEPTH, ']') + "}";
+    const std::string deepest_kept =
+        "{\"a\": " + std::string(SAVE_JSON_DEPTH - 1, '[') + std::string(SAVE_JSON_DEPTH - 1, ']') + "}";
+    const std::vector<Case> cases = {
+        {"[1, 2]", SaveSlots::Read::DAMAGED, "no es un objeto"},
+        {"{\"a\": 1,\n\"b\": }", SaveSlots::Read::DAMAGED, "renglón 2: "},
+        {deep, SaveSlots::Read::DAMAGED, "renglón 1: anidamiento de más de 64 niveles"},
+        {deepest_kept, SaveSlots::Read::OK, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text.substr(0, 30));
+        put(path, k.text);
+        std::string why;
+        EXPECT_EQ(SaveSlots::read_object(path, nullptr, &why), k.result);
+        EXPECT_EQ(why.rfind(k.why, 0), 0u) << why;
+        EXPECT_EQ(k.why.empty(), why.empty()) << why;
+    }
+    // Something that is not a file at all.
+    fs::remove(path);
+    fs::create_directories(path);
+    std::string why;
+    EXPECT_EQ(SaveSlots::read_object(path, nullptr, &why), SaveSlots::Read::UNREADABLE);
+    EXPECT_EQ(why, "Is a directory");
+    EXPECT_TRUE(slots.has_slot(0));  // still there: the player has to see it and delete it
+}
+
+TEST_F(SaveSlotsTest, ADeepTemporaryFileIsNotTakenBack) {
+    SaveSlots slots;
+    const std::string path = slots.slot_path(0);
+    put(path + ".tmp", "{\"a\": " + std::string(2000, '[') + std::string(2000, ']') + "}");
+    EXPECT_FALSE(slots.has_slot(0));
+    EXPECT_TRUE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(count_level(log::Level::Warning), 0);
+}
+
 TEST_F(SaveSlotsTest, FreeAndLastPlayedSlots) {
     SaveSlots slots;
     EXPECT_EQ(slots.free_slot(), 0);

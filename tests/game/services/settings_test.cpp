@@ -265,6 +265,75 @@ TEST_F(SettingsTest, ABadLineIsLeftOutAndTheRestOfTheFileKept) {
     EXPECT_EQ(f.get("options", "mute"), ConfigValue(true));
 }
 
+TEST_F(SettingsTest, BadLinesAnywhereLeaveTheirSectionsIntact) {
+    write_cfg(
+        "garbage before any section\n"
+        "[options]\n"
+        "max_fps=30\n"
+        "[broken\n"              // a bad header: what follows stays in "options"
+        "mute=true\n"
+        "volume_music==0.5\n"
+        "[keys]\n"
+        "=4\n"
+        "inventory=" + std::to_string(key::B) + "\n"
+        "[game]\n"
+        "language=\"pt\"\n");
+    auto s = started();
+    EXPECT_EQ(s->get_value("max_fps"), ConfigValue(std::int64_t{30}));
+    EXPECT_TRUE(s->get_bool("mute"));
+    EXPECT_EQ(s->get_value("volume_music"), ConfigValue(1.0));
+    EXPECT_EQ(s->key_of("inventory"), key::B);
+    EXPECT_EQ(Lang::saved_language(cfg_path()), "pt");
+    for (int line : {1, 4, 6, 8})
+        EXPECT_TRUE(logged("[settings] " + cfg_path() + ", renglón " + std::to_string(line) + ": ")) << line;
+    EXPECT_FALSE(logged("renglón 5:"));
+}
+
+TEST_F(SettingsTest, AFileOfGarbageIsWarnedAboutInFewLinesAndItsGoodLinesKept) {
+    std::string text = "[options]\n";
+    const int bad = 20000;
+    for (int i = 0; i < bad; ++i) {
+        text += "basura " + std::to_string(i) + "\n";
+        if (i == bad / 2) text += "max_fps=60\n";
+    }
+    text += "[game]\nlanguage=\"en\"\n";
+    write_cfg(text);
+    auto s = started();
+    EXPECT_EQ(s->get_value("max_fps"), ConfigValue(std::int64_t{60}));
+    EXPECT_EQ(Lang::saved_language(cfg_path()), "en");
+    int line_warnings = 0;
+    for (const auto& l : lines_) line_warnings += l.find(", renglón ") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(line_warnings, Settings::BAD_LINES_SHOWN);
+    EXPECT_TRUE(logged("[settings] " + cfg_path() + ": " + std::to_string(bad - Settings::BAD_LINES_SHOWN) +
+                       " renglones más que no se pueden leer (se ignoran)"));
+    EXPECT_TRUE(logged(", renglón 2: "));  // the first bad line is named
+}
+
+TEST_F(SettingsTest, KeyCodesThatNameNoKeyAreRefusedOnceAndTheDefaultKept) {
+    const std::string codes[] = {"999999999", "2147483647", "9999999999", "-5", "1", "512"};
+    const char* actions[] = {"inventory", "chat", "interact", "world_map", "dodge", "run"};
+    std::string text = "[keys]\nmove_forward=" + std::to_string(key::UP) + "\n";
+    for (size_t i = 0; i < std::size(codes); ++i) text += std::string(actions[i]) + "=" + codes[i] + "\n";
+    write_cfg(text);
+    auto s = started();
+    EXPECT_EQ(s->key_of("move_forward"), key::UP);
+    for (size_t i = 0; i < std::size(codes); ++i) {
+        SCOPED_TRACE(codes[i]);
+        EXPECT_EQ(s->key_of(actions[i]), map_.first_key(actions[i]) ? map_.first_key(actions[i])->key_code() : 0);
+        EXPECT_NE(s->key_of(actions[i]), 0);
+        EXPECT_EQ(s->keys.count(actions[i]), 0u);
+        int warnings = 0;
+        for (const auto& l : lines_)
+            warnings += l == "[settings] " + cfg_path() + ": la tecla " + codes[i] + " de '" + actions[i] +
+                                 "' no existe (queda la de siempre)";
+        EXPECT_EQ(warnings, 1);
+    }
+    EXPECT_EQ(s->key_of("inventory"), key::I);
+    // The next write keeps only the good binding.
+    s->set_value("mute", true);
+    EXPECT_EQ(disk().keys("keys"), (std::vector<std::string>{"move_forward"}));
+}
+
 TEST_F(SettingsTest, FullscreenAndVsyncFollowTheWindow) {
     // Asked for at start: the window goes full-screen.
     write_cfg("[options]\nfullscreen=true\n");
