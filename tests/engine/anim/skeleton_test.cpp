@@ -219,6 +219,11 @@ TEST_F(SkinTest, TheCullingBoxHoldsThePosedMeshNotTheRestOne) {
     EXPECT_FALSE(contains(posed, {0, 1.6f, 0}));  // the rest place of the head vertex is left
     // Each bind's box is carried by its own bone: as wide as the posed vertices (-0.4 to -0.15).
     EXPECT_NEAR(posed.size.x, 0.25f, 1e-4f);
+    // A new mesh on the same body gets its own boxes.
+    Surface lifted = mesh->mesh->surface(0);
+    for (glm::vec3& p : lifted.positions) p.y += 1.0f;
+    mesh->mesh = Mesh::from_surface(lifted);
+    EXPECT_NEAR(mesh->local_aabb().position.x, -1.4f, 1e-4f);
     // A mesh without skinning data keeps its rest box.
     auto* plain = sk.make_child<SkinnedMesh3D>("Plain");
     plain->mesh = Mesh::from_surface(primitives::box());

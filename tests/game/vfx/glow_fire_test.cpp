@@ -200,6 +200,12 @@ TEST_F(Silhouette, OnlyTheViewItFollowsNowReDressesIt) {
     EXPECT_EQ(cape->material_overlay, nullptr);
     other->refreshed_.emit();
     EXPECT_EQ(cape->material_overlay.get(), sil->material());
+    // A view that is gone is let go without being touched.
+    other->free_now();
+    sil->set_view(view);
+    auto* boots = add_mesh(model, "Boots");
+    view->refreshed_.emit();
+    EXPECT_EQ(boots->material_overlay.get(), sil->material());
 }
 
 TEST(FireBatch, PresetsMakeTheirPieces) {
