@@ -53,6 +53,55 @@ void SkinnedMesh3D::prepare_skin() {
     palette_stale_ = false;
 }
 
+void SkinnedMesh3D::bind_boxes_for_(const Mesh& mesh) const {
+    if (boxes_mesh_ == mesh.id() && boxes_version_ == mesh.version()) return;
+    boxes_mesh_ = mesh.id();
+    boxes_version_ = mesh.version();
+    bind_boxes_.clear();
+    bind_used_.clear();
+    for (int si = 0; si < mesh.surface_count(); ++si) {
+        const Surface& s = mesh.surface(si);
+        if (s.bones.size() != s.positions.size() || s.weights.size() != s.positions.size()) continue;
+        for (size_t v = 0; v < s.positions.size(); ++v) {
+            for (int k = 0; k < 4; ++k) {
+                if (s.weights[v][k] <= 0.0f) continue;
+                const size_t b = s.bones[v][k];
+                if (b >= bind_boxes_.size()) {
+                    bind_boxes_.resize(b + 1);
+                    bind_used_.resize(b + 1, false);
+                }
+                bind_boxes_[b] = bind_used_[b] ? bind_boxes_[b].expanded(s.positions[v]) : Aabb{s.positions[v], glm::vec3(0.0f)};
+                bind_used_[b] = true;
+            }
+        }
+    }
+}
+
+Aabb SkinnedMesh3D::local_aabb() const {
+    if (!mesh) return Aabb{};
+    // The palette of the pose now (the renderer culls before it draws).
+    const_cast<SkinnedMesh3D*>(this)->prepare_skin();
+    if (skin_matrices.empty()) return mesh->aabb();
+    bind_boxes_for_(*mesh);
+    Aabb box;
+    bool any = false;
+    for (size_t b = 0; b < bind_boxes_.size() && b < skin_matrices.size(); ++b) {
+        if (!bind_used_[b]) continue;
+        const Aabb moved = bind_boxes_[b].transformed(skin_matrices[b]);
+        box = any ? box.merged(moved) : moved;
+        any = true;
+    }
+    // Vertices the skin does not move (or binds the palette lacks) stay in the rest box.
+    bool unmoved = !any;
+    for (size_t b = skin_matrices.size(); b < bind_boxes_.size() && !unmoved; ++b) unmoved = bind_used_[b];
+    for (int si = 0; si < mesh->surface_count() && !unmoved; ++si) {
+        const Surface& s = mesh->surface(si);
+        unmoved = s.bones.size() != s.positions.size() || s.weights.size() != s.positions.size();
+    }
+    if (unmoved) box = any ? box.merged(mesh->aabb()) : mesh->aabb();
+    return box;
+}
+
 void SkinnedMesh3D::update_palette(Skeleton3D& skeleton, const std::vector<glm::mat4>& bone_globals) {
     palette_stale_ = false;
     const Skin* skin = skin_.get();

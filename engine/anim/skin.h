@@ -65,9 +65,20 @@ public:
     // Also when the skeleton skips its per-frame pass and its pose changed since.
     bool palette_stale() const;
     void prepare_skin() override;
+    // The box of the mesh as the skeleton poses it now (the rest box without a palette),
+    // so a limb swung past the rest pose is not culled: for each bind, the rest box of the
+    // vertices it moves, carried by its palette matrix, all merged.
+    Aabb local_aabb() const override;
 
 private:
+    // The rest box of the vertices each bind moves (empty slots for binds that move
+    // none), kept for one mesh version.
+    void bind_boxes_for_(const Mesh& mesh) const;
+
     bool palette_stale_ = false;
+    mutable std::vector<Aabb> bind_boxes_;
+    mutable std::vector<bool> bind_used_;
+    mutable uint64_t boxes_mesh_ = 0, boxes_version_ = 0;
     SkinPtr skin_;
     SkinPtr rest_skin_;
     const Skin* bound_skin_ = nullptr;

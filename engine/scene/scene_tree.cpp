@@ -80,7 +80,18 @@ void SceneTree::node_exiting_(Node* node) {
     for (const auto& g : node->groups_) group_removed_(node, g);
 }
 
-void SceneTree::group_added_(Node* node, const std::string& group) { groups_[group].push_back(node); }
+namespace {
+// The node, or one above it, waits to be freed at the end of the frame.
+bool going(const Node* node) {
+    for (const Node* n = node; n; n = n->parent())
+        if (n->is_queued_for_deletion()) return true;
+    return false;
+}
+}  // namespace
+
+void SceneTree::group_added_(Node* node, const std::string& group) {
+    if (!going(node)) groups_[group].push_back(node);
+}
 
 void SceneTree::group_removed_(Node* node, std::string_view group) {
     auto it = groups_.find(group);
@@ -311,7 +322,19 @@ void SceneTree::run_deferred_() {
     }
 }
 
-void SceneTree::queue_free_(Node* node) { frees_.emplace_back(node); }
+void SceneTree::queue_free_(Node* node) {
+    frees_.emplace_back(node);
+    // The node and everything under it leave their group lists now: nobody should pick a
+    // node that is about to go.
+    std::vector<Node*> stack{node};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (n->tree() == this)
+            for (const std::string& g : n->groups_) group_removed_(n, g);
+        for (const auto& c : n->children_) stack.push_back(c.get());
+    }
+}
 
 void SceneTree::run_frees_() {
     for (int round = 0; round < 16 && !frees_.empty(); ++round) {

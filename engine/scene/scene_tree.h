@@ -69,7 +69,8 @@ public:
     // Called between the raw and the unhandled pass (the interface's controls).
     void set_gui_input_handler(std::function<void(InputEvent&)> handler) { gui_handler_ = std::move(handler); }
 
-    // --- Groups (members in the order they entered the tree) ---
+    // --- Groups (members in the order they entered the tree; a node queued for freeing,
+    // or inside one, is no longer listed) ---
     std::vector<Node*> nodes_in_group(std::string_view group) const;
     // The same without a copy, for loops that add, remove and free nothing while they run.
     const std::vector<Node*>& group_members(std::string_view group) const;

@@ -159,6 +159,10 @@ public:
     // A layer for a root or top-level control other than its 2D layer's (INT_MIN: none).
     void set_layer_override(int layer) { layer_override_ = layer; }
     int layer_override() const { return layer_override_; }
+    // Draw order among its siblings: a higher one is drawn later, over the others, and
+    // is the first the mouse finds; equal ones keep the children's order (0 by default).
+    void set_z_index(int z) { z_index_ = z; }
+    int z_index() const { return z_index_; }
     // A title bar looking for the window it moves stops below such a control (a window's full-screen root).
     bool window_root = false;
     // Internal children (scroll bars, popup lists) are left alone by containers.
@@ -309,6 +313,7 @@ private:
     bool top_level_ = false;
     bool internal_ = false;
     int layer_override_ = INT_MIN;
+    int z_index_ = 0;
     bool visible_ = true;
     Color modulate_{1.0f};
     Color self_modulate_{1.0f};

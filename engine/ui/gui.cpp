@@ -132,18 +132,44 @@ void Gui::place_floating_(Control* c, glm::vec2 at, bool clamp) {
 
 // ---------------------------------------------------------------- hit-testing
 
+namespace {
+
+// The control children of `c` that are drawn with it (not top-level), in draw order:
+// by z index, ties in the children's order. Most controls order none of them, and are
+// walked without a copy.
+template <typename Fn>
+void each_drawn_child(const Control* c, bool backwards, Fn&& fn) {
+    const auto& kids = c->children();
+    bool ordered = false;
+    for (const auto& ch : kids)
+        if (auto* k = dynamic_cast<Control*>(ch.get()); k && k->z_index() != 0) ordered = true;
+    std::vector<Control*> list;
+    if (ordered) {
+        for (const auto& ch : kids)
+            if (auto* k = dynamic_cast<Control*>(ch.get())) list.push_back(k);
+        std::stable_sort(list.begin(), list.end(), [](const Control* a, const Control* b) { return a->z_index() < b->z_index(); });
+    }
+    const std::size_t n = ordered ? list.size() : kids.size();
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::size_t i = backwards ? n - 1 - j : j;
+        Control* k = ordered ? list[i] : dynamic_cast<Control*>(kids[i].get());
+        if (!k || k->is_top_level()) continue;
+        if (fn(k)) return;
+    }
+}
+
+}  // namespace
+
+
 Control* Gui::hit_(Control* c, glm::vec2 p, const Xform2& parent) const {
     if (!c->is_visible()) return nullptr;
     Xform2 xf = parent * c->local_xform();
     glm::vec2 local = xf.inverse(p);
     bool inside = c->has_point(local);
     if (c->clip_contents() && !inside) return nullptr;
-    const auto& kids = c->children();
-    for (std::size_t i = kids.size(); i-- > 0;) {
-        auto* ch = dynamic_cast<Control*>(kids[i].get());
-        if (!ch || ch->is_top_level()) continue;
-        if (Control* r = hit_(ch, p, xf)) return r;
-    }
+    Control* found = nullptr;
+    each_drawn_child(c, true, [&](Control* k) { return (found = hit_(k, p, xf)) != nullptr; });
+    if (found) return found;
     if (inside && c->mouse_filter() != MouseFilter::IGNORE) return c;
     return nullptr;
 }
@@ -569,10 +595,10 @@ void Gui::draw_control_(Control* c, Canvas& cv) {
     if (c->draw_callback) c->draw_callback(*c, cv);
     cv.pop_modulate();
     if (c->clip_contents()) cv.push_clip(Rect2(glm::vec2(0.0f), c->size()));
-    for (const auto& ch : c->children()) {
-        auto* k = dynamic_cast<Control*>(ch.get());
-        if (k && !k->is_top_level()) draw_control_(k, cv);
-    }
+    each_drawn_child(c, false, [&](Control* k) {
+        draw_control_(k, cv);
+        return false;
+    });
     if (c->clip_contents()) cv.pop_clip();
     cv.pop_modulate();
     cv.pop_transform();

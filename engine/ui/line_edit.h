@@ -22,6 +22,10 @@ public:
     void set_editable(bool on) { editable_ = on; }
     bool is_editable() const { return editable_; }
     void set_font_size(int size) { add_theme_font_size_override("font_size", size); }
+    // The layout an on-screen keyboard shows while the field is being typed in.
+    enum class Keyboard { TEXT, EMAIL };
+    void set_keyboard(Keyboard layout) { keyboard_ = layout; }
+    Keyboard keyboard() const { return keyboard_; }
     // Password entry: every character shows as `secret_character`, and the text never
     // goes to the clipboard (copy and cut do nothing) nor shows its word breaks.
     void set_secret(bool on);
@@ -73,6 +77,7 @@ private:
     int max_length_ = 0;
     bool editable_ = true;
     bool secret_ = false;
+    Keyboard keyboard_ = Keyboard::TEXT;
     std::string secret_char_ = "\u2022";
     int caret_ = 0;
     int sel_from_ = 0, sel_to_ = 0;

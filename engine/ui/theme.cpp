@@ -131,6 +131,7 @@ ThemePtr make_default() {
     t->set_color("LineEdit", "caret_color", ink);
     t->set_color("LineEdit", "placeholder_color", Color(ink_soft.r, ink_soft.g, ink_soft.b, 0.7f));
     t->set_color("LineEdit", "selection_color", Color(0.95f, 0.78f, 0.38f, 0.55f));
+    t->set_color("TextEdit", "selection_color", Color(0.95f, 0.78f, 0.38f, 0.55f));
 
     auto track = box(Color(0.85f, 0.78f, 0.63f, 0.6f), wood, 4, 0, 3);
     auto grab = box(wood, wood, 4, 0, 3);

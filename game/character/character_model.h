@@ -44,9 +44,15 @@ public:
     // The asset path of a key ("" for an unknown key).
     std::string path(const std::string& key) const;
     int size() const { return static_cast<int>(keys().size()); }
+    // Where the libraries come from: the art registry's clips at each key's path, or the
+    // given maker of a library for a key and path (tests; null puts the art registry
+    // back). Either way the libraries are read again on next use.
+    using Source = std::function<ClipLibraryPtr(const std::string& key, const std::string& path)>;
+    void set_source(Source source);
 
 private:
     void load_() const;
+    Source source_;
     mutable std::map<std::string, ClipLibraryPtr> libraries_;
     mutable bool loaded_ = false;
 };

@@ -50,9 +50,15 @@ void ClipLibraryTable::load_() const {
     if (loaded_) return;
     loaded_ = true;
     for (const auto& key : keys()) {
-        ClipLibraryPtr lib = art::ArtRegistry::clips(path(key));
+        ClipLibraryPtr lib = source_ ? source_(key, path(key)) : art::ArtRegistry::clips(path(key));
         libraries_[key] = lib ? lib : std::make_shared<ClipLibrary>(key);
     }
+}
+
+void ClipLibraryTable::set_source(Source source) {
+    source_ = std::move(source);
+    libraries_.clear();
+    loaded_ = false;
 }
 
 ClipLibraryPtr ClipLibraryTable::get(const std::string& key) const {

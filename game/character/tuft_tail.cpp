@@ -20,6 +20,29 @@ namespace virla {
 
 namespace {
 
+// Art metadata comes from files: a missing or mistyped value reads as its fallback.
+const Json& member(const Json& obj, const char* key) {
+    static const Json none;
+    if (!obj.is_object()) return none;
+    auto it = obj.find(key);
+    return it == obj.end() ? none : *it;
+}
+
+std::string text_of(const Json& obj, const char* key) {
+    const Json& v = member(obj, key);
+    return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+// Numbers of a list of exactly `n` numbers into `out`; false (and `out` untouched) otherwise.
+bool numbers_of(const Json& list, std::size_t n, float* out) {
+    if (!list.is_array() || list.size() != n) return false;
+    for (const auto& v : list)
+        if (!v.is_number()) return false;
+    for (std::size_t i = 0; i < n; ++i) out[i] = list[i].get<float>();
+    return true;
+}
+
+
 constexpr const char* BODY = "gatito";
 
 struct CachedTuft {
@@ -163,16 +186,9 @@ glm::mat4 KittenTail::read_transform(const Json& value) {
         for (int i = 0; i < 16; ++i) p[i] = value[i].is_number() ? value[i].get<float>() : 0.0f;
         return m;
     }
-    if (value.is_object()) {
-        if (value.contains("rotation") && value["rotation"].is_array() && value["rotation"].size() == 4) {
-            const auto& r = value["rotation"];
-            m = glm::mat4_cast(glm::quat(r[3].get<float>(), r[0].get<float>(), r[1].get<float>(), r[2].get<float>()));
-        }
-        if (value.contains("position") && value["position"].is_array() && value["position"].size() == 3) {
-            const auto& p = value["position"];
-            m[3] = glm::vec4(p[0].get<float>(), p[1].get<float>(), p[2].get<float>(), 1.0f);
-        }
-    }
+    float r[4], p[3];
+    if (numbers_of(member(value, "rotation"), 4, r)) m = glm::mat4_cast(glm::quat(r[3], r[0], r[1], r[2]));
+    if (numbers_of(member(value, "position"), 3, p)) m[3] = glm::vec4(p[0], p[1], p[2], 1.0f);
     return m;
 }
 
@@ -180,10 +196,13 @@ SkinPtr KittenTail::skin_with_tail(const SkinPtr& base, const Json& tail) {
     if (!base || !tail.is_object() || !tail.contains("binds") || !tail["binds"].is_array()) return base;
     const Json& binds = tail["binds"];
     const int b = base->bind_count();
-    const int k = tail.contains("bind_base") && tail["bind_base"].is_number() ? tail["bind_base"].get<int>() : 0;
+    const Json& bind_base = member(tail, "bind_base");
+    const int k = bind_base.is_number_integer() && bind_base.get<std::int64_t>() >= 0 && bind_base.get<std::int64_t>() <= 65535
+                      ? static_cast<int>(bind_base.get<std::int64_t>())
+                      : 0;
     const int m = static_cast<int>(binds.size());
     if (m == 0) return base;
-    const std::string first = binds[0].value("name", std::string());
+    const std::string first = text_of(binds[0], "name");
     if (b == k + m && base->bind(k).name == first) return base;
     if (b != k) {
         log::warning(strf("[look] el Skin del cuerpo tiene %d binds y la cola espera %d: queda sin cola con huesos", {b, k}));
@@ -193,7 +212,7 @@ SkinPtr KittenTail::skin_with_tail(const SkinPtr& base, const Json& tail) {
     auto it = cache.find(base.get());
     if (it != cache.end() && it->second.base.lock() == base) return it->second.skin;
     SkinPtr out = base->copy();
-    for (const auto& bind : binds) out->add_bind(bind.value("name", std::string()), read_transform(bind.value("pose", Json())));
+    for (const auto& bind : binds) out->add_bind(text_of(bind, "name"), read_transform(member(bind, "pose")));
     cache[base.get()] = CachedTail{base, out};
     return out;
 }
@@ -213,13 +232,13 @@ void KittenTail::attach(SkinnedMesh3D* body, const MeshPtr& mesh) {
         return;
     }
     for (const auto& entry : tail["bones"]) {
-        const std::string name = entry.value("name", std::string());
+        const std::string name = text_of(entry, "name");
         if (name.empty() || skeleton->find_bone(name) >= 0) continue;
         const int bone = skeleton->add_bone(name);
         if (bone < 0) continue;
-        const int parent = skeleton->find_bone(entry.value("parent", std::string()));
+        const int parent = skeleton->find_bone(text_of(entry, "parent"));
         skeleton->set_bone_parent(bone, parent);
-        skeleton->set_bone_rest(bone, read_transform(entry.value("rest", Json())));
+        skeleton->set_bone_rest(bone, read_transform(member(entry, "rest")));
         skeleton->reset_bone_pose(bone);
     }
     SkinPtr base = body->skin();
@@ -239,9 +258,10 @@ void KittenTail::build_spring_(Skeleton3D* skeleton, const Json& tail) {
     const Json& bones = tail["bones"];
     auto spring = std::make_unique<SpringBoneSimulator3D>(SPRING);
     SpringChain chain;
-    chain.root_bone = bones.front().value("name", std::string());
-    chain.end_bone = bones.back().value("name", std::string());
-    const float length = tail.contains("length") && tail["length"].is_number() ? tail["length"].get<float>() : 0.0f;
+    chain.root_bone = text_of(bones.front(), "name");
+    chain.end_bone = text_of(bones.back(), "name");
+    const Json& given = member(tail, "length");
+    const float length = given.is_number() ? given.get<float>() : 0.0f;
     chain.end_length = length / static_cast<float>(bones.size());
     chain.stiffness = STIFFNESS;
     for (int i = 0; i <= 8; ++i) {

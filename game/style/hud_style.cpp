@@ -27,6 +27,7 @@ void HudStyle::text(Label& label, int size, Color color) {
     label.set_outline(0, SHADOW);
     label.set_shadow(SHADOW, size >= MEDIUM ? glm::vec2(1.0f, 2.0f) : glm::vec2(1.0f, 1.0f), 0);
     label.set_mouse_filter(MouseFilter::IGNORE);
+    label.set_z_index(Z(size));
 }
 
 }  // namespace virla

@@ -25,7 +25,7 @@ public:
     // Draw order of a HUD text by its size: 12 -> 1, 15 -> 2, 20 -> 3, others -> 4.
     static int Z(int size);
     // A HUD label: size and colour, a SHADOW drop shadow (1, 2) from MEDIUM up,
-    // else (1, 1), no outline, ignoring the mouse. Z(size) is the order the HUD draws it in.
+    // else (1, 1), no outline, ignoring the mouse, drawn in the order Z(size).
     static void text(Label& label, int size, Color color = UiTheme::HUD_TEXT);
 };
 

@@ -219,14 +219,6 @@ std::unique_ptr<TitleBar> UiTheme::title_bar(const std::string& title, const std
     return plate;
 }
 
-void UiTheme::drag_window(const InputEvent& event, TitleBar& plate) {
-    if (!event.is_mouse_motion() || !(event.button_mask & mouse_mask(MouseButton::LEFT))) return;
-    Control* window = plate.window();
-    Gui* gui = plate.gui();
-    glm::vec2 screen = gui ? gui->viewport_size() : glm::vec2(1280.0f, 720.0f);
-    virla::drag_window(*window, event.relative, screen, 80.0f, 40.0f);
-}
-
 PanelContainer* UiTheme::window_panel(Control& root, glm::vec2 at, float width) {
     root.set_theme(theme());
     auto* panel = root.make_child<PanelContainer>("Panel");

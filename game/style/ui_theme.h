@@ -80,8 +80,6 @@ public:
     // The panel of a window: the kit's theme on `root`, under it a panel named "Panel" at
     // `at`, at least `width` wide, that stops the mouse.
     static PanelContainer* window_panel(Control& root, glm::vec2 at, float width);
-    // Moves the window that holds the plate by a mouse motion with the left button held.
-    static void drag_window(const InputEvent& event, TitleBar& plate);
     // Muted, word-wrapped explanation text of size 12.
     static std::unique_ptr<Label> hint_label(const std::string& text, float min_width = 0.0f);
     // Rich-text markup that draws a key name as a little paper badge.

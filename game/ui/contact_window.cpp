@@ -45,35 +45,74 @@ MessageField::MessageField(std::string name) : Control(std::move(name)) {
 
 void MessageField::set_text(const std::string& text) {
     text_.clear();
-    caret_ = 0;
+    caret_ = anchor_ = 0;
     insert_text(text);
 }
 
-void MessageField::set_caret(std::size_t index) { caret_ = std::min(index, utf8_length(text_)); }
+void MessageField::set_caret(std::size_t index) { caret_ = anchor_ = std::min(index, utf8_length(text_)); }
+
+void MessageField::move_caret_(std::size_t to, bool extend) {
+    caret_ = std::min(to, utf8_length(text_));
+    if (!extend) anchor_ = caret_;
+}
+
+std::string MessageField::selected_text() const {
+    const std::size_t from = utf8_offset(text_, selection_from());
+    return text_.substr(from, utf8_offset(text_, selection_to()) - from);
+}
+
+void MessageField::select(std::size_t from, std::size_t to) {
+    const std::size_t n = utf8_length(text_);
+    anchor_ = std::min(from, n);
+    caret_ = std::min(to, n);
+}
+
+void MessageField::select_all() { select(0, utf8_length(text_)); }
+
+bool MessageField::erase_selection_() {
+    if (!has_selection()) return false;
+    const std::size_t from = utf8_offset(text_, selection_from());
+    text_.erase(from, utf8_offset(text_, selection_to()) - from);
+    caret_ = anchor_ = selection_from();
+    return true;
+}
 
 void MessageField::insert_text(const std::string& in) {
     std::string add;
     for (std::uint32_t cp : utf8_decode(in))
         if (cp == '\n' || (cp >= 32 && cp != 127)) add += utf8_encode(cp);
+    const bool replaced = erase_selection_();
     if (max_length > 0) {
         const int room = std::max(max_length - static_cast<int>(utf8_length(text_)), 0);
         if (static_cast<int>(utf8_length(add)) > room) add = add.substr(0, utf8_offset(add, static_cast<std::size_t>(room)));
     }
-    if (add.empty()) return;
+    if (add.empty()) {
+        if (replaced) text_changed.emit();
+        return;
+    }
     text_.insert(utf8_offset(text_, caret_), add);
     caret_ += utf8_length(add);
+    anchor_ = caret_;
     text_changed.emit();
 }
 
 void MessageField::erase_before_caret() {
+    if (erase_selection_()) {
+        text_changed.emit();
+        return;
+    }
     if (caret_ == 0) return;
     const std::size_t from = utf8_offset(text_, caret_ - 1);
     text_.erase(from, utf8_offset(text_, caret_) - from);
-    --caret_;
+    anchor_ = --caret_;
     text_changed.emit();
 }
 
 void MessageField::erase_after_caret() {
+    if (erase_selection_()) {
+        text_changed.emit();
+        return;
+    }
     if (caret_ >= utf8_length(text_)) return;
     const std::size_t from = utf8_offset(text_, caret_);
     text_.erase(from, utf8_offset(text_, caret_ + 1) - from);
@@ -82,7 +121,10 @@ void MessageField::erase_after_caret() {
 
 void MessageField::gui_input(InputEvent& ev) {
     if (ev.is_mouse_button() && ev.button == MouseButton::LEFT) {
-        if (ev.pressed) grab_focus();
+        if (ev.pressed) {
+            grab_focus();
+            if (ev.double_click) select_all();
+        }
         accept_event();
         return;
     }
@@ -94,23 +136,35 @@ void MessageField::gui_input(InputEvent& ev) {
     if (!ev.is_key()) return;
     if (ev.physical == key::ESCAPE || ev.physical == key::TAB) return;
     if (ev.pressed) {
-        const bool ctrl = ev.mods.ctrl || ev.mods.meta;
+        const bool ctrl = ev.mods.ctrl || ev.mods.meta, shift = ev.mods.shift;
         if (ev.physical == key::BACKSPACE) erase_before_caret();
         else if (ev.physical == key::DELETE) erase_after_caret();
-        else if (ev.physical == key::LEFT) set_caret(caret_ > 0 ? caret_ - 1 : 0);
-        else if (ev.physical == key::RIGHT) set_caret(caret_ + 1);
-        else if (ev.physical == key::HOME) {
+        else if (ev.physical == key::LEFT) {
+            if (has_selection() && !shift) move_caret_(selection_from(), false);
+            else move_caret_(caret_ > 0 ? caret_ - 1 : 0, shift);
+        } else if (ev.physical == key::RIGHT) {
+            if (has_selection() && !shift) move_caret_(selection_to(), false);
+            else move_caret_(caret_ + 1, shift);
+        } else if (ev.physical == key::HOME) {
             const std::vector<std::uint32_t> cps = utf8_decode(text_);
             std::size_t at = std::min(caret_, cps.size());
             while (at > 0 && cps[at - 1] != '\n') --at;
-            caret_ = at;
+            move_caret_(at, shift);
         } else if (ev.physical == key::END) {
             const std::vector<std::uint32_t> cps = utf8_decode(text_);
             std::size_t at = std::min(caret_, cps.size());
             while (at < cps.size() && cps[at] != '\n') ++at;
-            caret_ = at;
+            move_caret_(at, shift);
         } else if (ev.physical == key::ENTER || ev.physical == key::KP_ENTER) insert_text("\n");
-        else if (ctrl && ev.physical == key::V) insert_text(LineEdit::clipboard());
+        else if (ctrl && ev.physical == key::A) select_all();
+        else if (ctrl && ev.physical == key::C) {
+            if (has_selection()) LineEdit::set_clipboard(selected_text());
+        } else if (ctrl && ev.physical == key::X) {
+            if (has_selection()) {
+                LineEdit::set_clipboard(selected_text());
+                erase_before_caret();
+            }
+        } else if (ctrl && ev.physical == key::V) insert_text(LineEdit::clipboard());
     }
     accept_event();
 }
@@ -128,22 +182,36 @@ void MessageField::draw(Canvas& canvas) {
     const bool empty = text_.empty();
     const Color color = empty ? get_theme_color("placeholder_color") : get_theme_color("font_color");
     std::vector<std::string> lines = wrap_text(*font, fs, empty ? placeholder : text_, content.size.x);
-    // The caret's line and offset: the wrapped text before it ends where the caret stands.
-    const std::string before = text_.substr(0, utf8_offset(text_, caret_));
-    std::vector<std::string> head = wrap_text(*font, fs, before + "|", content.size.x);
-    const std::size_t caret_line = head.empty() ? 0 : head.size() - 1;
-    std::string caret_text = head.empty() ? std::string() : head.back();
-    if (!caret_text.empty()) caret_text.pop_back();
+    // The wrapped line and the offset of a character index: the wrapped text before it
+    // ends where the index stands.
+    auto place = [&](std::size_t index) {
+        std::vector<std::string> head = wrap_text(*font, fs, text_.substr(0, utf8_offset(text_, index)) + "|", content.size.x);
+        std::string tail = head.empty() ? std::string() : head.back();
+        if (!tail.empty()) tail.pop_back();
+        return std::pair<std::size_t, float>(head.empty() ? 0 : head.size() - 1, font->text_width(tail, fs));
+    };
+    const auto [caret_line, caret_x] = place(caret_);
     // The caret's line stays in view.
     const int fit = std::max(1, static_cast<int>(content.size.y / lh));
     const std::size_t first = caret_line + 1 > static_cast<std::size_t>(fit) ? caret_line + 1 - fit : 0;
+    if (has_selection()) {
+        const auto [from_line, from_x] = place(selection_from());
+        const auto [to_line, to_x] = place(selection_to());
+        const Color mark = get_theme_color("selection_color");
+        for (std::size_t i = std::max(from_line, first); i <= to_line && i < lines.size(); ++i) {
+            const float x0 = i == from_line ? from_x : 0.0f;
+            const float x1 = i == to_line ? to_x : font->text_width(lines[i], fs);
+            const float top = content.position.y + static_cast<float>(i - first) * lh;
+            if (x1 > x0) canvas.draw_rect(Rect2(content.position.x + x0, top, x1 - x0, font->height(fs)), mark);
+        }
+    }
     float y = content.position.y;
     for (std::size_t i = first; i < lines.size(); ++i) {
         canvas.draw_string(*font, glm::vec2(content.position.x, y + font->ascent(fs)), lines[i], fs, color);
         y += lh;
     }
     if (has_focus()) {
-        float x = content.position.x + (empty ? 0.0f : font->text_width(caret_text, fs));
+        float x = content.position.x + (empty ? 0.0f : caret_x);
         float cy = content.position.y + (empty ? 0.0f : static_cast<float>(caret_line - first) * lh);
         canvas.draw_rect(Rect2(x + 1.0f, cy + 1.0f, 1.5f, font->height(fs) - 2.0f), get_theme_color("caret_color"));
     }
@@ -287,6 +355,7 @@ void ContactWindow::build_() {
     email_ = column->make_child<LineEdit>("Email");
     email_->placeholder = I18n::t("Tu mail, para contestarte");
     email_->set_max_length(MAX_EMAIL);
+    email_->set_keyboard(LineEdit::Keyboard::EMAIL);
     message_ = column->make_child<MessageField>("Message");
     message_->placeholder = I18n::t("Tu mensaje");
     message_->set_custom_minimum_size(glm::vec2(0.0f, touch ? 110.0f : 150.0f));

@@ -15,7 +15,9 @@ namespace virla {
 class Button;
 class Label;
 
-// A multi-line text field with word wrap and a caret that the arrow keys, Home and End move.
+// A multi-line text field with word wrap, a caret that the arrow keys, Home and End move,
+// and a selection (shift with those keys, Ctrl+A or a double click) that copy, cut,
+// typing and erasing act on.
 class MessageField : public Control {
 public:
     explicit MessageField(std::string name = "MessageField");
@@ -26,21 +28,36 @@ public:
     std::string placeholder;
     // Characters kept at most; 0 for no limit.
     int max_length = 0;
-    // Typed and pasted text goes in at the caret, a character index (0 .. length).
+    // Typed and pasted text replaces the selection, or goes in at the caret, a character
+    // index (0 .. length).
     void insert_text(const std::string& text);
     std::size_t caret() const { return caret_; }
+    // Moves the caret; the selection goes.
     void set_caret(std::size_t index);
-    // Backspace and Delete: the character before or after the caret.
+    // Backspace and Delete: the selection, else the character before or after the caret.
     void erase_before_caret();
     void erase_after_caret();
+    // The selection, in characters; the caret stands at its `to` end.
+    bool has_selection() const { return anchor_ != caret_; }
+    std::size_t selection_from() const { return std::min(anchor_, caret_); }
+    std::size_t selection_to() const { return std::max(anchor_, caret_); }
+    std::string selected_text() const;
+    void select(std::size_t from, std::size_t to);
+    void select_all();
     Signal<> text_changed;
 
     void draw(Canvas& canvas) override;
     void gui_input(InputEvent& event) override;
 
 private:
+    // Moves the caret, keeping the anchor when `extend` (the selection grows or shrinks).
+    void move_caret_(std::size_t to, bool extend);
+    // Removes the selected characters; false when nothing was selected.
+    bool erase_selection_();
+
     std::string text_;
     std::size_t caret_ = 0;
+    std::size_t anchor_ = 0;
 };
 
 class ContactWindow : public WindowLayer {

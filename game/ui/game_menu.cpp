@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "core/util/format.h"
 #include "core/util/log.h"
 #include "engine/input/input.h"
+#include "engine/io/files.h"
+#include "engine/io/image_file.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/button.h"
@@ -140,6 +143,19 @@ const std::array<GameMenu::Shortcut, 8> GameMenu::SHORTCUTS = {{
 GameMenu::GameMenu() : WindowLayer("GameMenu", LAYER) { cancel_pass = CancelPass::NONE; }
 
 std::string GameMenu::icon_path(const std::string& icon) { return std::string(ICONS) + icon + ".png"; }
+
+TexturePtr GameMenu::icon_texture(const std::string& icon) {
+    const std::string file = Resources::global_path("res://" + icon_path(icon));
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
+    TexturePtr tex;
+    const std::string err = load_image(file, &tex);
+    if (!err.empty()) {
+        log::warning("[ui] no se pudo leer " + icon_path(icon) + " (" + err + "): se dibuja el ícono");
+        return nullptr;
+    }
+    return tex;
+}
 
 void GameMenu::ready() {
     build_();
@@ -298,11 +314,17 @@ void GameMenu::build_bar_() {
         b->set_focus_mode(FocusMode::NONE);
         b->set_size_flags_vertical(SIZE_SHRINK_CENTER);
         const std::string icon = s.icon;
-        b->draw_callback = [icon](Control& c, Canvas& canvas) {
-            const float inset = 3.0f;
-            Rect2 area(glm::vec2(inset), c.size() - glm::vec2(2.0f * inset));
-            paint_icon(canvas, icon, area);
-        };
+        if (TexturePtr picture = icon_texture(icon)) {
+            // The icon file, stretched to the button.
+            b->set_icon(std::move(picture));
+            b->set_expand_icon(true);
+        } else {
+            b->draw_callback = [icon](Control& c, Canvas& canvas) {
+                const float inset = 3.0f;
+                Rect2 area(glm::vec2(inset), c.size() - glm::vec2(2.0f * inset));
+                paint_icon(canvas, icon, area);
+            };
+        }
         std::string tip = I18n::t(s.label);
         if (*s.action) {
             std::string fallback;

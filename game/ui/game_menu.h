@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/scene/weak_ref.h"
+#include "engine/render/texture.h"
 #include "engine/ui/window.h"
 
 namespace virla {
@@ -57,6 +58,9 @@ public:
     void refresh_badges();
     // The path of a shortcut icon file.
     static std::string icon_path(const std::string& icon);
+    // The picture of a shortcut icon file under the resource root; null when there is no
+    // readable file (the button then paints its own icon).
+    static TexturePtr icon_texture(const std::string& icon);
 
     // The built controls, for the capture scenes and tests.
     Button* button(const std::string& text) const;

@@ -23,8 +23,10 @@ DangerLine::DangerLine() : MeshInstance3D("DangerLine") {
 }
 
 float DangerLine::chevrons_for(float length, float width) {
+    // A strip counts as at least MIN_WIDTH wide, so a line of (almost) no width still
+    // gets a bounded number of marks.
     float l = std::max(length, 0.1f);
-    return std::max(2.0f, 1.5f * l / std::max(width, 0.001f));
+    return std::max(2.0f, 1.5f * l / std::max(width, MIN_WIDTH));
 }
 
 DangerLine* DangerLine::spawn(Node* parent, const glm::vec3& from, const glm::vec3& to, float width, float seconds,

@@ -13,6 +13,8 @@ class DangerLine : public MeshInstance3D {
 public:
     static constexpr const char* SHADER = "game/vfx/danger_line";
     static constexpr float FLASH = 0.3f;
+    // The narrowest strip the chevrons are counted for.
+    static constexpr float MIN_WIDTH = 0.1f;
     DangerLine();
     // A warning strip on the ground from `from` to `to` that fills over `seconds`, flashes and goes.
     static DangerLine* spawn(Node* parent, const glm::vec3& from, const glm::vec3& to, float width, float seconds,

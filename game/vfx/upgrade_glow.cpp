@@ -114,7 +114,10 @@ void UpgradeGlow::apply(Node* piece, int level, const Color& color) {
     if (!piece) return;
     if (Node* old = piece->find_child(PARTICLES_NAME)) old->free_now();
     MaterialPtr m = material_for(level, color);
-    each_mesh(piece, [&](MeshInstance3D* mi) { mi->material_overlay = m; });
+    // A swing trail under the piece keeps its own look.
+    each_mesh(piece, [&](MeshInstance3D* mi) {
+        if (!dynamic_cast<WeaponTrail*>(mi)) mi->material_overlay = m;
+    });
 }
 
 const std::shared_ptr<ShaderMaterial>& UpgradeGlow::aura_material() {
@@ -141,6 +144,8 @@ std::unique_ptr<MeshInstance3D> UpgradeGlow::ground_aura() {
 PlayerSilhouette::PlayerSilhouette() : Node("Silhouette") { material_ = make_material(color); }
 
 void PlayerSilhouette::set_view(FxEquipmentView* view) {
+    // The view it followed before no longer re-dresses the model.
+    if (view_ && view_node_.valid()) view_->refreshed().disconnect_all(this);
     view_ = view;
     view_node_ = view ? view->fx_node() : nullptr;
     if (view) {

@@ -198,6 +198,39 @@ TEST_F(SkinTest, RestPoseLeavesVerticesAndPoseMovesThem) {
     expect_vec(nrm[0], {0, 1, 0});
 }
 
+TEST_F(SkinTest, TheCullingBoxHoldsThePosedMeshNotTheRestOne) {
+    auto contains = [](const Aabb& box, const glm::vec3& p) {
+        return glm::all(glm::greaterThanEqual(p, box.position - glm::vec3(1e-4f))) &&
+               glm::all(glm::lessThanEqual(p, box.end() + glm::vec3(1e-4f)));
+    };
+    sk.update(0.0);
+    const Aabb rest = mesh->local_aabb();
+    expect_vec(rest.position, {0, 1.35f, 0});
+    expect_vec(rest.end(), {0, 1.6f, 0});
+    // The spine turns a quarter: the box follows at once, before anything is drawn.
+    sk.set_bone_pose_rotation(sk.find_bone("Spine"), rot_z(glm::half_pi<float>()));
+    mesh->set_position({0, 0, 2});
+    const Aabb posed = mesh->local_aabb();
+    const Aabb world = mesh->culling_aabb();
+    for (const glm::vec3& v : skinned()) {
+        EXPECT_TRUE(contains(posed, v)) << v.x << " " << v.y;
+        EXPECT_TRUE(contains(world, glm::vec3(mesh->global_transform() * glm::vec4(v, 1.0f)))) << v.x << " " << v.y;
+    }
+    EXPECT_FALSE(contains(posed, {0, 1.6f, 0}));  // the rest place of the head vertex is left
+    // Each bind's box is carried by its own bone: as wide as the posed vertices (-0.4 to -0.15).
+    EXPECT_NEAR(posed.size.x, 0.25f, 1e-4f);
+    // A new mesh on the same body gets its own boxes.
+    Surface lifted = mesh->mesh->surface(0);
+    for (glm::vec3& p : lifted.positions) p.y += 1.0f;
+    mesh->mesh = Mesh::from_surface(lifted);
+    EXPECT_NEAR(mesh->local_aabb().position.x, -1.4f, 1e-4f);
+    // A mesh without skinning data keeps its rest box.
+    auto* plain = sk.make_child<SkinnedMesh3D>("Plain");
+    plain->mesh = Mesh::from_surface(primitives::box());
+    plain->set_skin(skin);
+    expect_vec(plain->local_aabb().size, plain->mesh->aabb().size);
+}
+
 TEST_F(SkinTest, RewrittenBindPoseOnACopyMovesOnlyItsVertices) {
     SkinPtr shaped = skin->copy();
     // Scale the head's part by 2 about the head joint: first into the bone frame, then scale.

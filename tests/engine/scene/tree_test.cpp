@@ -126,6 +126,33 @@ TEST_F(SceneTreeTest, GroupsFollowTheTree) {
     EXPECT_TRUE(out->is_in_group("mobs"));  // membership stays with the node
 }
 
+TEST_F(SceneTreeTest, NodesQueuedForFreeingLeaveTheirGroupsAtOnce) {
+    Node* stays = tree.root()->make_child<Node>("stays");
+    Node* goes = tree.root()->make_child<Node>("goes");
+    Node* under = goes->make_child<Node>("under");
+    for (Node* n : {stays, goes, under}) n->add_to_group("mobs");
+    under->add_to_group("loot");
+    goes->queue_free();
+    // Still alive this frame, yet neither it nor what it holds is handed out.
+    EXPECT_EQ(tree.nodes_in_group("mobs"), (std::vector<Node*>{stays}));
+    EXPECT_EQ(tree.group_members("mobs"), (std::vector<Node*>{stays}));
+    EXPECT_EQ(tree.group_size("loot"), 0u);
+    EXPECT_EQ(tree.first_node_in_group("loot"), nullptr);
+    std::vector<Node*> called;
+    tree.call_group("mobs", [&](Node* n) { called.push_back(n); });
+    EXPECT_EQ(called, (std::vector<Node*>{stays}));
+    under->add_to_group("chests");  // joining a group on the way out lists nothing
+    EXPECT_EQ(tree.group_size("chests"), 0u);
+    EXPECT_TRUE(under->is_in_group("loot"));
+    tree.frame(0.016);
+    EXPECT_EQ(tree.nodes_in_group("mobs"), (std::vector<Node*>{stays}));
+    // The first in a group is the first that is not going.
+    Node* next = tree.root()->make_child<Node>("next");
+    next->add_to_group("mobs");
+    stays->queue_free();
+    EXPECT_EQ(tree.first_node_in_group("mobs"), next);
+}
+
 TEST_F(SceneTreeTest, QueueFreeWaitsForTheEndOfTheFrame) {
     Probe* a = build();
     WeakRef<Node> weak_a(a);

@@ -4,6 +4,7 @@
 #include "engine/input/input.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/window.h"
 #include "ui_fixture.h"
@@ -94,6 +95,34 @@ TEST_F(MouseFilterTest, HigherLayerWinsOverTreeOrder) {
     top->hide();
     frame();
     EXPECT_EQ(gui.control_at({10, 10}), b);
+}
+
+TEST_F(MouseFilterTest, AHigherZIndexIsDrawnOverItsSiblingsAndFoundFirst) {
+    const Color red(1, 0, 0, 1), blue(0, 0, 1, 1);
+    auto* under = parent->add_child(std::make_unique<ColorRect>("Under", red));
+    auto* over = parent->add_child(std::make_unique<ColorRect>("Over", blue));
+    for (Control* c : {under, over}) c->set_rect(Rect2(0, 0, 40, 40));
+    // The colour of the last quad drawn at a point.
+    auto drawn_last = [&] {
+        Canvas canvas;
+        gui.draw(canvas);
+        Color last_color(0.0f);
+        for (const CanvasVertex& v : canvas.vertices())
+            if (v.color == red || v.color == blue) last_color = v.color;
+        return last_color;
+    };
+    frame();
+    EXPECT_EQ(gui.control_at({110, 110}), over);
+    EXPECT_EQ(drawn_last(), blue);
+    under->set_z_index(1);
+    frame();
+    EXPECT_EQ(gui.control_at({110, 110}), under);
+    EXPECT_EQ(drawn_last(), red);
+    // Equal z indices keep the children's order.
+    over->set_z_index(1);
+    frame();
+    EXPECT_EQ(gui.control_at({110, 110}), over);
+    EXPECT_EQ(drawn_last(), blue);
 }
 
 TEST_F(MouseFilterTest, ClippingParentHidesChildOutsideIt) {

@@ -32,26 +32,18 @@ ClipPtr stand_in_clip(const std::string& name) {
     return c;
 }
 
-// Stand-ins for the clip assets the art set has not registered (yet).
-void register_stand_in_clips() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    for (const auto& key : CharacterModel::ANIM_LIBRARIES.keys()) {
-        const std::string path = CharacterModel::ANIM_LIBRARIES.path(key);
-        if (art::ArtRegistry::has(path)) continue;
-        art::ArtRegistry::add_clips(path, [key] {
-            auto lib = std::make_shared<ClipLibrary>(key);
-            if (key == "warrior" || key == "ranger" || key == "rogue") {
-                for (const auto& n : SECOND_PACK_CLIPS) lib->add(n, stand_in_clip(n));
-            } else if (key == "ual") {
-                lib->add("Sword_Attack", stand_in_clip("Sword_Attack"));
-            } else {
-                lib->add("rolvex_take", stand_in_clip("rolvex_take"));
-            }
-            return lib;
-        });
+// The clips every model of these tests plays, whatever the art set holds: one take per
+// library, the second pack's clips in its three libraries and one attack in "ual".
+ClipLibraryPtr stand_in_library(const std::string& key) {
+    auto lib = std::make_shared<ClipLibrary>(key);
+    if (key == "warrior" || key == "ranger" || key == "rogue") {
+        for (const auto& n : SECOND_PACK_CLIPS) lib->add(n, stand_in_clip(n));
+    } else if (key == "ual") {
+        lib->add("Sword_Attack", stand_in_clip("Sword_Attack"));
+    } else {
+        lib->add("rolvex_take", stand_in_clip("rolvex_take"));
     }
+    return lib;
 }
 
 // The rig under a model: the humanoid bones that clips and grips name, and the skinned body.
@@ -95,10 +87,12 @@ std::unique_ptr<Node3D> make_rig() {
 class ModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        register_stand_in_clips();
+        CharacterModel::ANIM_LIBRARIES.set_source(
+            [](const std::string& key, const std::string&) { return stand_in_library(key); });
         CharacterModel::clock_msec = [this] { return static_cast<std::int64_t>(std::llround(tree.time() * 1000.0)); };
     }
     void TearDown() override {
+        CharacterModel::ANIM_LIBRARIES.set_source(nullptr);
         CharacterModel::clock_msec = nullptr;
         CharacterModel::debug_grip.reset();
     }

@@ -127,5 +127,47 @@ TEST_F(TuftTailTest, ShapedBodiesGrowTheUnshapedSkin) {
     EXPECT_EQ(mesh_->skin(), KittenTail::skin_with_tail(unshaped, tail));
 }
 
+TEST_F(TuftTailTest, MissingOrMistypedTailMetadataFallsBack) {
+    // Transforms: a value that is not a number leaves the identity part in its place.
+    EXPECT_EQ(KittenTail::read_transform(Json::parse(R"({"rotation": ["a", 0, 0, 1], "position": [1, 2]})")),
+              glm::mat4(1.0f));
+    EXPECT_EQ(KittenTail::read_transform(Json::parse(R"({"position": [1, 2, 3]})"))[3], glm::vec4(1, 2, 3, 1));
+    EXPECT_EQ(KittenTail::read_transform(Json("rest")), glm::mat4(1.0f));
+
+    // Binds: entries that are no objects or carry a name that is no text get an empty name;
+    // a bind base that is no whole number in range counts as 0.
+    auto empty = std::make_shared<Skin>();
+    for (const char* base : {R"("2")", "1e30", "-3", "2.5"}) {
+        SCOPED_TRACE(base);
+        const Json tail = Json::parse(std::string(R"({"bind_base": )") + base +
+                                      R"(, "binds": ["x", {"name": 4, "pose": "no"}, {"name": "Tail_1"}]})");
+        SkinPtr grown;
+        ASSERT_NO_THROW(grown = KittenTail::skin_with_tail(empty, tail));
+        ASSERT_EQ(grown->bind_count(), 3);
+        EXPECT_EQ(grown->bind(0).name, "");
+        EXPECT_EQ(grown->bind(1).name, "");
+        EXPECT_EQ(grown->bind(2).name, "Tail_1");
+        EXPECT_EQ(grown->bind(1).pose, glm::mat4(1.0f));
+    }
+
+    // Bones: an entry that is no object or has no text name is skipped; a parent that is no
+    // text hangs the bone at the root; a mistyped length makes a chain of no length.
+    auto odd = Mesh::from_surface(primitives::box());
+    art::ArtRegistry::set_mesh_meta(*odd, Json{{KittenTail::META, Json::parse(R"({
+        "bones": [5, {"name": 7}, {"name": "OddTail", "parent": 3, "rest": {"rotation": [0, "b", 0, 1]}}],
+        "length": "long"})")}});
+    Skeleton3D* sk = body_.skeleton();
+    const int bones = sk->bone_count();
+    ASSERT_NO_THROW(KittenTail::attach(mesh_, odd));
+    ASSERT_EQ(sk->bone_count(), bones + 1);
+    const int bone = sk->find_bone("OddTail");
+    ASSERT_GE(bone, 0);
+    EXPECT_EQ(sk->bone_parent(bone), -1);
+    EXPECT_EQ(sk->bone_rest(bone), glm::mat4(1.0f));
+    auto* sway = dynamic_cast<KittenTail*>(sk->find_child(KittenTail::SWAY));
+    ASSERT_NE(sway, nullptr);
+    EXPECT_TRUE(sway->enabled());
+}
+
 }  // namespace
 }  // namespace virla

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/label.h"
 #include "game/net/version_check.h"
 #include "game/ui/contact_window.h"
@@ -190,6 +192,79 @@ TEST_F(ContactWindowTest, TheMessageCaretMovesAndEditsInPlace) {
     key(key::RIGHT);
     EXPECT_EQ(m->caret(), 7u);  // held at the end
     frame();  // draws with the caret inside the text
+}
+
+TEST_F(ContactWindowTest, TheMessageSelectionIsCopiedCutAndTypedOver) {
+    ContactWindow* w = ContactWindow::open(scene);
+    frame();
+    MessageField* m = w->message_field();
+    click(m);
+    m->set_text("hola mundo");
+    const Modifiers shift{.shift = true}, ctrl{.ctrl = true};
+    auto press = [&](KeyCode k, Modifiers mods) {
+        send(InputEvent::key(k, true, mods));
+        send(InputEvent::key(k, false, mods));
+    };
+    // Shift and the arrows grow the selection from the caret; a plain arrow drops it at its end.
+    for (int i = 0; i < 5; ++i) press(key::LEFT, shift);
+    EXPECT_EQ(m->selected_text(), "mundo");
+    press(key::RIGHT, shift);
+    EXPECT_EQ(m->selected_text(), "undo");
+    frame();  // draws the selection
+    press(key::C, ctrl);
+    EXPECT_EQ(LineEdit::clipboard(), "undo");
+    key(key::LEFT);
+    EXPECT_FALSE(m->has_selection());
+    EXPECT_EQ(m->caret(), 6u);
+    // Shift and Home select to the line's start; typing replaces the selection.
+    press(key::HOME, shift);
+    EXPECT_EQ(m->selected_text(), "hola m");
+    send(InputEvent::text_input("¡"));
+    EXPECT_EQ(m->text(), "¡undo");
+    EXPECT_FALSE(m->has_selection());
+    // Ctrl+A and Ctrl+X empty the field into the clipboard; Ctrl+V brings it back.
+    press(key::A, ctrl);
+    EXPECT_EQ(m->selected_text(), "¡undo");
+    press(key::X, ctrl);
+    EXPECT_EQ(m->text(), "");
+    EXPECT_EQ(LineEdit::clipboard(), "¡undo");
+    press(key::V, ctrl);
+    EXPECT_EQ(m->text(), "¡undo");
+    // Backspace and Delete take the selection, not one more character.
+    m->set_text("uno\ndos tres");
+    press(key::HOME, {});
+    press(key::END, shift);
+    EXPECT_EQ(m->selected_text(), "dos tres");
+    key(key::BACKSPACE);
+    EXPECT_EQ(m->text(), "uno\n");
+    m->set_text("abc");
+    m->select(0, 2);
+    key(key::DELETE);
+    EXPECT_EQ(m->text(), "c");
+    // The selection is marked on every wrapped line it covers.
+    auto marked_rows = [&] {
+        Canvas canvas(glm::vec2(1280.0f, 720.0f));
+        m->draw(canvas);
+        const Color mark = m->get_theme_color("selection_color");
+        std::set<float> tops;
+        for (const CanvasVertex& v : canvas.vertices())
+            if (v.color == mark) tops.insert(v.pos.y);
+        return tops.size() / 2;  // a top and a bottom edge per row
+    };
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "palabra ";
+    m->set_text(words);
+    EXPECT_EQ(marked_rows(), 0u);
+    m->select_all();
+    EXPECT_GE(marked_rows(), 3u);
+    m->select(0, 3);
+    EXPECT_EQ(marked_rows(), 1u);
+}
+
+TEST_F(ContactWindowTest, TheMailFieldAsksForAnEmailKeyboard) {
+    ContactWindow* w = ContactWindow::open(scene);
+    EXPECT_EQ(w->email_field()->keyboard(), LineEdit::Keyboard::EMAIL);
+    EXPECT_EQ(w->name_field()->keyboard(), LineEdit::Keyboard::TEXT);
 }
 
 TEST_F(ContactWindowTest, AFailedPostKeepsTheMessage) {

@@ -4,8 +4,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/io/atomic_file.h"
+#include "engine/io/files.h"
+#include "engine/render/png.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "game/services/data_registry.h"
@@ -117,6 +121,31 @@ TEST_F(GameMenuTest, TooltipsNameTheKeys) {
     EXPECT_EQ(menu->shortcut(2)->tooltip_text, "Bolsa (I)");
     EXPECT_EQ(menu->shortcut(6)->tooltip_text, "Menú (Esc)");
     EXPECT_EQ(menu->shortcut(7)->tooltip_text, "Cerrar sesión");
+}
+
+TEST_F(GameMenuTest, ShortcutsShowTheirIconFilesAndPaintTheMissingOnes) {
+    // A root with the crown's file and a star file that is no picture.
+    const std::filesystem::path icons = dir_ / "root" / GameMenu::ICONS;
+    std::filesystem::create_directories(icons);
+    ASSERT_EQ(write_png((icons / "Crown.png").string(), 4, 2, std::vector<uint8_t>(4 * 2 * 4, 200)), "");
+    {
+        std::ofstream broken(icons / "Star.png");
+        broken << "not a picture";
+    }
+    Resources::set_root((dir_ / "root").string());
+    GameMenu* menu = world();
+    Resources::set_root(VIRLA_SOURCE_DIR);
+
+    ASSERT_NE(menu->shortcut(0)->icon(), nullptr);
+    EXPECT_EQ(menu->shortcut(0)->icon()->width(), 4);
+    EXPECT_EQ(menu->shortcut(0)->icon()->height(), 2);
+    EXPECT_FALSE(menu->shortcut(0)->draw_callback);
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_EQ(menu->shortcut(i)->icon(), nullptr) << i;
+        EXPECT_TRUE(menu->shortcut(i)->draw_callback) << i;
+    }
+    const std::string warned = "[ui] no se pudo leer " + GameMenu::icon_path("Star");
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(warned, 0) == 0; }));
 }
 
 TEST_F(GameMenuTest, ButtonsThatKeepTheMenuOpenAndThoseThatCloseIt) {

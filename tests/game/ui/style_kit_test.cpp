@@ -6,11 +6,13 @@
 #include "engine/platform/launch_args.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "engine/ui/window.h"
 #include "game/ui/character_creator.h"
 #include "game/style/drawn_icons.h"
 #include "game/ui/guide_pages.h"
 #include "game/style/hud_style.h"
 #include "game/style/ui_theme.h"
+#include "windows_fixture.h"
 
 namespace virla {
 namespace {
@@ -79,15 +81,33 @@ TEST(UiThemeBuilders, TouchTitlePlateHasALargerCloseSign) {
     LaunchArgs::set(std::vector<std::string>{});
 }
 
-TEST(UiThemeDrag, KeepsEightyPixelsOnScreenAndTheTopInside) {
-    Control window;
-    window.set_size({300, 200});
-    auto* plate = window.add_child(UiTheme::title_bar("X", "", nullptr));
-    window.set_position({100, 100});
-    UiTheme::drag_window(InputEvent::mouse_motion({0, 0}, {-1000, -1000}, mouse_mask(MouseButton::LEFT)), *plate);
-    EXPECT_EQ(window.position(), glm::vec2(80.0f - 300.0f, 0.0f));
-    UiTheme::drag_window(InputEvent::mouse_motion({0, 0}, {5000, 5000}, 0), *plate);  // no button held
-    EXPECT_EQ(window.position(), glm::vec2(-220.0f, 0.0f));
+class UiThemeDrag : public test::WindowsFixture {};
+
+TEST_F(UiThemeDrag, DraggingThePlateKeepsEightyPixelsOnScreenAndTheTopInside) {
+    auto* layer = scene->add_child(std::make_unique<WindowLayer>("Window", 5));
+    auto* window = layer->root()->make_child<PanelContainer>("Panel");
+    window->set_position({100, 100});
+    window->set_custom_minimum_size({300, 200});
+    auto* plate = window->add_child(UiTheme::title_bar("X", "", nullptr));
+    layer->open();
+    gui.update(0.0);
+    gui.layout(true);
+    const float w = window->size().x;
+    glm::vec2 at = plate->global_rect().center() * gui.scale();
+    const int held = mouse_mask(MouseButton::LEFT);
+    auto drag_by = [&](glm::vec2 by, int mask) {
+        at += by;
+        send(InputEvent::mouse_motion(at, by, mask));
+    };
+    send(InputEvent::mouse_motion(at, glm::vec2(0.0f)));
+    send(InputEvent::mouse_button(MouseButton::LEFT, true, at));
+    drag_by({-1000, -1000}, held);
+    EXPECT_EQ(window->position(), glm::vec2(80.0f - w, 0.0f));
+    drag_by({5000, 5000}, held);
+    EXPECT_EQ(window->position(), glm::vec2(1280.0f - 80.0f, 720.0f - 40.0f));
+    send(InputEvent::mouse_button(MouseButton::LEFT, false, at, 0));
+    drag_by({-300, -300}, 0);  // no button held
+    EXPECT_EQ(window->position(), glm::vec2(1280.0f - 80.0f, 720.0f - 40.0f));
 }
 
 TEST(HudStyleText, SizesTakeTheirOrderAndShadow) {
@@ -103,6 +123,14 @@ TEST(HudStyleText, SizesTakeTheirOrderAndShadow) {
     EXPECT_EQ(small.get_theme_color("font_color"), UiTheme::GOLD);
     EXPECT_EQ(big.get_theme_constant("outline_size"), 0);
     EXPECT_EQ(big.mouse_filter(), MouseFilter::IGNORE);
+    // The draw order follows the size: the big size of 20 over the medium over the small.
+    EXPECT_EQ(big.z_index(), 4);
+    EXPECT_EQ(small.z_index(), 1);
+    Label medium, title;
+    HudStyle::text(medium, HudStyle::MEDIUM);
+    HudStyle::text(title, HudStyle::BIG);
+    EXPECT_EQ(medium.z_index(), 2);
+    EXPECT_EQ(title.z_index(), 3);
 }
 
 TEST(DrawnIconsPaint, SymbolsKnobAndTick) {

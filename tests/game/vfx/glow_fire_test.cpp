@@ -9,6 +9,7 @@
 #include "game/services/settings.h"
 #include "game/services/world_clock.h"
 #include "game/vfx/fire_batch.h"
+#include "game/vfx/target_ring.h"
 #include "game/vfx/upgrade_glow.h"
 #include "vfx_fixture.h"
 
@@ -57,13 +58,34 @@ TEST(UpgradeGlow, MaterialsByTierAreSharedAndCarryTheirRow) {
     EXPECT_EQ(std::get<glm::vec4>(*custom->param("glow_color")), FxKit::EMBER);
 }
 
-TEST(UpgradeGlow, ApplyCoversEveryMeshAndLevelZeroTakesItOff) {
+TEST(UpgradeGlow, EveryTierCarriesItsRow) {
+    // intensity, base emission, pulse amount, pulse speed, flow, sparkle, rim power, sweep
+    const float rows[9][8] = {
+        {0.14f, 0, 0, 0, 0, 0, 3.4f, 0.0f},         {0.22f, 0, 0, 0, 0, 0, 3.1f, 0.0f},
+        {0.3f, 0, 0, 0, 0, 0, 2.9f, 0.15f},         {0.4f, 0, 0, 0, 0, 0, 2.7f, 0.22f},
+        {0.5f, 0, 0, 0, 0, 0, 2.5f, 0.3f},          {0.62f, 0, 0, 0, 0, 0, 2.3f, 0.4f},
+        {1.25f, 0.01f, 0, 0, 0, 0, 2.1f, 0.0f},     {1.5f, 0, 0.25f, 2.2f, 0.7f, 0.5f, 1.9f, 0.7f},
+        {1.7f, 0, 0.3f, 2.8f, 0.9f, 1.0f, 1.7f, 1.2f},
+    };
+    const char* names[8] = {"intensity", "base_emission", "pulse_amount", "pulse_speed",
+                            "flow",      "sparkle",       "rim_power",    "sweep"};
+    for (int tier = 1; tier <= 9; ++tier) {
+        auto m = UpgradeGlow::material_for(tier);
+        ASSERT_NE(m, nullptr);
+        for (int k = 0; k < 8; ++k) EXPECT_NEAR(param_f(m.get(), names[k]), rows[tier - 1][k], 1e-6f) << tier << " " << names[k];
+        EXPECT_EQ(UpgradeGlow::TIERS[static_cast<std::size_t>(tier - 1)].lighten, 0.0f) << tier;
+    }
+}
+
+TEST(UpgradeGlow, ApplyCoversEveryMeshButTheTrailAndLevelZeroTakesItOff) {
     auto piece = std::make_unique<MeshInstance3D>("Sword");
     auto* inner = add_mesh(add_mesh(piece.get()));
     piece->make_child<Node3D>(UpgradeGlow::PARTICLES_NAME);
+    auto* trail = piece->add_child(std::make_unique<WeaponTrail>());
     UpgradeGlow::apply(piece.get(), 5);
     EXPECT_EQ(piece->material_overlay, UpgradeGlow::material_for(5));
     EXPECT_EQ(inner->material_overlay, UpgradeGlow::material_for(5));
+    EXPECT_EQ(trail->material_overlay, nullptr);
     EXPECT_EQ(piece->find_child(UpgradeGlow::PARTICLES_NAME), nullptr);
     UpgradeGlow::apply(piece.get(), 0);
     EXPECT_EQ(piece->material_overlay, nullptr);
@@ -167,6 +189,23 @@ TEST_F(Silhouette, NewPiecesGetItAndForeignChangesStay) {
     EXPECT_EQ(plain->material_overlay, fury_mat);
     sil->set_strength(0.0f);
     EXPECT_EQ(cape->material_overlay, nullptr);
+}
+
+TEST_F(Silhouette, OnlyTheViewItFollowsNowReDressesIt) {
+    auto* other = player->make_child<FakeView>();
+    sil->set_view(other);
+    sil->set_strength(1.0f);
+    auto* cape = add_mesh(model, "Cape");
+    view->refreshed_.emit();  // the view it followed before
+    EXPECT_EQ(cape->material_overlay, nullptr);
+    other->refreshed_.emit();
+    EXPECT_EQ(cape->material_overlay.get(), sil->material());
+    // A view that is gone is let go without being touched.
+    other->free_now();
+    sil->set_view(view);
+    auto* boots = add_mesh(model, "Boots");
+    view->refreshed_.emit();
+    EXPECT_EQ(boots->material_overlay.get(), sil->material());
 }
 
 TEST(FireBatch, PresetsMakeTheirPieces) {

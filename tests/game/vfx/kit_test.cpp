@@ -44,6 +44,62 @@ TEST(FxKit, DebrisOwnsItsCubeWhileLeavesAndDustShare) {
     EXPECT_NEAR(dust->system.color_ramp.sample(0.5f).a, 0.8f, 1e-5f);
 }
 
+TEST(FxKit, FactoriesSetTheirMotion) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<CpuParticles3D> made;
+        float spread, speed_min, speed_max, gravity_y, scale_min, scale_max;
+    };
+    Case cases[] = {
+        {"leaves", FxKit::leaves(11, 1.0f), 85.0f, 1.6f, 3.6f, -2.2f, 0.7f, 1.25f},
+        {"debris", FxKit::debris(11, 1.0f), 38.0f, 3.5f, 6.5f, -15.0f, 0.6f, 1.5f},
+        {"dust", FxKit::dust(11, 1.0f, FxKit::EARTH), 15.0f, 1.0f, 2.0f, 0.4f, 0.85f, 1.3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& s = c.made->system;
+        EXPECT_EQ(s.amount, 11);
+        EXPECT_TRUE(s.one_shot);
+        EXPECT_FALSE(s.local_coords);
+        EXPECT_FALSE(c.made->cast_shadow);
+        EXPECT_EQ(s.direction, glm::vec3(0, 1, 0));
+        EXPECT_FLOAT_EQ(s.spread, c.spread);
+        EXPECT_FLOAT_EQ(s.velocity_min, c.speed_min);
+        EXPECT_FLOAT_EQ(s.velocity_max, c.speed_max);
+        EXPECT_EQ(s.gravity, glm::vec3(0, c.gravity_y, 0));
+        EXPECT_FLOAT_EQ(s.scale_min, c.scale_min);
+        EXPECT_FLOAT_EQ(s.scale_max, c.scale_max);
+    }
+    const auto& leaves = cases[0].made->system;
+    EXPECT_FLOAT_EQ(leaves.sphere_radius, 0.45f);
+    EXPECT_FLOAT_EQ(leaves.damping_min, 1.5f);
+    EXPECT_FLOAT_EQ(leaves.damping_max, 3.0f);
+    EXPECT_FLOAT_EQ(leaves.angular_velocity_max, 420.0f);
+    EXPECT_EQ(leaves.color_initial.sample(0.35f), Color(0.36f, 0.72f, 0.32f, 1.0f));
+    EXPECT_EQ(leaves.color_ramp.sample(0.7f), Color(1.0f));
+    EXPECT_EQ(leaves.color_ramp.sample(1.0f).a, 0.0f);
+    const auto& debris = cases[1].made->system;
+    EXPECT_FLOAT_EQ(debris.explosiveness, 0.95f);
+    EXPECT_FLOAT_EQ(debris.sphere_radius, 0.8f);
+    EXPECT_FLOAT_EQ(debris.angular_velocity_min, -540.0f);
+    EXPECT_EQ(debris.rotation_axis, glm::vec3(0, 1, 0));
+    EXPECT_NEAR(debris.scale_curve.sample(0.75f), 1.0f, 1e-5f);
+    EXPECT_NEAR(debris.scale_curve.sample(1.0f), 0.0f, 1e-5f);
+    EXPECT_NEAR(cases[1].made->mesh->aabb().size.x, 0.13f, 1e-4f);
+    const auto& dust = cases[2].made->system;
+    EXPECT_FLOAT_EQ(dust.ring_radius, 0.8f);
+    EXPECT_FLOAT_EQ(dust.ring_inner_radius, 0.4f);
+    EXPECT_FLOAT_EQ(dust.ring_height, 0.1f);
+    EXPECT_FLOAT_EQ(dust.damping_min, 7.0f);
+    EXPECT_FLOAT_EQ(dust.damping_max, 9.0f);
+    EXPECT_FLOAT_EQ(dust.radial_accel_min, 16.0f);
+    EXPECT_FLOAT_EQ(dust.radial_accel_max, 22.0f);
+    EXPECT_NEAR(dust.scale_curve.sample(0.0f), 0.5f, 1e-5f);
+    EXPECT_NEAR(dust.scale_curve.sample(0.4f), 1.0f, 1e-5f);
+    EXPECT_NEAR(dust.color_ramp.sample(0.0f).a, 0.95f, 1e-5f);
+    EXPECT_EQ(glm::vec3(dust.color_ramp.sample(0.0f)), glm::vec3(FxKit::EARTH));
+}
+
 TEST(FxKit, SharedMeshesHaveTheirSizes) {
     Aabb tube = FxKit::tube_mesh()->aabb();
     EXPECT_NEAR(tube.size.x, 1.0f, 1e-4f);
@@ -88,6 +144,11 @@ TEST(Motes, EmitSlowGlowingDots) {
 TEST(DangerLine, ChevronsFollowLengthAndWidth) {
     EXPECT_NEAR(DangerLine::chevrons_for(10.0f, 1.0f), 15.0f, 1e-4f);
     EXPECT_NEAR(DangerLine::chevrons_for(2.0f, 2.0f), 2.0f, 1e-4f);
+    // A line of no width (or almost none) counts as 0.1 m wide.
+    EXPECT_NEAR(DangerLine::chevrons_for(10.0f, 0.0f), 150.0f, 1e-3f);
+    EXPECT_NEAR(DangerLine::chevrons_for(10.0f, 0.01f), 150.0f, 1e-3f);
+    EXPECT_NEAR(DangerLine::chevrons_for(10.0f, -1.0f), 150.0f, 1e-3f);
+    EXPECT_NEAR(DangerLine::chevrons_for(0.0f, 0.1f), 2.0f, 1e-4f);
     FxScene s;
     DangerLine* line = DangerLine::spawn(s.world, {0, 0, 0}, {0, 0, 10}, 1.0f, 1.0f, FxKit::HOSTILE);
     WeakRef<Node> alive(line);
