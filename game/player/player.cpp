@@ -469,7 +469,12 @@ void Player::unhandled_input(InputEvent& event) {
         } else {
             set_target(nullptr);
             click_held_ = use == nullptr;
-            if (use) destination_ = use->global_position();
+            // The press itself sets the goal: a release before the next physics step
+            // (a quick click, or a frame without a step) still walks there.
+            if (use)
+                destination_ = use->global_position();
+            else if (auto point = cursor_at_(at); point && !showcase_() && !is_dead())
+                destination_ = point;
         }
         return;
     }

@@ -71,6 +71,26 @@ TEST_F(Controller, AClickOnTheGroundWalksThereAndStops) {
     EXPECT_EQ(player->state, "idle");
 }
 
+// A press and its release inside one frame, with one physics step a frame, with
+// several, and with frames so short that a frame runs no physics step at all.
+TEST_F(Controller, AQuickClickOnTheGroundStillWalksThereAtAnyFrameRate) {
+    for (const double frame : {DT, DT * 3.0, DT / 4.0}) {
+        SCOPED_TRACE(frame);
+        player->teleport(glm::vec3(60.0f, 0.0f, 0.0f));
+        run(0.3);
+        const glm::vec3 goal = player->global_position() + glm::vec3(3.0f, 0.0f, 2.0f);
+        point_at(goal);
+        Input::instance().press_action("move_click");
+        Input::instance().release_action("move_click");
+        tree.frame(frame);
+        point_at(player->global_position() + glm::vec3(-6.0f, 0.0f, -6.0f));  // the pointer moves on
+        run(4.0);
+        glm::vec3 g = goal;
+        g.y = 0.0f;
+        EXPECT_LT(glm::length(flat_pos() - g), Player::ARRIVE_DISTANCE + 0.1f);
+    }
+}
+
 TEST_F(Controller, StandingStillTheDodgeIsABackRollFacingTheAim) {
     Mob* m = still_mob(player->global_position() + glm::vec3(0.0f, 0.0f, 5.0f));
     player->set_target(m);
