@@ -56,6 +56,36 @@ TEST_F(Rewards, AKillOfTheLocalPlayersMobIsRecordedAsItsOwn) {
     EXPECT_GT(character().xp, 0);
 }
 
+// Signed in or not, the blow, the burn and the pet of the local player name the one
+// identity that the reward compares against, so its kills always pay.
+TEST_F(Rewards, TheLocalPlayersKillsPayWhateverItsAccount) {
+    const std::string saved = Online::get().user_id;
+    auto* pet = player->make_child<Node3D>("Helper");
+    for (const std::string& account : {std::string(""), std::string("cuenta-7")}) {
+        SCOPED_TRACE(account);
+        Online::get().user_id = account;
+        // The blow, a burn the player lit, and a body at the player's side.
+        for (int how = 0; how < 3; ++how) {
+            SCOPED_TRACE(how);
+            character().xp = 0;
+            Mob* m = still_mob(player->global_position() + glm::vec3(2.0f, 0.0f, 0.0f), 3);
+            m->set_physics_process(true);
+            if (how == 0) m->take_damage(3, player);
+            if (how == 1) {
+                m->take_damage(1, player);
+                m->apply_burn(5, 3.0, player);
+                run(1.1);
+            }
+            if (how == 2) m->take_damage(3, pet);
+            ASSERT_TRUE(m->is_dead());
+            EXPECT_EQ(m->killer_id, Online::get().account_id());
+            EXPECT_FALSE(m->killer_id.empty());
+            EXPECT_GT(character().xp, 0);
+        }
+    }
+    Online::get().user_id = saved;
+}
+
 TEST_F(Rewards, ExperienceOverTwoLevelsRaisesOneLevelUpWithTheFinalLevel) {
     std::vector<int64_t> ups;
     bus.level_up.connect(combat, [&](int64_t l) { ups.push_back(l); });
