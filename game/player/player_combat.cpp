@@ -457,7 +457,12 @@ bool PlayerCombat::turn_in_quest(const QuestDef& quest) {
         const int64_t count = entry.value("count", int64_t{1});
         auto item = ItemInstance::make(def, "common", count);
         const int64_t left = c->inventory.add(item);
-        if (left > 0)
+        // What does not fit lies on the ground beside the player, as loot does.
+        Player* p = player.get();
+        if (left > 0 && p && floor_drop)
+            floor_drop(p->parent() ? p->parent() : p, ItemInstance::make(def, "common", left),
+                       p->global_position() + glm::vec3(0.6f, 0.2f, 0.6f));
+        else if (left > 0)
             log::warning(strf("[quest] %s: %d sin lugar en la bolsa", {def->id, left}));
         if (left < count && EventBus::instance)
             EventBus::instance->loot_picked.emit(0, ItemInstance::make(def, "common", count - left));
