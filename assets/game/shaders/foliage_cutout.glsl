@@ -18,7 +18,10 @@ uniform vec4 night_glow_color = vec4(0.0, 0.0, 0.0, 1.0);
 uniform float night_glow;  // global
 uniform vec4 wind;  // global
 
+#include "player_reveal.glsli"
+
 #vertex
+out vec4 v_reveal;
 out vec3 v_local;
 void vertex_main(inout vec3 position, inout vec3 normal) {
     v_local = position;
@@ -29,9 +32,11 @@ void vertex_main(inout vec3 position, inout vec3 normal) {
     float phase = u_time * 1.3 + i_m3.x * 0.21 + i_m3.z * 0.17;
     vec2 dir = length(wind.xy) > 0.0 ? normalize(wind.xy) : vec2(1.0, 0.0);
     position.xz += dir * sin(phase) * sway * h * h * (1.0 + wind.z);
+    v_reveal = player_reveal_at(u_proj, u_view, mat4(i_m0, i_m1, i_m2, i_m3) * vec4(position, 1.0));
 }
 
 #fragment
+in vec4 v_reveal;
 in vec3 v_local;
 vec4 foliage_colour() {
     vec4 c = albedo_color * (has_texture > 0.5 ? texture(albedo_texture, v_uv) : vec4(1.0));
@@ -41,6 +46,8 @@ vec4 foliage_colour() {
     return c;
 }
 void fragment_main(inout SurfaceOut s) {
+    // The player shows through whatever stands in front of it.
+    if (player_reveal_door(gl_FragCoord.xy) < player_reveal_cut(v_reveal, v_world_pos)) discard;
     vec4 c = foliage_colour();
     if (c.a < alpha_cut) discard;
     s.albedo = c.rgb;
