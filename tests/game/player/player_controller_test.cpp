@@ -1,6 +1,7 @@
 #include "game/player/player_fixture.h"
 
 #include "engine/scene/scene_registry.h"
+#include "engine/ui/control.h"
 #include "game/character/equipment_view.h"
 #include "game/player/interactable.h"
 
@@ -89,6 +90,23 @@ TEST_F(Controller, AQuickClickOnTheGroundStillWalksThereAtAnyFrameRate) {
         g.y = 0.0f;
         EXPECT_LT(glm::length(flat_pos() - g), Player::ARRIVE_DISTANCE + 0.1f);
     }
+}
+
+TEST_F(Controller, TheCursorIsACrossOverAMobAndTheArrowElsewhere) {
+    Mob* m = still_mob(player->global_position() + glm::vec3(0.0f, 0.0f, 5.0f));
+    run(DT);
+    point_at(m->global_position() + glm::vec3(0.0f, 0.7f, 0.0f));
+    ASSERT_EQ(player->hovered.get(), m);
+    EXPECT_EQ(Input::instance().default_cursor_shape(), CursorShape::CROSS);
+    point_at(player->global_position() + glm::vec3(-5.0f, 0.0f, -5.0f));
+    ASSERT_EQ(player->hovered.get(), nullptr);
+    EXPECT_EQ(Input::instance().default_cursor_shape(), CursorShape::ARROW);
+    // Over the mob again, then the player leaves the world: the arrow comes back.
+    point_at(m->global_position() + glm::vec3(0.0f, 0.7f, 0.0f));
+    ASSERT_EQ(Input::instance().default_cursor_shape(), CursorShape::CROSS);
+    player->free_now();
+    player = nullptr;
+    EXPECT_EQ(Input::instance().default_cursor_shape(), CursorShape::ARROW);
 }
 
 TEST_F(Controller, StandingStillTheDodgeIsABackRollFacingTheAim) {
