@@ -102,6 +102,8 @@ void AppLoop::step(double delta) {
 
     tree_.frame(delta);
     gui_.update(delta);
+    // The cursor the interface (or, over the world, the game) asks for.
+    if (window_) window_->set_cursor(gui_.cursor_shape());
     place_listener_();
     draw_();
 }

@@ -239,6 +239,7 @@ void Input::reset() {
     frame_ = 0;
     mouse_from_touch_ = true;
     touch_from_mouse_ = false;
+    default_cursor_ = CursorShape{};
 }
 
 }  // namespace virla

@@ -16,6 +16,8 @@
 
 namespace virla {
 
+enum class CursorShape;  // engine/ui/control.h
+
 class Input {
 public:
     // The program's input state (bound to InputMap::instance()).
@@ -70,6 +72,11 @@ public:
     void set_emulate_touch_from_mouse(bool on) { touch_from_mouse_ = on; }
     bool emulate_touch_from_mouse() const { return touch_from_mouse_; }
 
+    // The mouse cursor's shape where no interface control asks for one of its own (over the
+    // world); the arrow unless the game sets another.
+    void set_default_cursor_shape(CursorShape shape) { default_cursor_ = shape; }
+    CursorShape default_cursor_shape() const { return default_cursor_; }
+
     // Lets go of every key, button, touch and action (focus lost), without events.
     void release_all();
     // Forgets state and queue (tests).
@@ -102,6 +109,7 @@ private:
     std::uint64_t frame_ = 0;
     bool mouse_from_touch_ = true;
     bool touch_from_mouse_ = false;
+    CursorShape default_cursor_{};  // the arrow
 };
 
 }  // namespace virla

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/input/input.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 
@@ -191,7 +192,7 @@ CursorShape Gui::cursor_shape() const {
     if (dragging_) return drop_target_(mouse_) ? CursorShape::CAN_DROP : CursorShape::FORBIDDEN;
     if (Control* c = mouse_focus_.get()) return c->cursor_shape();
     if (Control* c = hovered_.get()) return c->cursor_shape();
-    return CursorShape::ARROW;
+    return Input::instance().default_cursor_shape();
 }
 
 // ---------------------------------------------------------------- input

@@ -1,4 +1,5 @@
 #include "game/camera/game_camera.h"
+#include "game/camera/player_reveal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,9 +39,29 @@ const MaterialPtr& see_through_material() {
     return m;
 }
 
-void set_see_through(Node* node, bool on) {
-    if (auto* g = dynamic_cast<GeometryInstance3D*>(node)) g->material_override = on ? see_through_material() : nullptr;
-    for (const auto& child : node->children()) set_see_through(child.get(), on);
+using Overrides = std::vector<std::pair<WeakRef<GeometryInstance3D>, MaterialPtr>>;
+
+// Hides a model (shadows only), noting each mesh's own override so that it comes back.
+void set_see_through(Node* node, Overrides& own) {
+    if (auto* g = dynamic_cast<GeometryInstance3D*>(node); g && g->material_override != see_through_material()) {
+        own.emplace_back(g, g->material_override);
+        g->material_override = see_through_material();
+    }
+    for (const auto& child : node->children()) set_see_through(child.get(), own);
+}
+
+// Draws a model normally again, each mesh with the override it had before it was hidden.
+void show_again(Node* node, Overrides& own) {
+    if (auto* g = dynamic_cast<GeometryInstance3D*>(node); g && g->material_override == see_through_material()) {
+        g->material_override = nullptr;
+        for (auto it = own.begin(); it != own.end(); ++it)
+            if (it->first.get() == g) {
+                g->material_override = it->second;
+                own.erase(it);
+                break;
+            }
+    }
+    for (const auto& child : node->children()) show_again(child.get(), own);
 }
 
 }  // namespace
@@ -62,6 +83,8 @@ void GameCamera::ready() {
     if (Node3D* t = target.get())
         look_ = t->global_position() + glm::vec3(0.0f, focus_height_for(distance), 0.0f);
     place_(0.0);
+    // The world's view of where the player stands on screen rides with the camera.
+    if (!find_child("PlayerReveal")) make_child<PlayerReveal>("PlayerReveal");
 }
 
 float GameCamera::zoom_ratio(float d) const {
@@ -274,7 +297,7 @@ void GameCamera::update_occluders_() {
         Node3D* n = ref.get();
         if (!n) continue;
         if (std::find(now.begin(), now.end(), n) == now.end())
-            set_see_through(n, false);
+            show_again(n, own_overrides_);
         else
             keep.push_back(ref);
     }
@@ -282,10 +305,14 @@ void GameCamera::update_occluders_() {
         bool known = false;
         for (auto& ref : keep) known = known || ref.get() == n;
         if (known) continue;
-        set_see_through(n, true);
+        set_see_through(n, own_overrides_);
         keep.emplace_back(n);
     }
     hidden_ = std::move(keep);
+    // Meshes freed while hidden leave nothing behind.
+    own_overrides_.erase(std::remove_if(own_overrides_.begin(), own_overrides_.end(),
+                                        [](const auto& e) { return !e.first.valid(); }),
+                         own_overrides_.end());
 }
 
 void GameCamera::repoint_player(Node* placed, Node3D* body) {

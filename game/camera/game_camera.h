@@ -120,6 +120,8 @@ private:
     bool orbiting_ = false;
     float far_fov_ = 70.0f;
     std::vector<WeakRef<Node3D>> hidden_;
+    // The material override each hidden mesh had of its own, given back when it reappears.
+    std::vector<std::pair<WeakRef<GeometryInstance3D>, std::shared_ptr<Material>>> own_overrides_;
     float shake_ = 0.0f;
     float boss_weight_ = 0.0f;
     float boss_near_ = 0.0f;

@@ -92,6 +92,9 @@ void CharacterModel::die() {
 void CharacterModel::revive() {
     attack_pending_ = 0.0f;
     if (!machine_) return;
+    // The move clips leave some channels of the death pose alone (the hips lie where
+    // they fell): every bone returns to its rest before the move state starts again.
+    if (skeleton_) skeleton_->reset_bone_poses();
     machine_->start(MOVE);
     apply_grip_("hold");
 }

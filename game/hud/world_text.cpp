@@ -10,6 +10,7 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/font.h"
 #include "game/camera/game_camera.h"
+#include "game/mobs/combat_text.h"
 #include "game/mobs/mob.h"
 #include "game/mobs/nameplate.h"
 #include "game/player/player.h"
@@ -64,6 +65,8 @@ WorldText::~WorldText() {
 void WorldText::enter_tree() {
     Control::enter_tree();
     active_ = this;
+    // The fight's texts come here (each operation checks for an active canvas).
+    CombatText::sink = {&WorldText::damage, &WorldText::block, &WorldText::gain, &WorldText::tick};
 }
 
 void WorldText::exit_tree() {

@@ -1,3 +1,4 @@
+#include "game/mobs/combat_text.h"
 #include "game/mobs/companion.h"
 
 #include <algorithm>
@@ -314,6 +315,7 @@ void Companion::attack_(Mob* f) {
     WeakRef<Mob> foe_ref(f);
     // Counted as the player's hit: the mob turns on the player and a kill is theirs.
     f->take_damage(dmg, player.get());
+    CombatText::damage(foe_ref.get(), dmg, false, false);
     if (EventBus::instance) EventBus::instance->damage_dealt.emit(f, dmg, false);
     Mob* still = foe_ref.get();
     if (ability_left_ <= 0.0 && still && !still->is_dead()) use_ability_(still, hit);

@@ -104,6 +104,29 @@ Color color_of_(const DataColor& c) { return Color(c.r, c.g, c.b, c.a); }
 
 bool has_skinned_(Node* node) { return first_<SkinnedMesh3D>(node) != nullptr; }
 
+// What a dissolve takes from an art shader's surface: its colour and texture when the
+// shader has them under the usual names, and the vertex paint the art bodies carry.
+void copy_shader_look_(const ShaderMaterial& from, bool painted, ShaderMaterial& to) {
+    for (const char* name : {"albedo_color", "albedo", "color"})
+        if (const UniformValue* v = from.param(name))
+            if (const auto* c = std::get_if<glm::vec4>(v)) {
+                to.set_param("albedo_color", *c);
+                break;
+            }
+    bool textured = false;
+    for (const char* name : {"albedo_texture", "texture"})
+        if (const UniformValue* v = from.param(name))
+            if (const auto* t = std::get_if<TexturePtr>(v); t && *t) {
+                to.set_param("albedo_texture", *t);
+                textured = true;
+                break;
+            }
+    to.set_param("use_texture", textured ? 1.0 : 0.0);
+    to.set_param("use_vertex_color", painted ? 1.0 : 0.0);
+    if (const UniformValue* v = from.param("roughness"))
+        if (const auto* r = std::get_if<float>(v)) to.set_param("roughness", static_cast<double>(*r));
+}
+
 }  // namespace
 
 Mob::Mob(std::string name) : CharacterBody3D(std::move(name)) {
@@ -203,6 +226,7 @@ std::unique_ptr<Mob> MobSpawner::create_mob(const MobDef& d, int64_t lvl) {
 
 void Mob::setup(std::unique_ptr<Node3D> model_scene, float model_scale, MeshPtr mesh, MaterialPtr material,
                 std::shared_ptr<ClipLibrary> library) {
+    body = nullptr;  // a body is always one of this model's own meshes
     if (!model_scene || (mesh && !has_skinned_(model_scene.get()))) {
         model_scene = stand_in_();
         mesh = nullptr;
@@ -216,20 +240,38 @@ void Mob::setup(std::unique_ptr<Node3D> model_scene, float model_scale, MeshPtr 
     model_scene->set_scale(model_scene->scale() * model_scale);
     model_scene->set_name(MODEL);
     if (mesh) {
-        std::vector<MeshInstance3D*> all;
-        walk_<MeshInstance3D>(model_scene.get(), [&](MeshInstance3D* m) { all.push_back(m); });
-        for (auto* m : all) {
-            auto* sk = dynamic_cast<SkinnedMesh3D*>(m);
-            if (sk && !body) {
-                body = sk;
-                continue;
+        body = first_<SkinnedMesh3D>(model_scene.get());
+        // Every other mesh instance goes, one at a time: what hangs under one that goes
+        // (the body, bones' props) is handed to its parent first, so nothing removed is
+        // still walked and the body is never freed with a prop above it.
+        for (;;) {
+            MeshInstance3D* extra = nullptr;
+            walk_<MeshInstance3D>(model_scene.get(), [&](MeshInstance3D* m) {
+                if (!extra && m != body && m->parent()) extra = m;
+            });
+            if (!extra) break;
+            Node* up = extra->parent();
+            while (extra->child_count() > 0) {
+                Node* c = extra->children().front().get();
+                if (auto* c3 = dynamic_cast<Node3D*>(c))
+                    c3->reparent_keep_global(up);
+                else
+                    c->reparent(up);
             }
-            if (m->parent()) m->parent()->remove_child(m);
+            up->remove_child(extra);
         }
         if (body) {
             body->mesh = mesh;
             if (material) body->material_override = material;
         }
+    } else {
+        // The skinned body drawn by an art shader, which reads the per-instance values
+        // (night, aura, dissolve); a plain material could not show them.
+        walk_<SkinnedMesh3D>(model_scene.get(), [&](SkinnedMesh3D* m) {
+            if (!body && m->mesh && m->mesh->surface_count() > 0 &&
+                dynamic_cast<const ShaderMaterial*>(m->active_material(0).get()))
+                body = m;
+        });
     }
     model_ = add_child(std::move(model_scene));
 }
@@ -486,21 +528,31 @@ void Mob::vanish() {
 
 void Mob::start_dissolve_() {
     dissolving_ = true;
-    if (body) {
-        body->material_overlay = nullptr;
-    } else {
+    if (body) body->material_overlay = nullptr;
+    {
+        // The body dissolves through its own material; anything else it carries takes the
+        // dissolve shader in its own colours.
         dissolve_mats_.clear();
         for (auto* m : meshes_) {
+            if (m == body) continue;
             m->material_overlay = nullptr;
             int n = m->mesh ? m->mesh->surface_count() : 0;
             for (int i = 0; i < n; ++i) {
                 auto dm = FxKit::shader_material("game/vfx/dissolve");
-                if (auto* sm = dynamic_cast<StandardMaterial*>(m->active_material(i).get())) {
+                const Material* own = m->active_material(i).get();
+                if (auto* sm = dynamic_cast<const StandardMaterial*>(own)) {
                     dm->set_param("albedo_color", sm->albedo);
                     if (sm->albedo_texture) dm->set_param("albedo_texture", sm->albedo_texture);
                     dm->set_param("use_texture", sm->albedo_texture != nullptr);
                     dm->set_param("use_vertex_color", sm->vertex_color_use_as_albedo);
                     dm->set_param("roughness", sm->roughness);
+                } else if (auto* shm = dynamic_cast<const ShaderMaterial*>(own)) {
+                    // The vertex paint counts when the shader itself paints with it.
+                    const bool paints = shm->shader && (shm->shader->fragment_source().find("v_color") !=
+                                                            std::string::npos ||
+                                                        shm->shader->common_source().find("v_color") !=
+                                                            std::string::npos);
+                    copy_shader_look_(*shm, paints && !m->mesh->surface(i).colors.empty(), *dm);
                 }
                 m->set_surface_override_material(i, dm);
                 dissolve_mats_.push_back(dm);

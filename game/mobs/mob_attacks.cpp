@@ -7,6 +7,7 @@
 #include "core/util/format.h"
 #include "core/util/log.h"
 #include "engine/scene/scene_tree.h"
+#include "game/mobs/combat_text.h"
 #include "game/mobs/mob.h"
 #include "game/mobs/mob_foe.h"
 #include "game/mobs/mob_fx.h"
@@ -144,6 +145,7 @@ void Mob::afflictions_step_(double delta) {
             burn_.seconds -= BURN_INTERVAL;
             hp = std::max<int64_t>(0, hp - burn_.tick);
             if (nameplate && max_hp > 0) nameplate->set_health(static_cast<float>(hp) / static_cast<float>(max_hp));
+            CombatText::tick(this, burn_.tick, BURN_COLOR);
             log::info(strf("[combat] %s Nv.%d se quema: %d", {display_name, level, burn_.tick}));
             if (hp <= 0) {
                 // The kill is whoever lit the burn, else the last hitter's.

@@ -39,7 +39,7 @@ std::string account_of(Node* node) {
             auto* f = dynamic_cast<MobFoe*>(n);
             return f ? f->account_id() : "";
         }
-        if (n->is_in_group("player")) return mob_net::user_id();
+        if (n->is_in_group("player")) return mob_net::account_id();
     }
     return "";
 }

@@ -5,7 +5,7 @@
 namespace virla::mob_net {
 
 bool is_guest() { return Online::get().is_guest(); }
-std::string user_id() { return Online::get().user_id; }
+std::string account_id() { return Online::get().account_id(); }
 bool someone_near(const glm::vec3& point, float distance) { return Online::get().someone_near(point, distance); }
 void send_hit(int64_t net_id, int64_t amount) { Online::get().send_hit(net_id, amount); }
 void send_mob_effect(int64_t net_id, const std::string& kind, double amount, double seconds, const Color& tint) {

@@ -13,7 +13,8 @@ class Node;
 
 namespace mob_net {
 bool is_guest();
-std::string user_id();
+// Who the local player is in kill records (never empty, signed in or not).
+std::string account_id();
 bool someone_near(const glm::vec3& point, float distance);
 void send_hit(int64_t net_id, int64_t amount);
 void send_mob_effect(int64_t net_id, const std::string& kind, double amount, double seconds, const Color& tint);

@@ -7,6 +7,7 @@
 #include "core/defs/progression_config.h"
 #include "core/util/format.h"
 #include "core/util/log.h"
+#include "engine/ui/control.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/collision_object.h"
@@ -124,6 +125,7 @@ void Player::ready() {
 
 void Player::exit_tree() {
     hovered.reset();
+    Input::instance().set_default_cursor_shape(CursorShape::ARROW);
     CharacterBody3D::exit_tree();
 }
 
@@ -450,6 +452,8 @@ void Player::update_hover_() {
     if (Mob* old = hovered.get()) old->set_highlighted(false);
     hovered = now;
     if (now) now->set_highlighted(true);
+    // A cross over a mob, else the arrow.
+    Input::instance().set_default_cursor_shape(now ? CursorShape::CROSS : CursorShape::ARROW);
 }
 
 // --- Input ---
@@ -469,7 +473,12 @@ void Player::unhandled_input(InputEvent& event) {
         } else {
             set_target(nullptr);
             click_held_ = use == nullptr;
-            if (use) destination_ = use->global_position();
+            // The press itself sets the goal: a release before the next physics step
+            // (a quick click, or a frame without a step) still walks there.
+            if (use)
+                destination_ = use->global_position();
+            else if (auto point = cursor_at_(at); point && !showcase_() && !is_dead())
+                destination_ = point;
         }
         return;
     }

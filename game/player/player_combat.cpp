@@ -17,6 +17,8 @@
 #include "game/camera/game_camera.h"
 #include "game/character/character_model.h"
 #include "game/mobs/mob.h"
+#include "game/mobs/combat_text.h"
+#include "game/style/ui_theme.h"
 #include "game/player/player.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
@@ -212,6 +214,7 @@ void PlayerCombat::take_damage(int64_t raw, Node* attacker, double block_roll) {
     if (barrier >= 1.0) {
         const int64_t whole = static_cast<int64_t>(barrier);
         auto [left, through] = Formulas::absorb(whole, damage);
+        if (p && damage - through > 0) CombatText::gain(p, strf("-%d", {damage - through}), BARRIER_COLOR);
         barrier = static_cast<double>(left);
         damage = through;
         if (damage <= 0) return;
@@ -230,7 +233,10 @@ void PlayerCombat::take_damage(int64_t raw, Node* attacker, double block_roll) {
             fx->take<ImpactBurst>()->play(holder->global_position() + (p ? p->forward() : glm::vec3(0.0f)) * 0.12f,
                                           BLOCK_COLOR, 1.25f);
         }
+        CombatText::block(p, damage);
         if (EventBus::instance) EventBus::instance->player_blocked.emit(damage);
+    } else {
+        CombatText::damage(p, damage, false, true);
     }
     log::info(strf("[combat] el jugador %s %d (le quedan %d)",
                    {blocked ? "bloquea y recibe" : "recibe", damage, hp}));
@@ -393,9 +399,14 @@ void PlayerCombat::on_mob_killed(Node* node) {
         mana_changed.emit(mp, mp_max());
     }
     gain_xp(xp);
+    if (xp > 0) CombatText::gain(mob, strf(I18n::t("+%d XP"), {xp}), UiTheme::MINT, 0.3);
     // Quest counts
     auto advanced = c->quests.on_kill(data->quests, mob->mob_id, mob->is_boss());
     for (const auto& quest : advanced) {
+        if (!quest) continue;
+        CombatText::gain(mob,
+                         strf("%s %d/%d", {quest->name, c->quests.progress(quest->id), quest->count}),
+                         UiTheme::GOLD, 0.6);
         if (quest && c->quests.is_complete(*quest)) {
             log::info(strf("[quest] cumplida %s", {quest->id}));
             play_sound("level_up");
@@ -434,6 +445,7 @@ bool PlayerCombat::turn_in_quest(const QuestDef& quest) {
     const int64_t xp = Formulas::quest_xp(*cfg, quest.reward_xp, quest.level);
     log::info(strf("[quest] entregada %s: +%d XP, +%d de oro", {quest.id, xp, quest.reward_gold}));
     gain_xp(xp);
+    if (xp > 0) CombatText::gain(player.get(), strf(I18n::t("+%d XP"), {xp}), UiTheme::MINT);
     if (quest.reward_gold > 0) {
         c->gold += quest.reward_gold;
         if (EventBus::instance) EventBus::instance->loot_picked.emit(quest.reward_gold, nullptr);
@@ -445,7 +457,12 @@ bool PlayerCombat::turn_in_quest(const QuestDef& quest) {
         const int64_t count = entry.value("count", int64_t{1});
         auto item = ItemInstance::make(def, "common", count);
         const int64_t left = c->inventory.add(item);
-        if (left > 0)
+        // What does not fit lies on the ground beside the player, as loot does.
+        Player* p = player.get();
+        if (left > 0 && p && floor_drop)
+            floor_drop(p->parent() ? p->parent() : p, ItemInstance::make(def, "common", left),
+                       p->global_position() + glm::vec3(0.6f, 0.2f, 0.6f));
+        else if (left > 0)
             log::warning(strf("[quest] %s: %d sin lugar en la bolsa", {def->id, left}));
         if (left < count && EventBus::instance)
             EventBus::instance->loot_picked.emit(0, ItemInstance::make(def, "common", count - left));

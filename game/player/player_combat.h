@@ -27,6 +27,7 @@ class Material;
 class Node3D;
 struct InputEvent;
 class CombatFx;
+class ItemInstance;
 class Mob;
 class Player;
 class QuestDef;
@@ -123,6 +124,10 @@ public:
 
     // Fresh uniform rolls in [0, 1) (tests replace the source).
     std::function<double()> roll;
+    // Lays an item on the ground as a local drop of the player's (under that parent, at
+    // that point); the loot system of the world sets it.
+    static inline std::function<void(Node* parent, std::shared_ptr<ItemInstance> item, const glm::vec3& at)>
+        floor_drop;
 
 protected:
     void ready() override;

@@ -9,6 +9,7 @@
 #include "engine/render/material.h"
 #include "engine/render/nodes.h"
 #include "engine/scene/scene_tree.h"
+#include "game/mobs/combat_text.h"
 #include "game/character/character_model.h"
 #include "game/mobs/mob.h"
 #include "game/player/player.h"
@@ -149,6 +150,7 @@ void PlayerCombat::hit_mob(Mob* mob, double skill_mult, const SkillDef* skill) {
                    {ref.get() ? ref.get()->display_name : std::string("?"), ref.get() ? ref.get()->level : 0, damage,
                     std::string(h.crit ? " (crítico)" : ""),
                     steal > 0 ? strf(" · +%d de vida", {steal}) : std::string()}));
+    CombatText::damage(ref.get(), damage, h.crit, false);
     if (EventBus::instance) EventBus::instance->damage_dealt.emit(ref.get(), damage, h.crit);
     if (h.crit) shake_(0.25f);
 }
@@ -221,6 +223,7 @@ void PlayerCombat::duel_hit(Node3D* foe, const SkillDef* skill, double skill_mul
     const Formulas::Hit h = c->roll_damage(*cfg, skill_mult, dmg_roll, crit_roll, attr);
     const int64_t amount = std::max<int64_t>(1, std::llround(static_cast<double>(h.dmg) * cfg->duel_damage_mult));
     Duel::send_hit(amount);
+    CombatText::damage(foe, amount, h.crit, false);
     add_fury_();
     auto* remote = dynamic_cast<RemotePlayer*>(foe);
     log::info(strf("[duel] golpe a %s: %d%s",

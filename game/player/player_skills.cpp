@@ -8,6 +8,7 @@
 #include "core/util/format.h"
 #include "core/util/log.h"
 #include "engine/scene/scene_tree.h"
+#include "game/mobs/combat_text.h"
 #include "game/camera/game_camera.h"
 #include "game/character/character_model.h"
 #include "game/mobs/mob.h"
@@ -475,12 +476,17 @@ void PlayerCombat::cast_support_(const SkillDef& skill) {
                    r && !r->is_dead() && ground_distance(r->global_position(), pl->global_position()) <= s->reach) {
             to.push_back(r);
         }
-        if (s->party || to.empty()) receive_aid(s, power);
+        const Color line = s->type == "heal" ? HEAL_COLOR : _color_of(*s);
+        if (s->party || to.empty()) {
+            receive_aid(s, power);
+            CombatText::gain(pl, I18n::t(s->name), line);
+        }
         std::string names;
         for (RemotePlayer* r : to) {
             Json data = {{"to", r->user_id}, {"s", s->id}, {"p", std::round(power * 1000.0) / 1000.0}};
             online.send_event("aid", data);
             aid_fx(r, *s);
+            CombatText::gain(r, I18n::t(s->name), line);
             if (!names.empty()) names += ", ";
             names += r->display_name;
         }
@@ -499,6 +505,7 @@ void PlayerCombat::receive_aid(const SkillDef* skill, double power, const std::s
             std::min(Formulas::heal_amount(hp_max(), skill->heal_pct, power), std::max<int64_t>(0, hp_max() - hp));
         hp += amount;
         health_changed.emit(hp, hp_max());
+        CombatText::gain(p, strf("+%d", {amount}), HEAL_COLOR);
     } else {
         CharacterState::BuffStats stats;
         for (const auto& [key, value] : skill->buff_stats) stats[key] = value * power;

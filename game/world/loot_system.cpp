@@ -30,6 +30,10 @@ const Color KIT_GOLD{0.95f, 0.78f, 0.38f, 1.0f};
 LootSystem::LootSystem(std::string name) : Node3D(std::move(name)) {}
 
 void LootSystem::ready() {
+    // Quest rewards that do not fit the bag land on the ground the way loot does.
+    PlayerCombat::floor_drop = [](Node* parent, ItemPtr item, const glm::vec3& at) {
+        world::LootDrop::spawn_dropped(parent, std::move(item), at);
+    };
     if (EventBus::instance) EventBus::instance->mob_killed.connect(this, [this](Node* mob) { on_mob_killed(mob); });
 }
 

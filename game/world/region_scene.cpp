@@ -115,10 +115,10 @@ const std::vector<RegionScene::SpawnRow>& RegionScene::spawns() {
             float radius;
         };
         // From the palisade outward: level-1 mobs first, every level up to 30 in its ring
-        // (levels 16 to 18 live in the frost valley).
+        // (levels 16 to 18 live in the frost valley). The first rings hold pairs.
         const Band bands[] = {
-            {"rastrero", 1, 2, 43, 3, 4.5f},  {"zorro", 2, 3, 50, 3, 4.5f},     {"sombra", 3, 4, 56, 3, 4.5f},
-            {"lanzador", 4, 5, 62, 3, 4.5f},  {"bruto", 5, 6, 68, 3, 5.0f},     {"ciervo", 6, 7, 74, 3, 5.0f},
+            {"rastrero", 1, 2, 48, 2, 4.0f},  {"zorro", 2, 3, 55, 2, 4.5f},     {"sombra", 3, 4, 61, 3, 4.5f},
+            {"lanzador", 4, 5, 66, 3, 4.5f},  {"bruto", 5, 6, 70, 3, 5.0f},     {"ciervo", 6, 7, 75, 3, 5.0f},
             {"alfa", 7, 9, 80, 3, 5.0f},      {"espectro", 9, 11, 86, 3, 5.0f}, {"bruja_luna", 11, 15, 92, 3, 5.0f},
             {"oso_hondo", 17, 19, 98, 2, 5.5f}, {"lechuzon", 19, 22, 104, 3, 5.5f}, {"golem_musgo", 22, 26, 111, 2, 5.5f},
             {"raiz_antigua", 25, 30, 117, 2, 6.0f},
@@ -138,6 +138,24 @@ const std::vector<RegionScene::SpawnRow>& RegionScene::spawns() {
             }
             ++b;
         }
+        // Beside each gate, off its path, a pair of level-1 mobs: what a new kitten meets
+        // first. Each stands on the side of its path farther from the rings' spawners.
+        std::vector<SpawnRow> gates;
+        for (float gate : path_angles()) {
+            glm::vec3 best{0.0f};
+            float room = -1.0f;
+            for (float side : {-1.0f, 1.0f}) {
+                const glm::vec3 p = ring(gate + side * deg(12.0f), 41.0f);
+                float nearest = 1e9f;
+                for (const SpawnRow& r : out) nearest = std::min(nearest, glm::length(r.position - p));
+                if (nearest > room) {
+                    room = nearest;
+                    best = p;
+                }
+            }
+            gates.push_back({"rastrero", 2, 3.0f, 1, 1, best});
+        }
+        out.insert(out.begin(), gates.begin(), gates.end());
         return out;
     }();
     return rows;

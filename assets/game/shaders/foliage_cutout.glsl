@@ -5,12 +5,16 @@
 // "night_glow_color" (with the global "night_glow").
 #include "foliage.glsli"
 
+#include "player_reveal.glsli"
+
 #vertex
 #include "foliage_vertex.glsli"
 
 #fragment
 #include "foliage_fragment.glsli"
 void fragment_main(inout SurfaceOut s) {
+    // The player shows through whatever stands in front of it.
+    if (player_reveal_door(gl_FragCoord.xy) < player_reveal_cut(v_reveal, v_world_pos)) discard;
     vec4 c = foliage_colour();
     if (c.a < alpha_cut) discard;
     s.albedo = c.rgb;

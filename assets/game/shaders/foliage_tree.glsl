@@ -18,7 +18,10 @@ uniform float night_glow;  // global
 #include "village_lamps.glsli"
 uniform vec4 wind;  // global
 
+#include "player_reveal.glsli"
+
 #vertex
+out vec4 v_reveal;
 void vertex_main(inout vec3 position, inout vec3 normal) {
     vec3 round_n = normalize(position - canopy_center + vec3(0.0, 0.0001, 0.0));
     normal = normalize(mix(normal, round_n, clamp(normal_sphere, 0.0, 1.0)));
@@ -28,10 +31,14 @@ void vertex_main(inout vec3 position, inout vec3 normal) {
     vec2 dir = length(wind.xy) > 0.0 ? normalize(wind.xy) : vec2(1.0, 0.0);
     float reach = h / max(crown_center.y * 2.0, 0.5);
     position.xz += dir * sin(phase) * sway * 60.0 * reach * reach * (1.0 + wind.z);
+    v_reveal = player_reveal_at(u_proj, u_view, mat4(i_m0, i_m1, i_m2, i_m3) * vec4(position, 1.0));
 }
 
 #fragment
+in vec4 v_reveal;
 void fragment_main(inout SurfaceOut s) {
+    // The player shows through whatever stands in front of it.
+    if (player_reveal_door(gl_FragCoord.xy) < player_reveal_cut(v_reveal, v_world_pos)) discard;
     vec4 c = albedo_color * (has_texture > 0.5 ? texture(albedo_texture, v_uv) : vec4(1.0));
     if (use_vertex_color > 0.5) c *= v_color;
     c.rgb *= tint.rgb;

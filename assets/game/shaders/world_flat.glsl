@@ -5,8 +5,19 @@ uniform float night_glow;  // global
 uniform vec4 window_day = vec4(0.22, 0.28, 0.36, 1.0);
 uniform vec4 window_night = vec4(1.0, 0.78, 0.42, 1.0);
 
+#include "player_reveal.glsli"
+
+#vertex
+out vec4 v_reveal;
+void vertex_main(inout vec3 position, inout vec3 normal) {
+    v_reveal = player_reveal_at(u_proj, u_view, mat4(i_m0, i_m1, i_m2, i_m3) * vec4(position, 1.0));
+}
+
 #fragment
+in vec4 v_reveal;
 void fragment_main(inout SurfaceOut s) {
+    // The player shows through whatever stands in front of it.
+    if (player_reveal_door(gl_FragCoord.xy) < player_reveal_cut(v_reveal, v_world_pos)) discard;
     float window = 1.0 - step(0.5, v_color.a);
     s.albedo = mix(v_color.rgb, window_day.rgb, window * 0.6);
     s.roughness = 0.9;

@@ -463,3 +463,33 @@ TEST_F(WindowTest, TooltipFollowsThePointerAndStaysOnScreen) {
 
 }  // namespace
 }  // namespace virla
+
+namespace virla::test {
+namespace {
+
+class CursorTest : public UiFixture {
+protected:
+    void TearDown() override { Input::instance().set_default_cursor_shape(CursorShape::ARROW); }
+};
+
+// Over the world (no control under the pointer) the cursor is the game's default; a control
+// with a shape of its own shows that shape over itself.
+TEST_F(CursorTest, TheWorldsDefaultShowsWhereNoControlAsksForAShape) {
+    auto* l = layer(1);
+    auto* button = l->add_child(std::make_unique<Control>("Button"));
+    button->set_rect(Rect2(10, 10, 50, 50));
+    button->set_cursor_shape(CursorShape::POINTING_HAND);
+    move({400, 300});
+    EXPECT_EQ(gui.cursor_shape(), CursorShape::ARROW);
+    Input::instance().set_default_cursor_shape(CursorShape::CROSS);
+    EXPECT_EQ(gui.cursor_shape(), CursorShape::CROSS);
+    move({30, 30});
+    EXPECT_EQ(gui.cursor_shape(), CursorShape::POINTING_HAND);
+    move({400, 300});
+    EXPECT_EQ(gui.cursor_shape(), CursorShape::CROSS);
+    Input::instance().reset();
+    EXPECT_EQ(Input::instance().default_cursor_shape(), CursorShape::ARROW);
+}
+
+}  // namespace
+}  // namespace virla::test

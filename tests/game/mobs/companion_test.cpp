@@ -2,6 +2,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/defs/talents_def.h"
+#include "game/hud/world_text.h"
 #include "game/mobs/companion.h"
 #include "mob_fixture.h"
 
@@ -85,6 +86,22 @@ TEST_F(Pets, FightsTheNearestMobHuntingThePlayer) {
     EXPECT_EQ(hunter->target.get(), player);
     EXPECT_EQ(elsewhere->hp, elsewhere->max_hp);
     EXPECT_EQ(far->hp, far->max_hp);
+}
+
+TEST_F(Pets, EachBiteShowsItsDamageOverTheFoe) {
+    auto* canvas = tree.root()->make_child<WorldText>("WorldText");
+    Mob* hunter = add_mob("zorro", 3, {103, 0, 0}, player);
+    hunter->set_physics_process(false);
+    std::vector<int64_t> dealt;
+    bus.damage_dealt.connect([&](Node*, int64_t d, bool) { dealt.push_back(d); });
+    wear("companion_t1_ferret");
+    ASSERT_GE(run_until([&] { return !dealt.empty(); }, 5.0), 0.0);
+    ASSERT_FALSE(canvas->numbers().empty());
+    const auto& n = canvas->numbers().back();
+    EXPECT_EQ(n.target, hunter);
+    EXPECT_EQ(n.text, std::to_string(dealt.back()));
+    EXPECT_EQ(n.kind, "hit");
+    canvas->free_now();
 }
 
 TEST_F(Pets, AbilityComesAfterHalfTheCooldown) {

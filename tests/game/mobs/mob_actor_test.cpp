@@ -4,6 +4,8 @@
 #include "art/art.h"
 #include "art/art_registry.h"
 #include "art/mesh_kit.h"
+#include "art/mobs/species.h"
+#include "engine/anim/skeleton.h"
 #include "engine/anim/skin.h"
 #include "engine/render/renderer.h"
 #include "engine/render/nodes.h"
@@ -87,6 +89,92 @@ TEST_F(MobActor, ModelWithoutSkinnedMeshForAMeshSwapGetsTheStandIn) {
     Mob* mob = world->add_child(std::move(m));
     EXPECT_EQ(mob->body, nullptr);
     EXPECT_EQ(mob->model()->find_child("Box", true), nullptr);
+}
+
+// A mesh swap on a model whose props carry props of their own, and one whose body hangs
+// under a prop: the body keeps the new mesh where it stood and every prop is gone.
+TEST_F(MobActor, AMeshSwapOnNestedPropsKeepsOnlyTheBody) {
+    for (const bool body_under_prop : {false, true}) {
+        SCOPED_TRACE(body_under_prop);
+        auto model = std::make_unique<Node3D>("Model");
+        auto* skel = model->make_child<Skeleton3D>("Skeleton3D");
+        skel->add_bone("Head");
+        auto* prop = skel->make_child<MeshInstance3D>("Prop");
+        prop->mesh = Mesh::from_surface(primitives::box(glm::vec3(0.2f)));
+        prop->set_position(glm::vec3(0.0f, 1.0f, 0.0f));
+        auto* inner = prop->make_child<MeshInstance3D>("Inner");
+        inner->mesh = Mesh::from_surface(primitives::box(glm::vec3(0.1f)));
+        inner->make_child<MeshInstance3D>("Innermost")->mesh = Mesh::from_surface(primitives::box(glm::vec3(0.05f)));
+        Node* holder = body_under_prop ? static_cast<Node*>(inner) : static_cast<Node*>(skel);
+        auto* skinned = holder->make_child<SkinnedMesh3D>("Body");
+        skinned->mesh = Mesh::from_surface(primitives::box(glm::vec3(0.5f)));
+        skinned->set_position(glm::vec3(0.0f, 0.25f, 0.0f));
+        const glm::vec3 stood = skinned->global_position();
+        auto m = std::make_unique<Mob>();
+        auto mesh = Mesh::from_surface(primitives::sphere(0.4f, 0.8f, 12, 6));
+        m->setup(std::move(model), 1.0f, mesh);
+        Mob* mob = world->add_child(std::move(m));
+        ASSERT_NE(mob->body, nullptr);
+        EXPECT_EQ(mob->body->mesh, mesh);
+        int meshes = 0;
+        std::vector<Node*> stack{mob->model()};
+        while (!stack.empty()) {
+            Node* n = stack.back();
+            stack.pop_back();
+            if (dynamic_cast<MeshInstance3D*>(n)) ++meshes;
+            for (const auto& c : n->children()) stack.push_back(c.get());
+        }
+        EXPECT_EQ(meshes, 1);
+        EXPECT_NEAR(glm::length(mob->body->to_local(mob->to_global(stood)) -
+                                mob->body->to_local(mob->body->global_position())), 0.0f, 1e-4f);
+        mob->free_now();
+    }
+}
+
+// A dying mob dissolves in its own colours: its art body through its own material, and
+// any other piece drawn by an art shader keeps that piece's colour or vertex paint.
+TEST_F(MobActor, ADyingMobDissolvesInItsOwnColours) {
+    art::install();  // the real bodies
+    auto model = art::ArtRegistry::instantiate(def("zorro").model_scene);
+    ASSERT_NE(model, nullptr);
+    Surface painted = primitives::box(glm::vec3(0.3f));
+    painted.colors.assign(painted.positions.size(), Color(0.2f, 0.6f, 0.3f, 1.0f));
+    auto* paint = model->make_child<MeshInstance3D>("Painted");
+    paint->mesh = Mesh::from_surface(std::move(painted));
+    paint->set_surface_override_material(0, art::mob_body_material());
+    auto* tinted = model->make_child<MeshInstance3D>("Tinted");
+    tinted->mesh = Mesh::from_surface(primitives::box(glm::vec3(0.2f)));
+    auto red = ShaderMaterial::make(Shader::load("game/vfx/frost_tint"));
+    red->set_param("color", glm::vec4(0.9f, 0.1f, 0.1f, 1.0f));
+    tinted->set_surface_override_material(0, red);
+    auto m = std::make_unique<Mob>();
+    m->setup(std::move(model), 1.0f);
+    m->set_position({80, 0, 0});
+    Mob* mob = world->add_child(std::move(m));
+    ASSERT_NE(mob->body, nullptr);
+    const MaterialPtr own = mob->body->active_material(0);
+    Foe* p = add_player({78, 0, 0});
+    mob->take_damage(mob->hp, p);
+    ASSERT_TRUE(mob->is_dead());
+    ASSERT_GE(run_until([&] {
+                  auto it = mob->body->instance_uniforms().find("dissolve");
+                  return it != mob->body->instance_uniforms().end() && *std::get_if<float>(&it->second) > 0.2f;
+              }, 5.0),
+              0.0);
+    // The body keeps its material, which eats it away.
+    EXPECT_EQ(mob->body->active_material(0), own);
+    auto dissolve_of = [](MeshInstance3D* m) {
+        return std::dynamic_pointer_cast<ShaderMaterial>(m->surface_override_material(0));
+    };
+    auto a = dissolve_of(paint), b = dissolve_of(tinted);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->shader->path().find("dissolve"), std::string::npos);
+    EXPECT_FLOAT_EQ(std::get<float>(*a->param("use_vertex_color")), 1.0f);
+    EXPECT_FLOAT_EQ(std::get<float>(*b->param("use_vertex_color")), 0.0f);
+    const glm::vec4 col = std::get<glm::vec4>(*b->param("albedo_color"));
+    EXPECT_NEAR(col.r, 0.9f, 1e-4f);
+    EXPECT_NEAR(col.g, 0.1f, 1e-4f);
+    EXPECT_GT(std::get<float>(*a->param("progress")), 0.0f);
 }
 
 TEST_F(MobActor, PlateHeightAndEffectScaleFollowTheModel) {

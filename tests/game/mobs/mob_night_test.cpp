@@ -3,7 +3,10 @@
 
 #include <glm/geometric.hpp>
 
+#include "art/art.h"
 #include "core/defs/quest_def.h"
+#include "engine/anim/skin.h"
+#include "engine/render/nodes.h"
 #include "game/mobs/notices.h"
 #include "game/mobs/nameplate.h"
 #include "game/world/birthday_party.h"
@@ -39,6 +42,44 @@ TEST_F(NightSwitch, MakesSureOfTheDirectorAndTheEvents) {
     auto* again = world->make_child<MobNight>();
     EXPECT_EQ(again->child_count(), 1);
     EXPECT_NE(again->find_child("NightNotice"), nullptr);
+}
+
+float instance_float(const MeshInstance3D* m, const std::string& name) {
+    auto it = m->instance_uniforms().find(name);
+    if (it == m->instance_uniforms().end()) return -1.0f;
+    const float* f = std::get_if<float>(&it->second);
+    return f ? *f : -1.0f;
+}
+
+// Every shipped species' skinned art body carries the night value of the switch, and
+// the bodies whose mesh names eyes have them to light.
+TEST_F(NightSwitch, NightfallReachesTheBodyOfEveryShippedSpecies) {
+    art::install();  // the real bodies
+    bool night = false;
+    add_switch(&night);
+    std::vector<Mob*> mobs;
+    float x = 60.0f;
+    for (const auto& [id, d] : registry.mobs) {
+        if (!d) continue;
+        mobs.push_back(add_mob(id, std::max(1, d->level_range.first), {x, 0, 0}));
+        x += 6.0f;
+    }
+    for (Mob* m : mobs) m->set_physics_process(false);
+    run(0.3);
+    int with_eyes = 0;
+    for (Mob* m : mobs) {
+        SCOPED_TRACE(m->mob_id);
+        ASSERT_NE(m->body, nullptr);
+        EXPECT_FLOAT_EQ(instance_float(m->body, "night"), 0.0f);
+        with_eyes += m->eye_positions().empty() ? 0 : 1;
+    }
+    EXPECT_GT(with_eyes, 0);
+    night = true;
+    run(MobNight::FADE + 0.5);
+    for (Mob* m : mobs) {
+        SCOPED_TRACE(m->mob_id);
+        EXPECT_FLOAT_EQ(instance_float(m->body, "night"), 1.0f);
+    }
 }
 
 TEST_F(NightSwitch, DuskFadesTheGlowAndDawnTurnsItBack) {

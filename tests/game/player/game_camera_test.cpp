@@ -157,6 +157,10 @@ TEST_F(Camera, SceneryBetweenCameraAndPlayerTurnsSeeThrough) {
     wall->make_child<CollisionShape3D>("Shape", Shape3D::box(glm::vec3(3.0f)));
     auto* look = wall->make_child<Node3D>("Look");
     auto* mesh = look->make_child<MeshInstance3D>("Mesh");
+    // A piece drawn with a material override of its own.
+    auto* painted = look->make_child<MeshInstance3D>("Painted");
+    auto own = StandardMaterial::make(Color(0.8f, 0.2f, 0.2f, 1.0f));
+    painted->material_override = own;
     wall->set_meta("visual", "Look");
     wall->set_position(mid);
     run(2 * DT);
@@ -168,6 +172,14 @@ TEST_F(Camera, SceneryBetweenCameraAndPlayerTurnsSeeThrough) {
     run(2 * DT);
     EXPECT_TRUE(cam->hidden_models().empty());
     EXPECT_EQ(mesh->material_override, nullptr);
+    EXPECT_EQ(painted->material_override, own);
+    // Hidden and shown again a second time, it still keeps its own.
+    wall->set_position(mid);
+    run(2 * DT);
+    EXPECT_NE(painted->material_override, own);
+    wall->set_position(mid + glm::vec3(0.0f, 50.0f, 0.0f));
+    run(2 * DT);
+    EXPECT_EQ(painted->material_override, own);
 }
 
 }  // namespace

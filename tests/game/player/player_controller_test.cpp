@@ -1,6 +1,7 @@
 #include "game/player/player_fixture.h"
 
 #include "engine/scene/scene_registry.h"
+#include "engine/ui/control.h"
 #include "game/character/equipment_view.h"
 #include "game/player/interactable.h"
 
@@ -69,6 +70,43 @@ TEST_F(Controller, AClickOnTheGroundWalksThereAndStops) {
     g.y = 0.0f;
     EXPECT_LT(glm::length(flat_pos() - g), Player::ARRIVE_DISTANCE + 0.1f);
     EXPECT_EQ(player->state, "idle");
+}
+
+// A press and its release inside one frame, with one physics step a frame, with
+// several, and with frames so short that a frame runs no physics step at all.
+TEST_F(Controller, AQuickClickOnTheGroundStillWalksThereAtAnyFrameRate) {
+    for (const double frame : {DT, DT * 3.0, DT / 4.0}) {
+        SCOPED_TRACE(frame);
+        player->teleport(glm::vec3(60.0f, 0.0f, 0.0f));
+        run(0.3);
+        const glm::vec3 goal = player->global_position() + glm::vec3(3.0f, 0.0f, 2.0f);
+        point_at(goal);
+        Input::instance().press_action("move_click");
+        Input::instance().release_action("move_click");
+        tree.frame(frame);
+        point_at(player->global_position() + glm::vec3(-6.0f, 0.0f, -6.0f));  // the pointer moves on
+        run(4.0);
+        glm::vec3 g = goal;
+        g.y = 0.0f;
+        EXPECT_LT(glm::length(flat_pos() - g), Player::ARRIVE_DISTANCE + 0.1f);
+    }
+}
+
+TEST_F(Controller, TheCursorIsACrossOverAMobAndTheArrowElsewhere) {
+    Mob* m = still_mob(player->global_position() + glm::vec3(0.0f, 0.0f, 5.0f));
+    run(DT);
+    point_at(m->global_position() + glm::vec3(0.0f, 0.7f, 0.0f));
+    ASSERT_EQ(player->hovered.get(), m);
+    EXPECT_EQ(Input::instance().default_cursor_shape(), CursorShape::CROSS);
+    point_at(player->global_position() + glm::vec3(-5.0f, 0.0f, -5.0f));
+    ASSERT_EQ(player->hovered.get(), nullptr);
+    EXPECT_EQ(Input::instance().default_cursor_shape(), CursorShape::ARROW);
+    // Over the mob again, then the player leaves the world: the arrow comes back.
+    point_at(m->global_position() + glm::vec3(0.0f, 0.7f, 0.0f));
+    ASSERT_EQ(Input::instance().default_cursor_shape(), CursorShape::CROSS);
+    player->free_now();
+    player = nullptr;
+    EXPECT_EQ(Input::instance().default_cursor_shape(), CursorShape::ARROW);
 }
 
 TEST_F(Controller, StandingStillTheDodgeIsABackRollFacingTheAim) {
