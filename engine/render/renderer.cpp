@@ -172,7 +172,7 @@ void Renderer::collect(Node* node, bool parent_visible) {
     } else if (auto* omni = kind_cast<OmniLight3D>(node)) {
         OmniLightData d;
         d.position = omni->global_position();
-        d.color = omni->color * omni->energy;
+        d.color = Color(srgb_to_linear(omni->color) * omni->energy, 1.0f);
         d.range = omni->range;
         d.attenuation = omni->attenuation;
         d.cull_mask = omni->cull_mask;
@@ -471,7 +471,7 @@ void Renderer::build_frame(Node* root, Camera3D* camera, glm::ivec2 size, double
         DirectionalLight3D* sun = suns_.front();
         frame_.sun.present = true;
         frame_.sun.direction = sun->direction();
-        frame_.sun.color = sun->color * sun->energy;
+        frame_.sun.color = Color(srgb_to_linear(sun->color) * sun->energy, 1.0f);
         frame_.sun.shadow = sun->shadow_enabled;
         frame_.sun.shadow_opacity = sun->shadow_opacity;
         frame_.sun.shadow_bias = sun->shadow_bias;

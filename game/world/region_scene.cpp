@@ -315,6 +315,8 @@ void build_light(Node3D* root) {
     env->environment->sky_horizon = Color(0.82f, 0.9f, 0.95f, 1.0f);
     env->environment->ambient_color = Color(0.62f, 0.66f, 0.76f, 1.0f);
     env->environment->ambient_energy = 0.65f;
+    // The palettes of the day were made for a bright, slightly washed noon.
+    env->environment->exposure = 1.5f;
     env->environment->fog_enabled = true;
     env->environment->fog_color = Color(0.78f, 0.86f, 0.92f, 1.0f);
     env->environment->fog_begin = 70.0f;

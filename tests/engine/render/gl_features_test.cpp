@@ -511,5 +511,46 @@ TEST_F(GlFeatures, ShaderSkyMoonsStarsCloudsAndGlow) {
     EXPECT_GT(glow.r, glow.b) << "in the sun's colour";
 }
 
+// Light adds up in linear light and the lit surface is written out as sRGB: a white floor
+// under ambient light alone shows the sRGB of the ambient's linear value, one light of half
+// energy is not half as bright on screen, and the exposure scales the light before encoding.
+TEST_F(GlFeatures, LightingAddsInLinearLightAndIsWrittenOutAsSrgb) {
+    camera(root_.get(), {0.0f, 6.0f, 0.01f}, {0.0f, 0.0f, 0.0f});
+    auto* env = root_->make_child<WorldEnvironment>();
+    env->environment->background = Environment::Background::COLOR;
+    add_mesh(root_.get(), primitives::plane(20.0f, 20.0f), StandardMaterial::make(Color(1.0f, 1.0f, 1.0f, 1.0f)), {0, 0, 0});
+    const auto floor_at = [&](float ambient, const Color& tint, float exposure) {
+        env->environment->ambient_color = tint;
+        env->environment->ambient_energy = ambient;
+        env->environment->exposure = exposure;
+        draw();
+        return at(W / 2, H / 2);
+    };
+    // A flat floor facing up gets the hemisphere's full 1.1 of the ambient.
+    const struct {
+        float energy;
+        Color tint;
+        float exposure;
+        float linear_red;  // what the floor gets, in linear light
+    } cases[] = {
+        {0.25f, Color(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0.25f * 1.1f},
+        {0.5f, Color(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0.5f * 1.1f},
+        {0.25f, Color(1.0f, 1.0f, 1.0f, 1.0f), 2.0f, 0.5f * 1.1f},
+        {0.8f, Color(0.5f, 0.5f, 0.5f, 1.0f), 1.0f, 0.8f * 0.214f * 1.1f},
+    };
+    for (const auto& c : cases) {
+        const glm::vec4 p = floor_at(c.energy, c.tint, c.exposure);
+        EXPECT_NEAR(p.r, linear_to_srgb(c.linear_red), 0.02f) << c.energy << " x " << c.exposure;
+    }
+    // A moonlit night of a quarter of the light is still about half as bright on screen.
+    EXPECT_GT(floor_at(0.25f, Color(1.0f, 1.0f, 1.0f, 1.0f), 1.0f).r, 0.5f);
+    // Unshaded surfaces keep their colour whatever the light.
+    add_mesh(root_.get(), primitives::plane(20.0f, 20.0f), flat(Color(0.5f, 0.25f, 0.75f, 1.0f)), {0, 0.1f, 0});
+    const glm::vec4 u = floor_at(0.1f, Color(1.0f, 1.0f, 1.0f, 1.0f), 3.0f);
+    EXPECT_NEAR(u.r, 0.5f, 0.01f);
+    EXPECT_NEAR(u.g, 0.25f, 0.01f);
+    EXPECT_NEAR(u.b, 0.75f, 0.01f);
+}
+
 }  // namespace
 }  // namespace virla
