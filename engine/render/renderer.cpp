@@ -213,7 +213,15 @@ void Renderer::collect(Node* node, bool parent_visible) {
         } else if (auto* lb = kind_cast<Label3D>(g)) {
             if (lb->refresh()) {
                 auto* mesh = lb->quad_mesh().get();
-                add_geometry(lb, mesh, nullptr, nullptr, 1, lb->global_transform(), lb->culling_aabb().grown(0.01f),
+                glm::mat4 xf = lb->global_transform();
+                Aabb box = lb->culling_aabb();
+                if (lb->fixed_size) {
+                    // As big at any distance as it would be 1 m in front of the camera.
+                    const float depth = -(frame_.view * glm::vec4(glm::vec3(xf[3]), 1.0f)).z;
+                    xf = xf * glm::scale(glm::mat4(1.0f), glm::vec3(std::max(depth, 0.05f)));
+                    box = lb->local_aabb().transformed(xf);
+                }
+                add_geometry(lb, mesh, nullptr, nullptr, 1, xf, box.grown(0.01f),
                              [lb](int) -> MaterialPtr {
                                  return lb->material_override ? lb->material_override : lb->label_material();
                              });
