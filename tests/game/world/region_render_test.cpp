@@ -17,6 +17,10 @@
 #include "game/world/region_scene.h"
 #include "game/world/snow_land.h"
 #include "game/scenery/day_night.h"
+#include "game/world/npc_character.h"
+#include "engine/ui/basic_controls.h"
+#include "engine/ui/gl_canvas.h"
+#include "engine/ui/gui.h"
 
 namespace virla {
 namespace {
@@ -325,6 +329,54 @@ TEST_F(RegionRender, ForestEdgeAtMidnightShowsItsMobs) {
     }
     EXPECT_GE(seen, 1);
     EXPECT_EQ(readable, seen);
+}
+
+// The player beside the apothecary: its greeting in a parchment bubble over its head, drawn
+// by the interface over the world as the game draws it.
+TEST_F(RegionRender, AVillagerGreetsThePlayerWithABubbleOverItsHead) {
+    auto* npc = dynamic_cast<NpcCharacter*>(region->find_child("Npc_boticario", true));
+    ASSERT_NE(npc, nullptr);
+    ASSERT_FALSE(npc->greeting.empty());
+    Gui gui(&tree);
+    gui.set_screen_size(glm::vec2(VIEW));
+    const glm::vec3 at = npc->global_position();
+    const glm::vec3 facing(std::sin(npc->rotation().y), 0.0f, std::cos(npc->rotation().y));
+    stand(at + facing * 2.5f, glm::degrees(std::atan2(facing.x, facing.z)), 7.0f);
+    for (int i = 0; i < 30; ++i) {
+        tree.frame(1.0 / 60.0);
+        gui.update(1.0 / 60.0);
+    }
+    ASSERT_TRUE(npc->talking());
+    ASSERT_NE(npc->bubble(), nullptr);
+    ASSERT_TRUE(npc->bubble()->is_visible());
+    // The world's picture under the interface.
+    const Shot world = shoot("region_greeting_world.png");
+    auto picture = std::make_shared<Texture>();
+    picture->resize(world.size.x, world.size.y);
+    picture->set_pixels(world.rgba);
+    auto* under = tree.root()->add_child(std::make_unique<CanvasLayer>("Mundo", -1));
+    auto* rect = under->add_child(std::make_unique<TextureRect>("Imagen", picture));
+    rect->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
+    rect->set_expand(true);
+    gui.update(1.0 / 60.0);
+    GlCanvasRenderer canvas;
+    ASSERT_EQ(render_gui_to_png(gui, canvas, VIEW, Color(0, 0, 0, 1), std::string(VIRLA_BUILD_DIR) + "/render/region_greeting.png"), "");
+    Shot s;
+    s.size = VIEW;
+    ASSERT_EQ(render_gui_to_pixels(gui, canvas, VIEW, Color(0, 0, 0, 1), &s.rgba), "");
+    under->free_now();
+    // Parchment centred above the villager's head, where the world showed none.
+    const Rect2 r = npc->bubble()->global_rect();
+    const glm::vec2 head = pixel(at + glm::vec3(0.0f, npc->bubble_height, 0.0f));
+    EXPECT_NEAR(r.position.x + r.size.x * 0.5f, head.x, 2.0f);
+    EXPECT_NEAR(r.position.y + r.size.y, head.y, 2.0f);
+    const auto parchment = [](const Rgb& c) { return c.r > 0.85f && c.g > 0.8f && c.b > 0.65f && c.b < c.r; };
+    const float x0 = r.position.x / VIEW.x, y0 = r.position.y / VIEW.y;
+    const float x1 = (r.position.x + r.size.x) / VIEW.x, y1 = (r.position.y + r.size.y) / VIEW.y;
+    EXPECT_GT(s.share(x0, y0, x1, y1, parchment), 0.5f);
+    EXPECT_LT(world.share(x0, y0, x1, y1, parchment), 0.2f);
+    // Ink of the greeting's letters inside it.
+    EXPECT_GT(s.share(x0, y0, x1, y1, [](const Rgb& c) { return luma(c) < 0.35f; }), 0.015f);
 }
 
 // Every prop side by side on a pale floor, each in its own cell.
