@@ -30,6 +30,9 @@ struct Environment {
 
     Color ambient_color{0.55f, 0.6f, 0.7f, 1.0f};
     float ambient_energy = 0.7f;
+    // Scales every light (ambient, directional, omni) in linear light before the lit
+    // surface is written out as sRGB; emission, unshaded surfaces and the sky keep theirs.
+    float exposure = 1.0f;
 
     // Distance fog from fog_begin to fog_end (metres from the camera).
     bool fog_enabled = false;

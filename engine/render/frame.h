@@ -29,7 +29,7 @@ struct DrawBatch {
 
 struct OmniLightData {
     glm::vec3 position{0.0f};
-    Color color{1.0f};  // times energy
+    Color color{1.0f};  // in linear light, times energy
     float range = 1.0f;
     float attenuation = 1.0f;
     uint32_t cull_mask = 0xFFFFFFFFu;
@@ -51,7 +51,7 @@ struct LightSet {
 struct SunData {
     bool present = false;
     glm::vec3 direction{0.0f, -1.0f, 0.0f};  // the way the light travels
-    Color color{1.0f};                        // times energy
+    Color color{1.0f};                        // in linear light, times energy
     bool shadow = false;
     float shadow_opacity = 0.55f;
     float shadow_bias = 0.0015f;

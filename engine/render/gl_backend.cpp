@@ -621,11 +621,11 @@ struct GlBackend::Impl {
         }
         if (shadow_pass) return;
         const Environment& e = f.environment;
-        glm::vec3 amb = glm::vec3(e.ambient_color) * e.ambient_energy;
+        glm::vec3 amb = srgb_to_linear(e.ambient_color) * (e.ambient_energy * e.exposure);
         glUniform3fv(p.loc(U_AMBIENT), 1, glm::value_ptr(amb));
         glUniform1i(p.loc(U_HAS_SUN), f.sun.present ? 1 : 0);
         glUniform3fv(p.loc(U_SUN_DIR), 1, glm::value_ptr(f.sun.direction));
-        glm::vec3 sc(f.sun.color);
+        glm::vec3 sc = glm::vec3(f.sun.color) * e.exposure;
         glUniform3fv(p.loc(U_SUN_COLOR), 1, glm::value_ptr(sc));
         glUniform1i(p.loc(U_SHADOW_ON), f.sun.shadow ? 1 : 0);
         glUniform1f(p.loc(U_SHADOW_OPACITY), f.sun.shadow_opacity);
@@ -651,7 +651,7 @@ struct GlBackend::Impl {
             for (int k = 0; k < ls.count && n < gl_shaders::MAX_OMNI; ++k) {
                 const OmniLightData& o = f.omni[ls.index[k]];
                 pos[n] = glm::vec4(o.position, o.range);
-                col[n] = glm::vec4(glm::vec3(o.color), o.attenuation);
+                col[n] = glm::vec4(glm::vec3(o.color) * f.environment.exposure, o.attenuation);
                 ++n;
             }
         }

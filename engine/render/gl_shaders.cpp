@@ -141,6 +141,16 @@ uniform vec4 u_omni_color[MAX_OMNI];
 uniform vec4 u_fog;
 uniform vec4 u_hfog;
 uniform vec3 u_fog_color;
+// Colours of materials, textures and palettes are display (sRGB) values; light adds up in
+// linear light, so surfaces are lit in linear and written out as sRGB again.
+vec3 srgb_to_linear(vec3 c) {
+    c = max(c, vec3(0.0));
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+}
+vec3 linear_to_srgb(vec3 c) {
+    c = max(c, vec3(0.0));
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
 struct SurfaceOut {
     vec3 albedo;
     float alpha;
@@ -237,7 +247,11 @@ void main() {
     if (!gl_FrontFacing) n = -n;
     vec3 v = normalize(u_camera_pos - v_world_pos);
     float hemi = 0.85 + 0.25 * (n.y * 0.5 + 0.5);
-    color = s.albedo * u_ambient * hemi + s.emission;
+    // The lights (ambient, sun, omni) arrive in linear light; emission is a display colour
+    // added on top of the lit surface, as bright by night as by day.
+    vec3 emission = s.emission;
+    s.albedo = srgb_to_linear(s.albedo);
+    color = s.albedo * u_ambient * hemi;
     if (u_has_sun == 1) {
         vec3 l = -u_sun_dir;
         // Faces turned from the sun lie in their own shadow: no map lookups for them.
@@ -260,6 +274,7 @@ void main() {
         float att = pow(clamp(1.0 - dist / max(u_omni_pos[i].w, 0.001), 0.0, 1.0), max(u_omni_color[i].w, 0.01));
         if (att > 0.0) color += light_term(n, v, d / max(dist, 0.0001), u_omni_color[i].rgb * att, 1.0, s);
     }
+    color = linear_to_srgb(color) + emission;
 #endif
     if (u_fog_on == 1) {
         float f = 0.0;

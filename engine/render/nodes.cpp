@@ -140,6 +140,29 @@ void Label3D::set_outline_modulate(const Color& c) {
     }
 }
 
+void Label3D::set_width(float px) {
+    px = std::max(0.0f, px);
+    if (px != width_) {
+        width_ = px;
+        dirty_ = true;
+    }
+}
+void Label3D::set_alignment(TextRaster::Align a) {
+    if (a != align_) {
+        align_ = a;
+        dirty_ = true;
+    }
+}
+void Label3D::set_line_spacing(int px) {
+    if (px != line_spacing_) {
+        line_spacing_ = px;
+        dirty_ = true;
+    }
+}
+std::vector<std::string> Label3D::lines() const {
+    return TextRaster::lines(text_, font_size_, {width_, align_, line_spacing_}, font_path_);
+}
+
 glm::ivec2 Label3D::image_size() const {
     auto& t = material_->albedo_texture;
     return t ? glm::ivec2(t->width(), t->height()) : glm::ivec2(0);
@@ -156,7 +179,8 @@ bool Label3D::refresh() {
         error_.clear();
         if (text_.empty()) return false;
         TexturePtr tex =
-            TextRaster::render(text_, font_size_, outline_size_, modulate_, outline_modulate_, font_path_, &error_);
+            TextRaster::render(text_, font_size_, outline_size_, modulate_, outline_modulate_, font_path_, &error_,
+                               {width_, align_, line_spacing_});
         if (!tex) return false;
         material_->albedo_texture = tex;
         Surface q = primitives::quad(tex->width() * pixel_size, tex->height() * pixel_size);

@@ -10,6 +10,7 @@
 #include "engine/render/environment.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/text_raster.h"
 #include "engine/render/multimesh.h"
 #include "engine/render/particles.h"
 #include "engine/render/ribbon.h"
@@ -203,6 +204,16 @@ public:
     bool billboard = true;
     bool no_depth_test = false;
     bool shaded = false;
+    // Keeps its size on screen whatever its distance: pixel_size is then metres per text
+    // pixel at 1 m in front of the camera.
+    bool fixed_size = false;
+    // Lines wrap at word boundaries to this many text pixels (0: only at line breaks).
+    void set_width(float px);
+    float width() const { return width_; }
+    void set_alignment(TextRaster::Align a);
+    void set_line_spacing(int px);
+    // The lines the text is drawn in.
+    std::vector<std::string> lines() const;
 
     // Rebuilds the text image when something changed; true when there is something to draw.
     bool refresh();
@@ -219,6 +230,9 @@ private:
     int outline_size_ = 4;
     Color modulate_{1.0f};
     Color outline_modulate_{0.0f, 0.0f, 0.0f, 1.0f};
+    float width_ = 0.0f;
+    TextRaster::Align align_ = TextRaster::Align::CENTER;
+    int line_spacing_ = 0;
     bool dirty_ = true;
     std::string error_;
     MeshPtr mesh_;

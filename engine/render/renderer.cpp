@@ -172,7 +172,7 @@ void Renderer::collect(Node* node, bool parent_visible) {
     } else if (auto* omni = kind_cast<OmniLight3D>(node)) {
         OmniLightData d;
         d.position = omni->global_position();
-        d.color = omni->color * omni->energy;
+        d.color = Color(srgb_to_linear(omni->color) * omni->energy, 1.0f);
         d.range = omni->range;
         d.attenuation = omni->attenuation;
         d.cull_mask = omni->cull_mask;
@@ -213,7 +213,15 @@ void Renderer::collect(Node* node, bool parent_visible) {
         } else if (auto* lb = kind_cast<Label3D>(g)) {
             if (lb->refresh()) {
                 auto* mesh = lb->quad_mesh().get();
-                add_geometry(lb, mesh, nullptr, nullptr, 1, lb->global_transform(), lb->culling_aabb().grown(0.01f),
+                glm::mat4 xf = lb->global_transform();
+                Aabb box = lb->culling_aabb();
+                if (lb->fixed_size) {
+                    // As big at any distance as it would be 1 m in front of the camera.
+                    const float depth = -(frame_.view * glm::vec4(glm::vec3(xf[3]), 1.0f)).z;
+                    xf = xf * glm::scale(glm::mat4(1.0f), glm::vec3(std::max(depth, 0.05f)));
+                    box = lb->local_aabb().transformed(xf);
+                }
+                add_geometry(lb, mesh, nullptr, nullptr, 1, xf, box.grown(0.01f),
                              [lb](int) -> MaterialPtr {
                                  return lb->material_override ? lb->material_override : lb->label_material();
                              });
@@ -471,7 +479,7 @@ void Renderer::build_frame(Node* root, Camera3D* camera, glm::ivec2 size, double
         DirectionalLight3D* sun = suns_.front();
         frame_.sun.present = true;
         frame_.sun.direction = sun->direction();
-        frame_.sun.color = sun->color * sun->energy;
+        frame_.sun.color = Color(srgb_to_linear(sun->color) * sun->energy, 1.0f);
         frame_.sun.shadow = sun->shadow_enabled;
         frame_.sun.shadow_opacity = sun->shadow_opacity;
         frame_.sun.shadow_bias = sun->shadow_bias;

@@ -8,7 +8,7 @@
 
 namespace virla {
 
-// Linear RGBA, components usually 0..1.
+// RGBA as shown on screen (sRGB), components usually 0..1.
 using Color = glm::vec4;
 
 inline Color rgb(float r, float g, float b, float a = 1.0f) { return Color(r, g, b, a); }
@@ -17,6 +17,10 @@ Color color_lightened(const Color& c, float amount);
 // Moves the colour toward black by `amount` (0..1), keeping alpha.
 Color color_darkened(const Color& c, float amount);
 Color color_lerp(const Color& a, const Color& b, float t);
+// The display (sRGB) colour's rgb in linear light, where light adds up; alpha dropped.
+glm::vec3 srgb_to_linear(const Color& c);
+float srgb_to_linear(float c);
+float linear_to_srgb(float c);
 
 struct Aabb {
     glm::vec3 position{0.0f};  // lower corner

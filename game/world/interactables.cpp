@@ -61,23 +61,10 @@ void InteractArea::enter_tree() {
 }
 
 Label3D* InteractArea::add_name_label(const std::string& text, Color color, float height) {
-    // A label draws one line: further lines hang below the first, each a label of its own.
-    std::vector<std::string> lines;
-    for (size_t at = 0;;) {
-        const size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    Label3D* first = nullptr;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const float lift = LINE_HEIGHT * static_cast<float>(lines.size() - 1 - i);
-        auto label = UiTheme::world_label(lines[i], color, height + lift);
-        label->set_name(i == 0 ? "Label" : "Label" + std::to_string(i + 1));
-        Label3D* made = add_child(std::move(label));
-        if (!first) first = made;
-    }
-    return first;
+    // One label, however many lines the name has.
+    auto label = UiTheme::world_label(text, color, height);
+    label->set_name("Label");
+    return add_child(std::move(label));
 }
 
 // --- Quest giver ---

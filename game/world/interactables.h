@@ -30,7 +30,6 @@ public:
     static constexpr unsigned LAYER = Interactable::LAYER;  // 8, as loot drops
     static constexpr const char* GROUP = "interactables";
     static inline const Color NAME_COLOR{1.0f, 0.88f, 0.6f, 1.0f};
-    static constexpr float LINE_HEIGHT = 0.24f;  // between the lines of a name label
 
     InteractArea(std::string name, float reach, Shape3D shape, float shape_height);
 

@@ -13,6 +13,7 @@
 #include "engine/scene/tween.h"
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
+#include "game/vfx/fx_kit.h"
 
 namespace virla::world {
 
@@ -166,53 +167,84 @@ void LootDrop::build_() {
     }
 }
 
+namespace {
+// A ground disc's look: unshaded, additive, unfogged, a radial fade from white at the centre.
+std::shared_ptr<StandardMaterial> disc_material(Color color, float alpha) {
+    static const TexturePtr fade = FxKit::make_dot_texture(64);
+    auto m = StandardMaterial::make(Color(color.r, color.g, color.b, alpha));
+    m->unshaded = true;
+    m->transparency = StandardMaterial::Transparency::ALPHA;
+    m->blend = StandardMaterial::Blend::ADD;
+    m->no_fog = true;
+    m->albedo_texture = fade;
+    return m;
+}
+
+// A shared mesh object of the effect kit standing on the drop's ground: a tube of a width and
+// height, or a ground square of a size.
+MeshInstance3D* stand_tube(Node3D* on, std::string name, MaterialPtr m, float width, float height) {
+    auto t = FxKit::tube(std::move(m));
+    t->set_name(std::move(name));
+    t->set_scale({width, height, width});
+    t->set_position({0.0f, height * 0.5f, 0.0f});
+    return on->add_child(std::move(t));
+}
+MeshInstance3D* lay_square(Node3D* on, std::string name, MaterialPtr m, float size, float lift) {
+    auto g = FxKit::ground(std::move(m));
+    g->set_name(std::move(name));
+    g->set_scale({size, 1.0f, size});
+    g->set_position({0.0f, lift, 0.0f});
+    return on->add_child(std::move(g));
+}
+}  // namespace
+
 void LootDrop::add_glow_(const std::string& kind, Color color, float height, int sparks) {
     glow_kind_ = kind;
     const bool legendary = kind == "legendary";
+    const bool strong = legendary || kind.rfind("technique:", 0) == 0 || kind.rfind("jewel:", 0) == 0;
     auto& mats = glow_table()[kind];
     if (mats.empty()) {
-        auto beam = StandardMaterial::make(Color(color.r, color.g, color.b, legendary ? 0.7f : 0.45f));
-        beam->unshaded = true;
-        beam->blend = StandardMaterial::Blend::ADD;
-        beam->no_fog = true;
-        auto disc = StandardMaterial::make(Color(color.r, color.g, color.b, legendary ? 0.7f : 0.55f));
-        disc->unshaded = true;
-        disc->blend = StandardMaterial::Blend::ADD;
-        disc->no_fog = true;
-        mats = {beam, disc};
+        const glm::vec3 rgb(color);
+        mats.push_back(FxKit::shader_material(FxKit::PILLAR, {{"color", rgb},
+                                                              {"rim", legendary ? 0.45f : 0.0f},
+                                                              {"rise", legendary ? 1.1f : 0.7f},
+                                                              {"pulse", legendary ? 1.6f : 1.0f},
+                                                              {"intensity", strong ? 1.0f : 0.75f},
+                                                              {"whiten", legendary ? 0.05f : 0.3f}}));
+        mats.push_back(disc_material(color, legendary ? 0.7f : 0.55f));
         if (legendary) {
-            auto core = StandardMaterial::make(color_lightened(color, 0.3f));
-            core->unshaded = true;
-            core->blend = StandardMaterial::Blend::ADD;
-            mats.push_back(core);
+            mats.push_back(FxKit::shader_material(FxKit::PILLAR, {{"color", glm::vec3(color_lightened(color, 0.3f))},
+                                                                  {"rim", 0.0f},
+                                                                  {"rise", 2.2f},
+                                                                  {"pulse", 1.4f},
+                                                                  {"intensity", 1.0f}}));
+            mats.push_back(FxKit::shader_material(FxKit::MAGIC_SEAL, {{"color", rgb},
+                                                                      {"intensity", 0.9f},
+                                                                      {"outer_spin", 0.35f},
+                                                                      {"inner_spin", -0.6f}}));
         }
     }
     const float width = legendary ? LEGENDARY_BEAM_RADIUS * 2.0f : kind.rfind("technique:", 0) == 0 ? 0.55f : 0.45f;
-    auto* beam = make_child<MeshInstance3D>("Beam");
-    beam->mesh = Mesh::from_surface(primitives::cylinder(width * 0.5f, width * 0.5f, height, 12, 1, false, false));
-    beam->set_position({0.0f, height * 0.5f, 0.0f});
-    beam->material_override = mats[0];
-    beam->cast_shadow = false;
-    const float across = kind == "magic" ? 1.2f : kind == "legendary" ? 2.4f : 1.6f;
-    auto* disc = make_child<MeshInstance3D>("Disc");
-    disc->mesh = Mesh::from_surface(primitives::plane(across, across));
-    disc->set_position({0.0f, 0.04f, 0.0f});
-    disc->material_override = mats[1];
-    disc->cast_shadow = false;
+    stand_tube(this, "Beam", mats[0], width, height);
+    const float across = kind == "magic" ? 1.2f : legendary ? 2.4f : 1.6f;
+    lay_square(this, "Disc", mats[1], across, 0.04f);
+    // Sparkles drifting up the beam from the start.
+    auto sp = FxKit::sparks(sparks, legendary ? 2.2f : 1.4f, color_lightened(color, 0.3f), legendary ? 0.1f : 0.08f);
+    sp->set_name("Sparks");
+    auto& s = sp->system;
+    s.shape = ParticleSystem::Shape::SPHERE;
+    s.sphere_radius = legendary ? 0.6f : 0.35f;
+    s.direction = glm::vec3(0.0f, 1.0f, 0.0f);
+    s.spread = 20.0f;
+    s.gravity = glm::vec3(0.0f, 0.5f, 0.0f);
+    s.velocity_min = legendary ? 0.8f : 0.3f;
+    s.velocity_max = legendary ? 2.2f : 0.8f;
+    sp->set_position({0.0f, 0.3f, 0.0f});
+    add_child(std::move(sp))->set_emitting(true);
     if (legendary) {
-        auto* core = make_child<MeshInstance3D>("Core");
-        const float core_h = 1.08f * 9.0f;
-        core->mesh = Mesh::from_surface(primitives::cylinder(0.17f, 0.17f, core_h, 10, 1, false, false));
-        core->set_position({0.0f, core_h * 0.5f, 0.0f});
-        core->material_override = mats[2];
-        core->cast_shadow = false;
-        auto* seal = make_child<MeshInstance3D>("Seal");
-        seal->mesh = Mesh::from_surface(primitives::plane(LEGENDARY_SEAL_SIZE, LEGENDARY_SEAL_SIZE));
-        seal->set_position({0.0f, 0.05f, 0.0f});
-        seal->material_override = mats[1];
-        seal->cast_shadow = false;
+        stand_tube(this, "Core", mats[2], 0.34f, 1.08f * BEAM_HEIGHT.at("legendary"));
+        lay_square(this, "Seal", mats[3], LEGENDARY_SEAL_SIZE, 0.05f);
     }
-    (void)sparks;
 }
 
 void LootDrop::process(double delta) {

@@ -8,6 +8,11 @@
 #include "engine/render/mesh.h"
 #include "engine/render/nodes.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/basic_controls.h"
+#include "engine/ui/containers.h"
+#include "engine/ui/label.h"
+#include "game/services/i18n.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 
@@ -84,6 +89,52 @@ void NpcCharacter::ready() {
     play_idle_(true);
     restart_countdown_();
     if (Node3D* m = model()) rest_yaw_ = m->rotation().y;
+    if (!greeting.empty()) build_bubble_();
+}
+
+// A parchment panel with the portrait beside the name and the greeting, drawn over the
+// world at the anchor above the head; it never takes the mouse.
+void NpcCharacter::build_bubble_() {
+    bubble_layer_ = add_child(std::make_unique<CanvasLayer>("Burbuja", BUBBLE_LAYER));
+    auto* screen = bubble_layer_->make_child<Control>("Pantalla");
+    screen->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
+    screen->set_mouse_filter(MouseFilter::IGNORE);
+    bubble_screen_ = screen;
+    auto* panel = screen->make_child<PanelContainer>("Globo");
+    auto style = UiTheme::panel(UiTheme::PARCHMENT, UiTheme::WOOD, 12.0f, 2.0f);
+    style->set_content_margin_all(8.0f);
+    panel->add_theme_stylebox_override("panel", style);
+    panel->set_mouse_filter(MouseFilter::IGNORE);
+    auto* row = panel->make_child<HBoxContainer>("Fila");
+    row->set_separation(8);
+    row->set_mouse_filter(MouseFilter::IGNORE);
+    if (portrait) {
+        auto* pic = row->make_child<TextureRect>("Retrato", portrait);
+        pic->set_expand(true);
+        pic->set_stretch(TextureRect::Stretch::KEEP_ASPECT_COVERED);
+        pic->set_custom_minimum_size({52.0f, 52.0f});
+        pic->set_size_flags_vertical(SIZE_SHRINK_BEGIN);
+        pic->set_mouse_filter(MouseFilter::IGNORE);
+    }
+    auto* column = row->make_child<VBoxContainer>("Textos");
+    column->set_mouse_filter(MouseFilter::IGNORE);
+    if (!display_name.empty()) {
+        auto* name = column->make_child<Label>("Nombre", I18n::t(display_name));
+        name->set_font_size(13);
+        name->set_font_color(UiTheme::TEXT_GOLD);
+        name->set_mouse_filter(MouseFilter::IGNORE);
+    }
+    auto* text = column->make_child<Label>("Saludo", I18n::t(greeting));
+    text->set_font_size(15);
+    text->set_font_color(UiTheme::INK);
+    text->set_mouse_filter(MouseFilter::IGNORE);
+    // As wide as its widest line plus 2 pixels, wrapping beyond BUBBLE_WIDTH.
+    const float wide = std::min(text->text_width() + 2.0f, BUBBLE_WIDTH);
+    text->set_autowrap(true);
+    text->set_custom_minimum_size({wide, 0.0f});
+    bubble_ = panel;
+    bubble_label_ = text;
+    panel->set_visible(false);
 }
 
 void NpcCharacter::play_idle_(bool from_random_point) {
@@ -184,6 +235,17 @@ void NpcCharacter::update_bubble_(double delta) {
     Camera3D* cam = camera_.of(this);
     const glm::vec3 anchor = global_position() + glm::vec3(0.0f, bubble_height, 0.0f);
     bubble_shown_ = opacity_ > 0.0f && cam && !cam->is_position_behind(anchor);
+    if (!bubble_) return;
+    bubble_->set_visible(bubble_shown_);
+    if (!bubble_shown_) return;
+    bubble_->set_opacity(opacity_);
+    // Centred above the head, kept inside the view, on whole pixels.
+    const glm::vec2 view = bubble_screen_->size();
+    const glm::vec2 size = bubble_->combined_minimum_size();
+    glm::vec2 at = cam->unproject_position(anchor, view) - glm::vec2(size.x * 0.5f, size.y);
+    at = glm::clamp(at, glm::vec2(0.0f), glm::max(view - size, glm::vec2(0.0f)));
+    bubble_->set_position(glm::round(at));
+    bubble_->set_size(size);
 }
 
 // --- Archer ---

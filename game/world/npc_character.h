@@ -26,6 +26,7 @@ namespace virla {
 
 class ClipPlayer;
 class Control;
+class Label;
 class Texture;
 class SceneTree;
 
@@ -35,6 +36,7 @@ public:
     static constexpr float TURN_SPEED = 5.0f;
     static constexpr double FADE_TIME = 0.2;
     static constexpr float BUBBLE_WIDTH = 230.0f;
+    static constexpr int BUBBLE_LAYER = 1;  // under the HUD
     static constexpr std::array<std::string_view, 4> GREET_GESTURES = {
         "assets/third_party/chatte/anims/gesture_wave.fbx",
         "assets/third_party/chatte/anims/gesture_nod.fbx",
@@ -79,6 +81,9 @@ public:
     // The bubble's opacity (0 to 1) and whether it is shown this frame.
     float bubble_opacity() const { return opacity_; }
     bool bubble_shown() const { return bubble_shown_; }
+    // The bubble's panel and its greeting label (none without a greeting).
+    Control* bubble() const { return bubble_; }
+    Label* bubble_text() const { return bubble_label_; }
 
 protected:
     void enter_tree() override;
@@ -98,6 +103,7 @@ private:
     void play_idle_(bool from_random_point);
     void restart_countdown_();
     void update_bubble_(double delta);
+    void build_bubble_();
     void on_finished_(const std::string& clip);
 
     ClipPlayer* anim_ = nullptr;
@@ -114,6 +120,8 @@ private:
     bool bubble_shown_ = false;
     CurrentCamera camera_;
     Control* bubble_ = nullptr;
+    Control* bubble_screen_ = nullptr;
+    Label* bubble_label_ = nullptr;
     Node* bubble_layer_ = nullptr;
 };
 

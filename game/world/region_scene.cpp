@@ -213,7 +213,9 @@ const std::vector<RegionScene::Prop>& RegionScene::village_props() {
         for (int i = 0; i < 8; ++i) {
             const float a = deg(45.0f * i + 45.0f * 0.5f + 22.5f);
             if (std::abs(std::remainder(a - deg(TOWER_ANGLE), 2.0f * PI)) < deg(15.0f)) continue;
-            out.push_back({nature(i % 2 ? "CommonTree_1" : "CommonTree_3"), ring(a, 29.0f), a * 3.0f, 0.9f});
+            // no tree on a path just inside its gate
+            if (!on_path(ring(a, 29.0f), 1.5f))
+                out.push_back({nature(i % 2 ? "CommonTree_1" : "CommonTree_3"), ring(a, 29.0f), a * 3.0f, 0.9f});
             out.push_back({nature(i % 2 ? "Flower_3_Group" : "Flower_4_Group"), ring(a + deg(6.0f), 20.5f), a, 1.2f});
             out.push_back({nature("Bush_Common_Flowers"), ring(a - deg(7.0f), 27.0f), a, 0.9f});
         }
@@ -333,6 +335,8 @@ void build_light(Node3D* root) {
     env->environment->sky_horizon = Color(0.82f, 0.9f, 0.95f, 1.0f);
     env->environment->ambient_color = Color(0.62f, 0.66f, 0.76f, 1.0f);
     env->environment->ambient_energy = 0.65f;
+    // The palettes of the day were made for a bright, slightly washed noon.
+    env->environment->exposure = 1.5f;
     env->environment->fog_enabled = true;
     env->environment->fog_color = Color(0.78f, 0.86f, 0.92f, 1.0f);
     env->environment->fog_begin = 70.0f;

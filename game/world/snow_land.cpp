@@ -333,15 +333,10 @@ void SnowLand::build_refuge_(Node3D* parent) {
     place_prop_(camp, "hay_01.gltf", {7.6f, 0, 1.6f}, 10, true);
     place_prop_(camp, "flag_05.gltf", {-3.6f, 0, -10.5f}, 0, false);
     place_prop_(camp, "signpost_03.gltf", {4.2f, 0, 12.9f}, 200, true);
-    // Two lines, one label each (a label draws one line).
     auto* sign = camp->make_child<Label3D>("Letrero");
-    sign->set_text(I18n::t("Refugio de la Escarcha"));
+    sign->set_text(I18n::t("Refugio de la Escarcha") + "\n(" + I18n::t("zona segura") + ")");
     sign->set_modulate(Color(0.8f, 0.93f, 1.0f, 1.0f));
-    sign->set_position({4.2f, 2.6f + 0.45f, 12.9f});
-    auto* safe = camp->make_child<Label3D>("Letrero2");
-    safe->set_text("(" + I18n::t("zona segura") + ")");
-    safe->set_modulate(Color(0.8f, 0.93f, 1.0f, 1.0f));
-    safe->set_position({4.2f, 2.6f, 12.9f});
+    sign->set_position({4.2f, 2.6f, 12.9f});
     // The fence ring, open toward the arrival point.
     auto fence = art::ArtRegistry::instantiate(std::string(KIT) + "fence_v01_01.gltf");
     if (fence) {

@@ -1,9 +1,9 @@
 #include "game/world/world_pack.h"
 
+#include <filesystem>
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
-
-#include <filesystem>
 
 #include "core/util/json.h"
 #endif
@@ -31,6 +31,19 @@ std::string strip_res(const std::string& path) {
     return path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : path;
 }
 
+// The file loaders read under the game's root, so a mounted package's files are put there.
+std::string unpack_into_root(const std::map<std::string, std::string>& files) {
+    namespace fs = std::filesystem;
+    const fs::path root = Resources::root().empty() ? fs::path(".") : fs::path(Resources::root());
+    for (const auto& [path, data] : files) {
+        const fs::path to = root / path;
+        std::error_code ec;
+        fs::create_directories(to.parent_path(), ec);
+        if (const std::string why = write_file_atomic(to.string(), data); !why.empty()) return why;
+    }
+    return "";
+}
+
 bool brings_region(const std::map<std::string, std::string>& files) {
     const std::string region = WorldPack::REGION;
     for (const auto& [path, data] : files)
@@ -50,19 +63,6 @@ std::string join_url(const std::string& base, const std::string& file) {
 std::string page_base() {
     char* s = emscripten_run_script_string("new URL('.', document.baseURI).href");
     return s ? std::string(s) : std::string();
-}
-
-// The file loaders read under the game's root, so a mounted package's files are put there.
-std::string unpack_to_root(const std::map<std::string, std::string>& files) {
-    namespace fs = std::filesystem;
-    const fs::path root = Resources::root().empty() ? fs::path(".") : fs::path(Resources::root());
-    for (const auto& [path, data] : files) {
-        const fs::path to = root / path;
-        std::error_code ec;
-        fs::create_directories(to.parent_path(), ec);
-        if (const std::string why = write_file_atomic(to.string(), data); !why.empty()) return why;
-    }
-    return "";
 }
 
 // The download script run in the page: streams the package into a buffer of exactly the
@@ -150,18 +150,18 @@ std::string WorldPack::mount_bytes(const std::string& bytes) {
         log::warning(strf("[mundo] paquete rechazado: %s", {why}));
         return "no se pudo abrir el paquete";
     }
-#ifdef __EMSCRIPTEN__
-    if (const std::string why = unpack_to_root(files); !why.empty()) {
-        log::warning(strf("[mundo] paquete sin desempacar: %s", {why}));
-        return "no se pudo abrir el paquete";
-    }
-#endif
+    // Checked whole before anything of it is mounted or written.
+    if (!brings_region(files)) return "se abrió pero no trae la región";
+    if (unpack_to_root)
+        if (const std::string why = unpack_into_root(files); !why.empty()) {
+            log::warning(strf("[mundo] paquete sin desempacar: %s", {why}));
+            return "no se pudo abrir el paquete";
+        }
     for (auto& [p, data] : files) mounted_files()[p] = std::move(data);
     if (!g_provider) {
         g_provider = true;
         Resources::add_provider([](const std::string& p) { return mounted_files().count(strip_res(p)) > 0; });
     }
-    if (!brings_region(mounted_files())) return "se abrió pero no trae la región";
     PackMount::set_loaded(true);
     return "";
 }
@@ -238,7 +238,9 @@ void WorldPack::on_info_(const HttpResponse& r) {
     if (!info_.md5.empty()) {
         std::string cached;
         if (read_text_file(local_path(), &cached) && PackReader::md5_hex(cached) == info_.md5) {
-            mounted_(mount_bytes(cached));
+            const std::string why = mount_bytes(cached);
+            if (!why.empty()) forget_stored_();
+            mounted_(why);
             return;
         }
     }
@@ -278,6 +280,11 @@ void WorldPack::on_body_(const HttpResponse& r) {
                                                        static_cast<std::int64_t>(info_.size)}));
         return;
     }
+    // A body that is not the announced package never reaches the cache.
+    if (!info_.md5.empty() && PackReader::md5_hex(r.body) != info_.md5) {
+        fail_("llegó distinto");
+        return;
+    }
     const std::string why = write_file_atomic(local_path(), r.body);
     if (!why.empty()) {
         fail_("error: " + why);
@@ -293,11 +300,24 @@ void WorldPack::stored_() {
         return;
     }
     if (!info_.md5.empty() && PackReader::md5_hex(stored) != info_.md5) {
+        forget_stored_();
         fail_("llegó distinto");
         return;
     }
+    const std::string why = mount_bytes(stored);
+    if (!why.empty()) {
+        forget_stored_();
+        fail_(why);
+        return;
+    }
     if (!info_.md5.empty()) write_file_atomic(local_path() + ".md5", info_.md5);
-    mounted_(mount_bytes(stored));
+    mounted_("");
+}
+
+void WorldPack::forget_stored_() {
+    std::error_code ec;
+    std::filesystem::remove(local_path(), ec);
+    std::filesystem::remove(local_path() + ".md5", ec);
 }
 
 void WorldPack::mounted_(const std::string& reason) {

@@ -43,6 +43,13 @@ public:
     static std::string base_url;
     // Folder of the cached package (the per-user data folder when empty).
     static std::string cache_dir;
+    // Whether a mounted package's files are also written under the game's root, where the
+    // file loaders of the web build read (only a package that passed every check is).
+#ifdef __EMSCRIPTEN__
+    static inline bool unpack_to_root = true;
+#else
+    static inline bool unpack_to_root = false;
+#endif
 
     // A file of a mounted package; false when none holds it.
     static bool read(const std::string& path, std::string* out);
@@ -63,7 +70,8 @@ public:
     static std::string local_path();
     // Mounts a package file; "" or the failure reason.
     static std::string mount_file(const std::string& path);
-    // The same for a package already read into memory.
+    // The same for a package already read into memory. Nothing of a package that is refused
+    // (unreadable, or without the world region) is mounted or written anywhere.
     static std::string mount_bytes(const std::string& bytes);
 
 protected:
@@ -77,6 +85,8 @@ private:
     void on_info_(const HttpResponse& r);
     void on_body_(const HttpResponse& r);
     void stored_();
+    // Takes a refused package and its md5 out of the cache.
+    void forget_stored_();
     void mounted_(const std::string& reason);
 
     static WorldPack* instance_;

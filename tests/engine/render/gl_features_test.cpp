@@ -11,6 +11,7 @@
 #include "engine/render/gl_context.h"
 #include "engine/render/gl_shaders.h"
 #include "engine/render/renderer.h"
+#include "engine/render/text_raster.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/gl_canvas.h"
@@ -509,6 +510,128 @@ TEST_F(GlFeatures, ShaderSkyMoonsStarsCloudsAndGlow) {
     glm::vec3 glow = pixel_toward(glm::normalize(glm::vec3(0.1f, 0.05f, -1.0f)));
     EXPECT_GT(glow.r, plain_glow.r + 0.2f) << "the glow around the sun";
     EXPECT_GT(glow.r, glow.b) << "in the sun's colour";
+}
+
+// Light adds up in linear light and the lit surface is written out as sRGB: a white floor
+// under ambient light alone shows the sRGB of the ambient's linear value, one light of half
+// energy is not half as bright on screen, and the exposure scales the light before encoding.
+TEST_F(GlFeatures, LightingAddsInLinearLightAndIsWrittenOutAsSrgb) {
+    camera(root_.get(), {0.0f, 6.0f, 0.01f}, {0.0f, 0.0f, 0.0f});
+    auto* env = root_->make_child<WorldEnvironment>();
+    env->environment->background = Environment::Background::COLOR;
+    add_mesh(root_.get(), primitives::plane(20.0f, 20.0f), StandardMaterial::make(Color(1.0f, 1.0f, 1.0f, 1.0f)), {0, 0, 0});
+    const auto floor_at = [&](float ambient, const Color& tint, float exposure) {
+        env->environment->ambient_color = tint;
+        env->environment->ambient_energy = ambient;
+        env->environment->exposure = exposure;
+        draw();
+        return at(W / 2, H / 2);
+    };
+    // A flat floor facing up gets the hemisphere's full 1.1 of the ambient.
+    const struct {
+        float energy;
+        Color tint;
+        float exposure;
+        float linear_red;  // what the floor gets, in linear light
+    } cases[] = {
+        {0.25f, Color(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0.25f * 1.1f},
+        {0.5f, Color(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0.5f * 1.1f},
+        {0.25f, Color(1.0f, 1.0f, 1.0f, 1.0f), 2.0f, 0.5f * 1.1f},
+        {0.8f, Color(0.5f, 0.5f, 0.5f, 1.0f), 1.0f, 0.8f * 0.214f * 1.1f},
+    };
+    for (const auto& c : cases) {
+        const glm::vec4 p = floor_at(c.energy, c.tint, c.exposure);
+        EXPECT_NEAR(p.r, linear_to_srgb(c.linear_red), 0.02f) << c.energy << " x " << c.exposure;
+    }
+    // A moonlit night of a quarter of the light is still about half as bright on screen.
+    EXPECT_GT(floor_at(0.25f, Color(1.0f, 1.0f, 1.0f, 1.0f), 1.0f).r, 0.5f);
+    // Unshaded surfaces keep their colour whatever the light.
+    add_mesh(root_.get(), primitives::plane(20.0f, 20.0f), flat(Color(0.5f, 0.25f, 0.75f, 1.0f)), {0, 0.1f, 0});
+    const glm::vec4 u = floor_at(0.1f, Color(1.0f, 1.0f, 1.0f, 1.0f), 3.0f);
+    EXPECT_NEAR(u.r, 0.5f, 0.01f);
+    EXPECT_NEAR(u.g, 0.25f, 0.01f);
+    EXPECT_NEAR(u.b, 0.75f, 0.01f);
+}
+
+// Rows of the picture holding any bright pixel: a label's height on screen.
+int lit_rows(const std::vector<uint8_t>& px, glm::ivec2 size) {
+    int top = size.y, bottom = -1;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            if (px[(static_cast<size_t>(y) * size.x + x) * 4] > 128) top = std::min(top, y), bottom = std::max(bottom, y);
+    return bottom < top ? 0 : bottom - top + 1;
+}
+
+// A 3D text is font size x pixel size metres tall in the world: capitals of a 100 px font at
+// 0.01 m a pixel stand 0.73 m, seen at the distance that makes that so many pixels.
+TEST_F(GlFeatures, TextStandsAsTallAsItsFontTimesItsPixelSize) {
+    black_background(root_.get());
+    auto* c = camera(root_.get(), {0.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 0.0f});
+    c->lens.fov_degrees = 60.0f;
+    auto* l = root_->make_child<Label3D>();
+    l->set_text("HHH");
+    l->set_font_size(100);
+    l->set_outline_size(0);
+    l->pixel_size = 0.01f;
+    draw();
+    const float px_per_m = H / (2.0f * 10.0f * std::tan(glm::radians(30.0f)));
+    EXPECT_NEAR(lit_rows(px_, size_), 0.729f * px_per_m, 1.5f);
+}
+
+// Several lines: line breaks and a wrap width break the text, each line no wider than the
+// width (a longer word stands alone), and the picture grows by a line height per line.
+TEST_F(GlFeatures, TextWrapsToItsWidthAndBreaksAtLineBreaks) {
+    auto* l = root_->make_child<Label3D>();
+    l->set_font_size(20);
+    l->set_outline_size(0);
+    l->set_text("Hola");
+    ASSERT_TRUE(l->refresh()) << l->error();
+    const glm::ivec2 one = l->image_size();
+    l->set_text("Hola\nmundo");
+    ASSERT_TRUE(l->refresh());
+    EXPECT_EQ(l->lines(), (std::vector<std::string>{"Hola", "mundo"}));
+    const glm::ivec2 two = l->image_size();
+    EXPECT_GT(two.y, one.y * 3 / 2);
+    l->set_text("Buenas tardes, gatito viajero: la fogata te espera");
+    l->set_width(120.0f);
+    ASSERT_TRUE(l->refresh());
+    const std::vector<std::string> lines = l->lines();
+    ASSERT_GE(lines.size(), 3u);
+    std::string joined;
+    for (const auto& line : lines) {
+        EXPECT_LE(TextRaster::render(line, 20, 0, Color(1), Color(0))->width(), 120 + 2) << line;
+        joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, "Buenas tardes, gatito viajero: la fogata te espera");
+    EXPECT_LE(l->image_size().x, 120 + 2);
+    EXPECT_GT(l->image_size().y, one.y * static_cast<int>(lines.size()) * 3 / 4);
+    l->set_width(60.0f);
+    l->set_text("Desafortunadamente no");
+    EXPECT_EQ(l->lines(), (std::vector<std::string>{"Desafortunadamente", "no"}));
+}
+
+// A fixed-size text is as tall on screen near and far; an ordinary one shrinks with distance.
+TEST_F(GlFeatures, FixedSizeTextKeepsItsSizeOnScreen) {
+    black_background(root_.get());
+    camera(root_.get(), {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f})->lens.fov_degrees = 60.0f;
+    auto* l = root_->make_child<Label3D>();
+    l->set_text("HHH");
+    l->set_font_size(40);
+    l->set_outline_size(0);
+    l->pixel_size = 0.004f;
+    l->fixed_size = true;
+    const auto rows_at = [&](float d) {
+        l->set_position({0.0f, 0.0f, -d});
+        draw();
+        return lit_rows(px_, size_);
+    };
+    const int near = rows_at(3.0f), far = rows_at(30.0f);
+    EXPECT_GT(near, 8);
+    EXPECT_NEAR(far, near, 1);
+    l->fixed_size = false;
+    l->pixel_size = 0.004f * 3.0f;
+    EXPECT_NEAR(rows_at(3.0f), near, 1);
+    EXPECT_LT(rows_at(30.0f), near / 3);
 }
 
 }  // namespace

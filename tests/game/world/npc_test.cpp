@@ -6,7 +6,13 @@
 #include "engine/anim/clip_player.h"
 #include "engine/anim/skeleton.h"
 #include "engine/render/nodes.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/gl_shaders.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/gl_canvas.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/label.h"
+#include "game/style/ui_theme.h"
 #include "game/world/npc_character.h"
 
 namespace virla {
@@ -32,6 +38,7 @@ protected:
         camera = world->make_child<Camera3D>("Camera");
         camera->set_position({0, 2, 12});
         camera->make_current();
+        gui.set_screen_size(SCREEN);
     }
     void TearDown() override {
         world->free_now();
@@ -49,9 +56,20 @@ protected:
     }
     void at(float x) {
         player->set_position({x, 0, 0});
+        frame();
+    }
+    // One frame of the world and of the interface laid out on a 1280 x 720 screen.
+    void frame() {
         tree.frame(DT);
+        gui.update(DT);
+    }
+    static constexpr glm::vec2 SCREEN{1280.0f, 720.0f};
+    // Whether the figure's bubble is on screen: its panel shown and drawn at all.
+    static bool bubble_on_screen(const NpcCharacter* f) {
+        return f->bubble() && f->bubble()->is_visible() && f->bubble()->opacity() > 0.0f;
     }
     SceneTree tree;
+    Gui gui{&tree};
     Node3D* world = nullptr;
     Node3D* player = nullptr;
     Camera3D* camera = nullptr;
@@ -72,9 +90,10 @@ TEST_F(Npcs, TalkingStartsInsideTheRadiusAndEndsHalfAMetreBeyond) {
 TEST_F(Npcs, AFigureWithoutGreetingNeverShowsABubbleButStillTurns) {
     auto* f = figure({0, 0, 0}, "");
     at(2.0f);
-    for (int i = 0; i < 60; ++i) tree.frame(DT);
+    for (int i = 0; i < 60; ++i) frame();
     EXPECT_TRUE(f->talking());
     EXPECT_FALSE(f->bubble_shown());
+    EXPECT_EQ(f->bubble(), nullptr);
     EXPECT_NE(NpcCharacter::speaker, f);
     EXPECT_NEAR(f->model()->rotation().y, std::atan2(2.0f, 0.0f), 0.05f);
 }
@@ -83,26 +102,90 @@ TEST_F(Npcs, TheCloserOfTwoTalkingFiguresSpeaks) {
     auto* a = figure({0, 0, 0});
     auto* b = figure({3, 0, 0});
     at(1.0f);
-    for (int i = 0; i < 20; ++i) tree.frame(DT);
+    for (int i = 0; i < 20; ++i) frame();
     EXPECT_EQ(NpcCharacter::speaker, a);
-    EXPECT_TRUE(a->bubble_shown());
-    EXPECT_FALSE(b->bubble_shown());
+    EXPECT_TRUE(bubble_on_screen(a));
+    EXPECT_FALSE(bubble_on_screen(b));
     at(2.5f);
-    for (int i = 0; i < 20; ++i) tree.frame(DT);
+    for (int i = 0; i < 20; ++i) frame();
     EXPECT_EQ(NpcCharacter::speaker, b);
-    EXPECT_TRUE(b->bubble_shown());
+    EXPECT_TRUE(bubble_on_screen(b));
+    EXPECT_FALSE(bubble_on_screen(a));
     EXPECT_FLOAT_EQ(a->bubble_opacity(), 0.0f);
 }
 
 TEST_F(Npcs, ABubbleBehindTheCameraIsHidden) {
     auto* f = figure({0, 0, 0});
     at(1.0f);
-    for (int i = 0; i < 20; ++i) tree.frame(DT);
-    EXPECT_TRUE(f->bubble_shown());
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_TRUE(bubble_on_screen(f));
     camera->set_position({0, 2, -12});  // looks along −z, away from the figure
-    tree.frame(DT);
+    frame();
     EXPECT_FLOAT_EQ(f->bubble_opacity(), 1.0f);
-    EXPECT_FALSE(f->bubble_shown());
+    EXPECT_FALSE(bubble_on_screen(f));
+}
+
+// The greeting shows in a parchment bubble centred above the head: the name over the
+// translated greeting, wrapped to at most 230 pixels, fading in over 0.2 s.
+TEST_F(Npcs, AGreetingShowsInABubbleCentredAboveTheHead) {
+    auto* f = figure({0, 0, 0}, "¡Buen día, viajero! Si buscás pociones, pasá por el puesto de la plaza.");
+    f->display_name = "Tomillo";
+    at(1.0f);
+    frame();
+    ASSERT_NE(f->bubble(), nullptr);
+    EXPECT_TRUE(bubble_on_screen(f));
+    EXPECT_LT(f->bubble()->opacity(), 0.5f);  // still fading in
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_FLOAT_EQ(f->bubble()->opacity(), 1.0f);
+    Label* text = f->bubble_text();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), f->greeting);
+    EXPECT_GE(text->lines().size(), 3u);
+    EXPECT_LE(text->size().x, NpcCharacter::BUBBLE_WIDTH + 0.5f);
+    const Rect2 r = f->bubble()->global_rect();
+    const glm::vec2 anchor = camera->unproject_position({0.0f, f->bubble_height, 0.0f}, SCREEN);
+    EXPECT_NEAR(r.position.x + r.size.x * 0.5f, anchor.x, 1.0f);
+    EXPECT_NEAR(r.position.y + r.size.y, anchor.y, 1.0f);
+    EXPECT_EQ(r.position, glm::round(r.position));
+    // A short greeting is as wide as its text, the name above it.
+    auto* g = figure({0, 0, -40}, "¡Hola!");
+    g->display_name = "Romero";
+    player->set_position({0, 0, -40});
+    for (int i = 0; i < 20; ++i) frame();
+    ASSERT_TRUE(bubble_on_screen(g));
+    EXPECT_EQ(g->bubble_text()->lines().size(), 1u);
+    EXPECT_LT(g->bubble_text()->size().x, 80.0f);
+
+    std::string why;
+    std::unique_ptr<GlContext> context = GlContext::create(64, 64, false, "npc-bubble", &why);
+    if (!context) GTEST_SKIP() << why;
+    gl_shaders::set_es(false);
+    GlCanvasRenderer renderer;
+    std::vector<uint8_t> px;
+    ASSERT_EQ(render_gui_to_pixels(gui, renderer, glm::ivec2(SCREEN), Color(0, 0, 0, 1), &px), "");
+    const Rect2 gr = g->bubble()->global_rect();
+    // Parchment inside the bubble (off its text), the clear colour beside it.
+    const auto pixel = [&](glm::vec2 p) {
+        const size_t i = (static_cast<size_t>(p.y) * static_cast<size_t>(SCREEN.x) + static_cast<size_t>(p.x)) * 4;
+        return Color(px[i] / 255.0f, px[i + 1] / 255.0f, px[i + 2] / 255.0f, 1.0f);
+    };
+    const Color inside = pixel(gr.position + glm::vec2(5.0f, gr.size.y * 0.5f));
+    EXPECT_NEAR(inside.r, UiTheme::PARCHMENT.r, 0.08f);
+    EXPECT_NEAR(inside.b, UiTheme::PARCHMENT.b, 0.08f);
+    EXPECT_LT(pixel(gr.position + glm::vec2(gr.size.x * 0.5f, gr.size.y + 30.0f)).r, 0.1f);
+}
+
+// Near the edge of the view the bubble stays whole on screen.
+TEST_F(Npcs, ABubbleNearTheEdgeStaysInsideTheView) {
+    camera->set_position({-9.0f, 2.0f, 6.0f});
+    auto* f = figure({0, 0, 0});
+    at(1.0f);
+    for (int i = 0; i < 20; ++i) frame();
+    ASSERT_TRUE(bubble_on_screen(f));
+    const Rect2 r = f->bubble()->global_rect();
+    EXPECT_GE(r.position.x, 0.0f);
+    EXPECT_LE(r.position.x + r.size.x, SCREEN.x);
+    EXPECT_GE(r.position.y, 0.0f);
 }
 
 TEST_F(Npcs, LibrariesWithTheSameBaseNameAreBothKept) {

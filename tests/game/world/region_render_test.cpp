@@ -16,6 +16,11 @@
 #include "game/world/region.h"
 #include "game/world/region_scene.h"
 #include "game/world/snow_land.h"
+#include "game/scenery/day_night.h"
+#include "game/world/npc_character.h"
+#include "engine/ui/basic_controls.h"
+#include "engine/ui/gl_canvas.h"
+#include "engine/ui/gui.h"
 
 namespace virla {
 namespace {
@@ -89,6 +94,7 @@ protected:
         ASSERT_TRUE(body && cam);
     }
     void TearDown() override {
+        DayNight::shown_time = -1.0;
         if (region) region->free_now();
         tree.flush_deferred();
         PlayerWorld::TearDown();
@@ -102,18 +108,10 @@ protected:
         cam->snap();
         run(0.2);
     }
-    void dusk() {
-        auto* env = dynamic_cast<WorldEnvironment*>(region->find_child("Ambiente"));
-        auto* sun = dynamic_cast<DirectionalLight3D*>(region->find_child("Sol"));
-        ASSERT_TRUE(env && sun);
-        env->environment->sky_top = Color(0.22f, 0.24f, 0.48f, 1.0f);
-        env->environment->sky_horizon = Color(0.98f, 0.6f, 0.38f, 1.0f);
-        env->environment->ambient_color = Color(0.55f, 0.45f, 0.7f, 1.0f);
-        env->environment->ambient_energy = 0.45f;
-        env->environment->fog_color = Color(0.75f, 0.55f, 0.5f, 1.0f);
-        sun->set_transform(looking_at(glm::vec3(0.0f), glm::normalize(glm::vec3(-0.8f, -0.28f, -0.3f))));
-        sun->color = Color(1.0f, 0.62f, 0.38f, 1.0f);
-        sun->energy = 0.75f;
+    // The world's own day and night showing a fraction of a day.
+    void at_time(double t) {
+        DayNight::shown_time = t;
+        run(0.3);
     }
     Shot shoot(const std::string& file) {
         Renderer renderer(std::make_unique<GlBackend>());
@@ -225,12 +223,160 @@ TEST_F(RegionRender, FrostValleyShowsSnowTheCampAndItsPortalHome) {
 
 TEST_F(RegionRender, VillageAtDuskIsDarkerAndWarmerThanAtNoon) {
     stand(VILLAGE_SPOT, VILLAGE_YAW, VILLAGE_ZOOM);
+    at_time(0.5);
     const Shot noon = shoot("region_noon_ref.png");
-    dusk();
+    at_time(0.74);  // the sun low in the west, the dusk palette alone
     const Shot late = shoot("region_dusk.png");
     const Rgb a = noon.mean(0.1f, 0.35f, 0.9f, 0.95f), b = late.mean(0.1f, 0.35f, 0.9f, 0.95f);
     EXPECT_LT(luma(b), luma(a) - 0.05f);
     EXPECT_GT(b.r / std::max(b.b, 0.01f), a.r / std::max(a.b, 0.01f));
+}
+
+// The mean brightness of the pixels that a node's presence changes, with and without it, and
+// how many there are: what the player sees of a kitten or a mob against what stands behind.
+struct Figure {
+    float luma = 0.0f, behind = 0.0f;
+    float apart = 0.0f;  // mean of |r| + |g| + |b| between the figure and what is behind it
+    int pixels = 0;
+};
+Figure figure_in(const Shot& with, const Shot& without, const glm::vec2& px, int half) {
+    Figure f;
+    for (int y = -half; y <= half; ++y)
+        for (int x = -half; x <= half; ++x) {
+            const Rgb a = with.at(static_cast<int>(px.x) + x, static_cast<int>(px.y) + y);
+            const Rgb b = without.at(static_cast<int>(px.x) + x, static_cast<int>(px.y) + y);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 0.06f) continue;
+            f.luma += luma(a), f.behind += luma(b), ++f.pixels;
+            f.apart += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+        }
+    if (f.pixels) f.luma /= f.pixels, f.behind /= f.pixels, f.apart /= f.pixels;
+    return f;
+}
+
+// Midnight through the world's own day and night: a moonlit blue a player can fight in, with
+// the kitten standing out from the ground as much as by day.
+TEST_F(RegionRender, VillageAtMidnightStaysReadableNextToNoon) {
+    stand(VILLAGE_SPOT, VILLAGE_YAW, 14.0f);
+    at_time(0.5);
+    const Shot noon = shoot("region_village_noon.png");
+    const Shot noon_empty = [&] {
+        body->set_visible(false);
+        Shot s = shoot("region_village_noon_empty.png");
+        body->set_visible(true);
+        return s;
+    }();
+    at_time(0.0);
+    const Shot night = shoot("region_village_night.png");
+    body->set_visible(false);
+    const Shot night_empty = shoot("region_village_night_empty.png");
+    body->set_visible(true);
+    const Rgb day_mean = noon.mean(0.0f, 0.0f, 1.0f, 1.0f), night_mean = night.mean(0.0f, 0.0f, 1.0f, 1.0f);
+    // The day as bright as it always was.
+    EXPECT_GT(luma(day_mean), 0.58f);
+    EXPECT_LT(luma(day_mean), 0.68f);
+    // The night a blue a third as bright as noon, not black.
+    EXPECT_GT(luma(night_mean), 0.2f);
+    EXPECT_GT(luma(night_mean), 0.33f * luma(day_mean));
+    EXPECT_GT(night_mean.b, night_mean.r * 1.05f);
+    // The kitten: every pixel that its presence changes, against what lies behind it there.
+    const glm::vec2 me = pixel(VILLAGE_SPOT + glm::vec3(0.0f, 0.5f, 0.0f));
+    const Figure kd = figure_in(noon, noon_empty, me, 40), kn = figure_in(night, night_empty, me, 40);
+    EXPECT_GT(kd.pixels, 200);
+    EXPECT_GT(kn.pixels, 200);
+    EXPECT_GT(kn.luma, 0.2f) << "the kitten by night";
+    EXPECT_GT(kn.apart, 0.4f * kd.apart) << "the kitten against the plaza by night";
+    std::printf("[render] noon %.3f, midnight %.3f; kitten by day %.3f apart, by night %.3f apart (luma %.3f)\n",
+                luma(day_mean), luma(night_mean), kd.apart, kn.apart, kn.luma);
+}
+
+// The first mobs on their clearing at midnight, each readable against the forest floor.
+TEST_F(RegionRender, ForestEdgeAtMidnightShowsItsMobs) {
+    const RegionScene::SpawnRow* first = nullptr;
+    for (const auto& r : RegionScene::spawns())
+        if (!first || glm::length(r.position) < glm::length(first->position)) first = &r;
+    ASSERT_NE(first, nullptr);
+    const glm::vec3 out = glm::normalize(first->position);
+    const glm::vec3 spot = first->position - out * (first->radius + 2.0f);
+    stand(spot, glm::degrees(std::atan2(-out.x, -out.z)), 16.0f);
+    std::vector<Mob*> mobs;
+    for (Node* n : tree.nodes_in_group("mobs"))
+        if (auto* m = dynamic_cast<Mob*>(n); m && glm::distance(m->global_position(), first->position) < first->radius + 8.0f)
+            mobs.push_back(m);
+    ASSERT_FALSE(mobs.empty());
+    for (Mob* m : mobs) m->set_physics_process(false);
+    at_time(0.5);
+    const Shot noon = shoot("region_forest_noon.png");
+    for (Mob* m : mobs) m->set_visible(false);
+    const Shot noon_empty = shoot("region_forest_noon_empty.png");
+    for (Mob* m : mobs) m->set_visible(true);
+    at_time(0.0);
+    const Shot night = shoot("region_forest_night.png");
+    for (Mob* m : mobs) m->set_visible(false);
+    const Shot empty = shoot("region_forest_night_empty.png");
+    for (Mob* m : mobs) m->set_visible(true);
+    EXPECT_GT(luma(night.mean(0.0f, 0.0f, 1.0f, 1.0f)), 0.28f * luma(noon.mean(0.0f, 0.0f, 1.0f, 1.0f)));
+    // A mob is readable by night when it stands out from the ground behind it at least 40 % as
+    // much as by day.
+    int readable = 0, seen = 0;
+    for (Mob* m : mobs) {
+        const glm::vec2 px = pixel(m->global_position() + glm::vec3(0.0f, 0.4f, 0.0f));
+        if (!on_screen(px)) continue;
+        const Figure d = figure_in(noon, noon_empty, px, 14), f = figure_in(night, empty, px, 14);
+        if (f.pixels < 30 || d.pixels < 30) continue;
+        ++seen;
+        readable += f.apart > 0.4f * d.apart && f.luma > 0.15f;
+        std::printf("[render] mob by day %.3f apart, by night %.3f apart (luma %.3f)\n", d.apart, f.apart, f.luma);
+    }
+    EXPECT_GE(seen, 1);
+    EXPECT_EQ(readable, seen);
+}
+
+// The player beside the apothecary: its greeting in a parchment bubble over its head, drawn
+// by the interface over the world as the game draws it.
+TEST_F(RegionRender, AVillagerGreetsThePlayerWithABubbleOverItsHead) {
+    auto* npc = dynamic_cast<NpcCharacter*>(region->find_child("Npc_boticario", true));
+    ASSERT_NE(npc, nullptr);
+    ASSERT_FALSE(npc->greeting.empty());
+    Gui gui(&tree);
+    gui.set_screen_size(glm::vec2(VIEW));
+    const glm::vec3 at = npc->global_position();
+    const glm::vec3 facing(std::sin(npc->rotation().y), 0.0f, std::cos(npc->rotation().y));
+    stand(at + facing * 2.5f, glm::degrees(std::atan2(facing.x, facing.z)), 7.0f);
+    for (int i = 0; i < 30; ++i) {
+        tree.frame(1.0 / 60.0);
+        gui.update(1.0 / 60.0);
+    }
+    ASSERT_TRUE(npc->talking());
+    ASSERT_NE(npc->bubble(), nullptr);
+    ASSERT_TRUE(npc->bubble()->is_visible());
+    // The world's picture under the interface.
+    const Shot world = shoot("region_greeting_world.png");
+    auto picture = std::make_shared<Texture>();
+    picture->resize(world.size.x, world.size.y);
+    picture->set_pixels(world.rgba);
+    auto* under = tree.root()->add_child(std::make_unique<CanvasLayer>("Mundo", -1));
+    auto* rect = under->add_child(std::make_unique<TextureRect>("Imagen", picture));
+    rect->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
+    rect->set_expand(true);
+    gui.update(1.0 / 60.0);
+    GlCanvasRenderer canvas;
+    ASSERT_EQ(render_gui_to_png(gui, canvas, VIEW, Color(0, 0, 0, 1), std::string(VIRLA_BUILD_DIR) + "/render/region_greeting.png"), "");
+    Shot s;
+    s.size = VIEW;
+    ASSERT_EQ(render_gui_to_pixels(gui, canvas, VIEW, Color(0, 0, 0, 1), &s.rgba), "");
+    under->free_now();
+    // Parchment centred above the villager's head, where the world showed none.
+    const Rect2 r = npc->bubble()->global_rect();
+    const glm::vec2 head = pixel(at + glm::vec3(0.0f, npc->bubble_height, 0.0f));
+    EXPECT_NEAR(r.position.x + r.size.x * 0.5f, head.x, 2.0f);
+    EXPECT_NEAR(r.position.y + r.size.y, head.y, 2.0f);
+    const auto parchment = [](const Rgb& c) { return c.r > 0.85f && c.g > 0.8f && c.b > 0.65f && c.b < c.r; };
+    const float x0 = r.position.x / VIEW.x, y0 = r.position.y / VIEW.y;
+    const float x1 = (r.position.x + r.size.x) / VIEW.x, y1 = (r.position.y + r.size.y) / VIEW.y;
+    EXPECT_GT(s.share(x0, y0, x1, y1, parchment), 0.5f);
+    EXPECT_LT(world.share(x0, y0, x1, y1, parchment), 0.2f);
+    // Ink of the greeting's letters inside it.
+    EXPECT_GT(s.share(x0, y0, x1, y1, [](const Rgb& c) { return luma(c) < 0.35f; }), 0.015f);
 }
 
 // Every prop side by side on a pale floor, each in its own cell.

@@ -121,6 +121,32 @@ TEST(RegionLayout, ForestKeepsThePathsTheLakeAndTheVillageClear) {
     }
 }
 
+// The walking lane through each gate: the path's width and a metre either side, a metre in
+// and out of the palisade.
+bool in_gate(const glm::vec3& p) {
+    const glm::vec2 g(p.x, p.z);
+    for (float a : RegionScene::path_angles()) {
+        const glm::vec2 dir(std::sin(a), std::cos(a));
+        const float along = glm::dot(g, dir), across = std::abs(dir.x * g.y - dir.y * g.x);
+        if (std::abs(along - RegionScene::PALISADE_RADIUS) < 1.0f && across < RegionScene::PATH_HALF_WIDTH + 1.0f) return true;
+    }
+    return false;
+}
+
+// Nothing placed stands on a path or blocks a gate: every village and forest prop beyond the
+// plaza keeps half a metre off the paths' edges and out of the lanes through the palisade.
+TEST(RegionLayout, NoPropStandsOnAPathOrInAGate) {
+    int checked = 0;
+    for (const auto* list : {&RegionScene::village_props(), &RegionScene::forest_props()})
+        for (const auto& p : *list) {
+            if (ground(p.position) > RegionScene::PLAZA_RADIUS)
+                EXPECT_FALSE(RegionScene::on_path(p.position, 0.5f)) << p.path << " at " << p.position.x << ", " << p.position.z;
+            EXPECT_FALSE(in_gate(p.position)) << p.path << " at " << p.position.x << ", " << p.position.z;
+            ++checked;
+        }
+    EXPECT_GT(checked, 100);
+}
+
 class RegionSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {

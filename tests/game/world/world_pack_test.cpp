@@ -2,6 +2,8 @@
 // with progress, checksum, cache, mount) against a loopback server.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include "engine/net/test_http_server.h"
 #include "engine/scene/scene_tree.h"
 #include "game/world/pack_reader.h"
+#include "engine/io/atomic_file.h"
 #include "game/world/world_pack.h"
 #include "support/temp_dir.h"
 
@@ -281,13 +284,70 @@ TEST_F(PackFetch, ThreeFailedAttemptsFinishOnceAndALaterFetchStartsAfresh) {
 }
 
 TEST_F(PackFetch, APackageWithoutTheRegionIsNotLoaded) {
-    const std::string other = PackReader::write({{"scenes/other.scene", "{}"}});
+    const std::string other = PackReader::write({{"scenes/other.scene", "{}"}, {"assets/b.png", "png"}});
     info = std::to_string(other.size()) + " " + PackReader::md5_hex(other);
     serve([other](int) { return other; });
     fetch_and_wait();
     EXPECT_EQ(results, std::vector<bool>{false});
     EXPECT_EQ(count_lines("se abrió pero no trae la región"), 3);
     EXPECT_FALSE(WorldPack::available());
+    // Nothing of it is mounted, and it is not kept.
+    std::string bytes;
+    EXPECT_FALSE(WorldPack::read("assets/b.png", &bytes));
+    EXPECT_FALSE(Resources::exists("assets/b.png"));
+    EXPECT_FALSE(file_exists(WorldPack::local_path()));
+    EXPECT_FALSE(file_exists(WorldPack::local_path() + ".md5"));
+}
+
+// A package is written under the game's root (as the web build's loaders need) only once it
+// passed every check: a damaged or regionless one leaves the shipped files as they were and no
+// trace anywhere; a sound one is written there.
+TEST_F(PackFetch, OnlyAPackageThatPassedItsChecksTouchesTheGamesFiles) {
+    test_support::TempDir game{"world_pack_root"};
+    const std::string shipped = game.str() + "/data/items.json";
+    std::filesystem::create_directories(game.str() + "/data");
+    ASSERT_EQ(write_file_atomic(shipped, "shipped"), "");
+    const std::string old_root = Resources::root();
+    Resources::set_root(game.str());
+    WorldPack::unpack_to_root = true;
+    const std::string sound = pack;
+    const std::string damaged_twin = [&] {
+        std::string b = PackReader::write({{"scenes/world/region_01.scene", "{\"objects\": []}"}, {"data/items.json", "evil"}});
+        return b;
+    }();
+    const std::string regionless = PackReader::write({{"data/items.json", "evil"}});
+    struct Case {
+        std::string name, announced, sent;
+        bool ok;
+    } cases[] = {
+        {"sent something else than announced", sound, damaged_twin, false},
+        {"without the region", regionless, regionless, false},
+        {"sound", sound, sound, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        results.clear();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            info = std::to_string(c.announced.size()) + " " + PackReader::md5_hex(c.announced);
+        }
+        const std::string sent = c.sent;
+        serve([sent](int) { return sent; });
+        fetch_and_wait();
+        EXPECT_EQ(results, std::vector<bool>{c.ok});
+        std::string now;
+        ASSERT_TRUE(read_text_file(shipped, &now));
+        EXPECT_EQ(now, "shipped");
+        EXPECT_EQ(file_exists(game.str() + "/scenes/world/region_01.scene"), c.ok);
+        EXPECT_EQ(file_exists(WorldPack::local_path()), c.ok);
+        EXPECT_EQ(file_exists(WorldPack::local_path() + ".md5"), c.ok);
+        std::string bytes;
+        EXPECT_FALSE(WorldPack::read("data/items.json", &bytes) && bytes == "evil");
+        forget();
+        server.reset();
+    }
+    WorldPack::unpack_to_root = false;
+    Resources::set_root(old_root);
 }
 
 TEST_F(PackFetch, AnInfoFileWithoutMd5AlwaysDownloadsAndNeverChecks) {
