@@ -10,6 +10,7 @@
 #include "core/rules/formulas.h"
 #include "core/util/format.h"
 #include "core/util/log.h"
+#include "engine/input/input.h"
 #include "engine/io/files.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/button.h"
@@ -214,7 +215,7 @@ InventoryWindow::InventoryWindow()
                                         std::chrono::steady_clock::now().time_since_epoch())
                                         .count());
     };
-    shift_held = [] { return false; };
+    shift_held = [] { return Input::instance().modifiers().shift; };
 }
 
 CharacterState* InventoryWindow::character_() const {
@@ -262,7 +263,7 @@ void InventoryWindow::wire_(Control* cell, const CellRef& ref) {
     cell->gui_event.connect(this, [this, ref](InputEvent& e) {
         if (!e.is_mouse_button() || !e.pressed) return;
         if (e.button == MouseButton::RIGHT || e.double_click) {
-            use(ref, e.button == MouseButton::RIGHT);
+            use(ref, e.button == MouseButton::RIGHT, e.mods.shift);
             show_tooltip(ref);
         }
     });

@@ -9,6 +9,7 @@
 #include "core/defs/vendor_def.h"
 #include "core/rules/formulas.h"
 #include "core/util/format.h"
+#include "engine/input/input.h"
 #include "engine/io/files.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/button.h"
@@ -178,12 +179,37 @@ TEST_F(InventoryWindowTest, ShopTooltipsAndShiftBuying) {
     window->show_tooltip(cell);
     EXPECT_TRUE(tip_has(ItemTooltip::note(UiTheme::TEXT_BAD, "Precio: 8 de oro")));
     EXPECT_TRUE(tip_has("Clic derecho: comprar (Shift: 10)"));
-    character().gold = 100;
-    window->shift_held = [] { return true; };
-    window->use(cell, true);
-    EXPECT_EQ(character().inventory.count_of("potion_hp_sap"), 10);
-    EXPECT_EQ(character().gold, 20);
+    character().gold = 200;
+    // A real right-click on the cell: one without Shift, ten with Shift.
+    auto right_click = [&](bool shift) {
+        gui.update(0.0);
+        gui.layout(true);
+        const glm::vec2 p = window->cell(cell)->global_rect().center() * gui.scale();
+        send(InputEvent::mouse_motion(p, glm::vec2(0.0f)));
+        InputEvent press = InputEvent::mouse_button(MouseButton::RIGHT, true, p);
+        press.mods.shift = shift;
+        send(press);
+        InputEvent release = InputEvent::mouse_button(MouseButton::RIGHT, false, p, 0);
+        release.mods.shift = shift;
+        send(release);
+    };
+    right_click(false);
+    EXPECT_EQ(character().inventory.count_of("potion_hp_sap"), 1);
+    EXPECT_EQ(said.back(), "Compraste Savia curativa");
+    right_click(true);
+    EXPECT_EQ(character().inventory.count_of("potion_hp_sap"), 11);
+    EXPECT_EQ(character().gold, 200 - 11 * 8);
     EXPECT_EQ(said.back(), "Compraste Savia curativa ×10");
+    // A shop cell dragged onto the bag while the Shift key is held down buys ten too.
+    Input::instance().apply(InputEvent::key(key::LSHIFT, true));
+    window->drop(ItemDrag::from(cell), CellRef::bag(5));
+    Input::instance().apply(InputEvent::key(key::LSHIFT, false));
+    EXPECT_EQ(character().inventory.count_of("potion_hp_sap"), 21);
+    window->drop(ItemDrag::from(cell), CellRef::bag(5));
+    EXPECT_EQ(character().inventory.count_of("potion_hp_sap"), 22);
+    character().inventory = Inventory();
+    put(0, "potion_hp_sap", 10);
+    character().gold = 20;
     // Selling by dropping a bag item on the shop panel.
     window->drop(ItemDrag::from(CellRef::bag(0)), CellRef::shop(-1));
     EXPECT_EQ(character().inventory.count_of("potion_hp_sap"), 0);
