@@ -328,6 +328,7 @@ void InventoryWindow::build_() {
     auto* gold_row = doll_->make_child<HBoxContainer>("GoldRow");
     gold_row->set_separation(4);
     gold_row->set_mouse_filter(MouseFilter::IGNORE);
+    ItemIcons::install();  // the coin is one of the painted pictures
     auto* coin = gold_row->make_child<TextureRect>("Coin", art::ArtRegistry::texture(COIN));
     coin->set_expand(true);
     coin->set_custom_minimum_size({22.0f, 22.0f});

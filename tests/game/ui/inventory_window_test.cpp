@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "art/art.h"
 #include "art/art_registry.h"
 #include "core/defs/vendor_def.h"
 #include "core/rules/formulas.h"
@@ -342,6 +343,22 @@ TEST_F(InventoryWindowTest, EveryItemHasItsOwnIconAndTheFallbacksExist) {
     EXPECT_EQ(InventoryWindow::icon_path(odd), std::string(InventoryWindow::ICON_DIR) + "Book3_Closed.png");
     odd.slot = "mystery";
     EXPECT_EQ(InventoryWindow::icon_path(odd), std::string(InventoryWindow::ICON_DIR) + "Sword.png");
+}
+
+// The gold row's coin is a painted picture: a window built on a fresh art registry,
+// before any item icon was asked for, still shows it.
+TEST_F(InventoryWindowTest, TheGoldRowHasItsCoin) {
+    art::ArtRegistry::clear();
+    art::install();
+    auto* fresh = scene->add_child(std::make_unique<InventoryWindow>());
+    frame();
+    auto* coin = dynamic_cast<TextureRect*>(fresh->root()->find_child("Coin", true));
+    ASSERT_NE(coin, nullptr);
+    ASSERT_NE(coin->texture(), nullptr);
+    EXPECT_GT(coin->texture()->width(), 0);
+    // The item icons come back as well.
+    EXPECT_NE(InventoryWindow::icon_for(*registry->items.get("sword_t1_guard")), nullptr);
+    EXPECT_EQ(InventoryWindow::icon_path(*registry->items.get("sword_t1_guard")), "assets/game/icons/sword_t1_guard.png");
 }
 
 TEST_F(InventoryWindowTest, IconsDifferByKindAndGrade) {
