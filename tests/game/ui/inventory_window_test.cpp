@@ -148,7 +148,12 @@ TEST_F(InventoryWindowTest, ShopOpensFillsFiltersAndCloses) {
     const auto def = registry->vendors.get("armera");
     EXPECT_EQ(window->shop_title()->title_label()->text(), def->name);
     EXPECT_TRUE(window->tree_picker()->is_visible());
-    EXPECT_EQ(window->shop_items().size(), 30u);  // the first 30 of the whole stock
+    // The default view lists the whole stock, every item in a visible cell.
+    ASSERT_EQ(window->shop_items().size(), def->stock.size());
+    for (std::size_t i = 0; i < def->stock.size(); ++i) {
+        EXPECT_EQ(window->shop_items()[i]->id(), def->stock[i]);
+        EXPECT_TRUE(window->cell(CellRef::shop(static_cast<int64_t>(i)))->is_visible()) << def->stock[i];
+    }
     window->tree_picker()->select(1);
     window->tree_picker()->item_selected.emit(1);
     for (const ItemPtr& item : window->shop_items())
@@ -384,37 +389,60 @@ TEST_F(InventoryWindowTest, UnusableItemsAreTinted) {
     EXPECT_FLOAT_EQ(icon->self_modulate().a, 1.0f);
 }
 
-TEST(VendorShopSizeCheck, AFilteredStockOverThirtyIsADataError) {
-    test_support::TempDir dir{"vendor-check"};
-    std::filesystem::copy(std::string(VIRLA_SOURCE_DIR) + "/data", dir.path() / "data",
-                          std::filesystem::copy_options::recursive);
-    Json vendors;
-    {
-        std::ifstream in(dir.path() / "data" / "vendors.json");
-        vendors = Json::parse(in);
-    }
-    Json& list = vendors.is_array() ? vendors : vendors["vendors"];
-    Json big = {{"id", "mercado"}, {"name", "Mercado"}, {"stock", Json::array()}};
+// The shop opens on the whole stock: a stock of more than 30 items is a data error
+// even when each tree's share would fit.
+TEST(VendorShopSizeCheck, AStockOverThirtyIsADataError) {
     std::ifstream items_in(std::string(VIRLA_SOURCE_DIR) + "/data/items.json");
-    Json items = Json::parse(items_in);
-    int untreed = 0;
-    for (const Json& it : items)
-        if (it["tree"] == "" && untreed < 31) {
-            big["stock"].push_back(it["id"]);
-            ++untreed;
+    const Json items = Json::parse(items_in);
+    // Ids of `count` items of a tree ("" for items of no tree).
+    auto of_tree = [&](const std::string& tree, int count) {
+        std::vector<std::string> ids;
+        for (const Json& it : items)
+            if (it.value("tree", std::string()) == tree && static_cast<int>(ids.size()) < count)
+                ids.push_back(it["id"].get<std::string>());
+        EXPECT_EQ(static_cast<int>(ids.size()), count) << tree;
+        return ids;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, int>> parts;
+        int shown;  // 0: no error
+    };
+    const Case cases[] = {
+        {"31 of no tree", {{"", 31}}, 31},
+        {"two trees of 16 each", {{"blade", 16}, {"bow", 16}}, 32},
+        {"10 of no tree and 11 of two trees", {{"", 10}, {"blade", 11}, {"staff", 11}}, 32},
+        {"30 in all", {{"", 10}, {"blade", 10}, {"bow", 10}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::TempDir dir{"vendor-check"};
+        std::filesystem::copy(std::string(VIRLA_SOURCE_DIR) + "/data", dir.path() / "data",
+                              std::filesystem::copy_options::recursive);
+        Json vendors;
+        {
+            std::ifstream in(dir.path() / "data" / "vendors.json");
+            vendors = Json::parse(in);
         }
-    list.push_back(big);
-    {
-        std::ofstream out(dir.path() / "data" / "vendors.json");
-        out << vendors.dump(2);
+        Json& list = vendors.is_array() ? vendors : vendors["vendors"];
+        Json big = {{"id", "mercado"}, {"name", "Mercado"}, {"stock", Json::array()}};
+        for (const auto& [tree, count] : c.parts)
+            for (const std::string& id : of_tree(tree, count)) big["stock"].push_back(id);
+        list.push_back(big);
+        {
+            std::ofstream out(dir.path() / "data" / "vendors.json");
+            out << vendors.dump(2);
+        }
+        Resources::set_root(VIRLA_SOURCE_DIR);
+        DataRegistry r;
+        const bool loaded = r.load_all((dir.path() / "data").string());
+        EXPECT_EQ(loaded, c.shown == 0) << r.error_report();
+        bool found = false;
+        const std::string want = "vendor 'mercado': la tienda muestra " + std::to_string(c.shown) + " ítems y tiene lugar para 30";
+        for (const std::string& e : r.errors)
+            if (e.find(want) != std::string::npos) found = true;
+        EXPECT_EQ(found, c.shown != 0) << r.error_report();
     }
-    Resources::set_root(VIRLA_SOURCE_DIR);
-    DataRegistry r;
-    EXPECT_FALSE(r.load_all((dir.path() / "data").string()));
-    bool found = false;
-    for (const std::string& e : r.errors)
-        if (e.find("vendor 'mercado': la tienda muestra 31 ítems y tiene lugar para 30") != std::string::npos) found = true;
-    EXPECT_TRUE(found) << r.error_report();
     DataRegistry shipped;
     EXPECT_TRUE(shipped.load_all(std::string(VIRLA_SOURCE_DIR) + "/data")) << shipped.error_report();
 }
