@@ -67,6 +67,7 @@ void WorldMap::ready() {
     panel->set_grow_direction(GrowDirection::BOTH, GrowDirection::BOTH);
     auto* box = panel->make_child<VBoxContainer>("Box");
     auto bar = UiTheme::title_bar(I18n::t("Mapa"), "[" + GuidePages::key_name("world_map", "M") + "]", [this] { close(); });
+    title_ = bar.get();
     box->add_child(std::move(bar));
     picture_ = box->make_child<Control>("Picture");
     picture_->set_custom_minimum_size(glm::vec2(SIDE));
@@ -112,15 +113,25 @@ void WorldMap::ready() {
             canvas.draw_polygon(shape(11.0f, 7.0f, 7.0f, 3.0f), Color(1.0f, 0.98f, 0.9f, 1.0f));
         }
     };
-    auto* legend = box->make_child<Label>("Legend", I18n::t("Flecha: vos · celeste: tu compañero · M o Esc: cerrar"));
-    legend->set_font_color(UiTheme::INK_SOFT);
-    legend->set_horizontal_alignment(HAlign::CENTER);
+    legend_ = box->make_child<Label>("Legend", "");
+    legend_->set_font_color(UiTheme::INK_SOFT);
+    legend_->set_horizontal_alignment(HAlign::CENTER);
+    name_keys_();
+    hud::on_keys_changed(this, [this] { name_keys_(); });
     hide();
+}
+
+void WorldMap::name_keys_() {
+    if (title_ && title_->hint_label()) title_->hint_label()->set_text("[" + GuidePages::key_name("world_map", "M") + "]");
+    if (legend_)
+        legend_->set_text(KeyNames::in_text(I18n::t("Flecha: vos · celeste: tu compañero · M o Esc: cerrar"),
+                                            {{"M", "world_map"}, {"Esc", "ui_cancel"}}));
 }
 
 void WorldMap::toggle() {
     set_visible(!is_visible());
     if (is_visible()) {
+        name_keys_();
         redraw();
         log::info("[ui] mapa grande");
     }

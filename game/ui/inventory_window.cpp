@@ -30,6 +30,7 @@
 #include "game/ui/item_tooltip.h"
 #include "game/style/ui_theme.h"
 #include "game/world/interactables.h"
+#include "game/style/hud_kit.h"
 
 namespace virla {
 
@@ -301,6 +302,7 @@ void InventoryWindow::build_() {
     auto* column = panel->make_child<VBoxContainer>("Column");
     column->set_separation(8);
     main_title_ = column->add_child(UiTheme::title_bar(I18n::t("Inventario"), key_hint(), [this] { close_window(); }));
+    hud::key_hint_follows(main_title_, "inventory", "I");
 
     doll_ = column->make_child<Control>("Doll");
     doll_->set_custom_minimum_size({WIDTH - 24.0f, EQUIP_HEIGHT});

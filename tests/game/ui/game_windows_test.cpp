@@ -8,7 +8,12 @@
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
 #include "engine/input/keys.h"
+#include "engine/ui/basic_controls.h"
+#include "engine/ui/label.h"
 #include "engine/ui/window.h"
+#include "game/hud/hud.h"
+#include "game/services/settings.h"
+#include "support/temp_dir.h"
 #include "game/hud/minimap.h"
 #include "game/hud/player_frame.h"
 #include "game/hud/world_map.h"
@@ -145,6 +150,64 @@ TEST_F(GameWindowsTest, TheTalentWindowStandsBesideTheOpenCharacterWindow) {
     ASSERT_TRUE(character->is_open());
     EXPECT_TRUE(talents->is_open());
     EXPECT_FLOAT_EQ(talents->panel()->position().x, TalentWindow::EDGE + CharacterWindow::WIDTH + TalentWindow::GAP);
+}
+
+// The player rebinds the window keys in the options: every title bar's key hint, the
+// world map's and the portrait's texts read the new keys.
+class GameWindowsKeysTest : public GameWindowsTest {
+protected:
+    void SetUp() override {
+        settings_.path = (dir_.path() / "settings.cfg").string();
+        Settings::instance = &settings_;
+        GameWindowsTest::SetUp();
+    }
+    void TearDown() override {
+        GameWindowsTest::TearDown();
+        Settings::instance = nullptr;
+    }
+    static TitleBar* title_of(Node* n) {
+        if (auto* t = dynamic_cast<TitleBar*>(n)) return t;
+        for (const auto& c : n->children())
+            if (TitleBar* t = title_of(c.get())) return t;
+        return nullptr;
+    }
+    std::string hint(const char* window) const {
+        Node* w = f->world->find_child(window);
+        TitleBar* t = w ? title_of(w) : nullptr;
+        return t ? t->hint_label()->text() : "(no title)";
+    }
+    test_support::TempDir dir_{"window-keys"};
+    Settings settings_;
+};
+
+TEST_F(GameWindowsKeysTest, TitleHintsFollowARebinding) {
+    struct Case {
+        const char* window;
+        const char* action;
+        KeyCode to;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"Inventory", "inventory", key::B, "[I]", "[B]"},
+        {"CharacterWindow", "character_window", key::K, "[C]", "[K]"},
+        {"TalentWindow", "talent_window", key::Y, "[T]", "[Y]"},
+        {"GuideWindow", "toggle_guide", key::U, "[G]", "[U]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hint(c.window), c.before) << c.window;
+    for (const Case& c : cases) settings_.remap(c.action, c.to);
+    settings_.remap("world_map", key::N);
+    for (const Case& c : cases) EXPECT_EQ(hint(c.window), c.after) << c.window;
+    auto* hud = child<HUD>("HUD");
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->minimap()->world_map()->title()->hint_label()->text(), "[N]");
+    EXPECT_EQ(hud->player_frame()->portrait()->tooltip_text, "Tu personaje. B: inventario y equipo.");
+    // The new keys open the windows, the old ones no longer do.
+    key(key::K);
+    EXPECT_TRUE(child<CharacterWindow>("CharacterWindow")->is_open());
+    key(key::K);
+    key(key::C);
+    EXPECT_FALSE(child<CharacterWindow>("CharacterWindow")->is_open());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+
+#include <SDL_keycode.h>
 #include <set>
 
 #include "engine/input/input_map.h"
@@ -49,9 +51,18 @@ TEST_F(GuidePagesTest, KeyNamesOfEveryBoundAction) {
     bind("letter", {InputBinding::logical_key('k')});
     bind("second", {InputBinding::key(key::TAB), InputBinding::key(key::A)});
     bind("nothing", {});
+    // Keys bound by their logical code read the same short names.
+    bind("logical_escape", {InputBinding::logical_key(SDLK_ESCAPE)});
+    bind("logical_shift", {InputBinding::logical_key(SDLK_LSHIFT)});
+    bind("logical_return", {InputBinding::logical_key(SDLK_RETURN)});
+    bind("logical_space", {InputBinding::logical_key(SDLK_SPACE)});
+    bind("logical_tab", {InputBinding::logical_key(SDLK_TAB)});
+    bind("logical_comma", {InputBinding::logical_key(SDLK_COMMA)});
     const std::vector<Case> more = {
         {"mouse_mid", "Botón del medio"}, {"mouse_side", "Botón"}, {"wheel", "Rueda"}, {"letter", "K"},
-        {"second", "Tab"},               {"nothing", "nothing"},
+        {"second", "Tab"},               {"nothing", "nothing"}, {"logical_escape", "Esc"},
+        {"logical_shift", "Shift"},       {"logical_return", "Enter"}, {"logical_space", "Espacio"},
+        {"logical_tab", "Tab"},           {"logical_comma", ","},
     };
     for (const auto& c : more) EXPECT_EQ(GuidePages::key_name(c.action), c.name) << c.action;
     EXPECT_EQ(GuidePages::key_name("nothing", "N"), "N");
