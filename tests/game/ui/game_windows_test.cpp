@@ -20,6 +20,8 @@
 #include "game/ui/admin_panel.h"
 #include "game/ui/character_window.h"
 #include "game/ui/game_menu.h"
+#include "game/ui/guide_window.h"
+#include "game/ui/hints.h"
 #include "game/hud/game_windows.h"
 #include "game/ui/player_gear_window.h"
 #include "game/ui/quest_dialog.h"
@@ -77,14 +79,25 @@ protected:
     }
 };
 
-const char* const PARTS[] = {"HUD",           "SkillBar",    "Inventory",  "CharacterWindow", "TalentWindow",
-                             "GuideWindow",   "CatalogWindow", "FirstSteps", "GameMenu",        "AdminPanel",
-                             "InspectWindow"};
+const char* const PARTS[] = {"HUD",           "SkillBar",      "Inventory", "CharacterWindow", "TalentWindow",
+                             "GuideWindow",   "CatalogWindow", "GameMenu",  "AdminPanel",      "InspectWindow"};
+
+// Every first-steps hints layer under a node.
+void hint_layers(Node* n, std::vector<FirstSteps*>& out) {
+    if (auto* h = dynamic_cast<FirstSteps*>(n)) out.push_back(h);
+    for (const auto& c : n->children()) hint_layers(c.get(), out);
+}
 
 TEST_F(GameWindowsTest, EveryPartOnceAndInItsPlace) {
     add_game_interface(f->world, f->player);
     run(0.1);
     for (const char* name : PARTS) EXPECT_EQ(count(name), 1) << name;
+    // One hints layer, the guide's own, following the player.
+    std::vector<FirstSteps*> hints;
+    hint_layers(f->tree->root(), hints);
+    ASSERT_EQ(hints.size(), 1u);
+    EXPECT_EQ(hints[0], child<GuideWindow>("GuideWindow")->hints());
+    EXPECT_EQ(hints[0]->player.get(), f->player);
     EXPECT_FALSE(child<GameMenu>("GameMenu")->is_open());
     // The character and talent windows follow the inventory; the menu comes first so
     // every window sees Esc before it; the test panel follows the player.
