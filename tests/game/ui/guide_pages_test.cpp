@@ -1,6 +1,8 @@
 // Key names of the bound actions and the guide's placeholders.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include <SDL_keycode.h>
@@ -12,6 +14,7 @@
 #include "game/ui/admin_panel.h"
 #include "game/hud/quest_tracker.h"
 #include "game/ui/quest_dialog.h"
+#include "game/services/i18n.h"
 #include "game/services/settings.h"
 #include "talent_fixture.h"
 
@@ -187,6 +190,26 @@ TEST_F(GuidePagesTest, EveryActionTheGuideNamesHasAProjectBinding) {
     // The guide's mouse labels are bound too.
     EXPECT_EQ(GuidePages::key_name("attack"), "Clic derecho");
     EXPECT_EQ(GuidePages::key_name("camera_orbit"), "Botón del medio");
+}
+
+// One place, one name: every translated text that names the forest around the village
+// calls it the same in each language.
+TEST_F(GuidePagesTest, TheForestHasOneNameInEveryLanguage) {
+    int rows = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VIRLA_SOURCE_DIR) + "/data/i18n")) {
+        std::ifstream in(entry.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.find("Bosque Umbrío") == std::string::npos) continue;
+            ++rows;
+            EXPECT_NE(line.find("Gloomy Wood"), std::string::npos) << entry.path().filename() << ": " << line;
+            EXPECT_NE(line.find("Bosque Umbrio"), std::string::npos) << entry.path().filename() << ": " << line;
+        }
+    }
+    EXPECT_GE(rows, 3);
+    lang->set_language("en", false);
+    EXPECT_EQ(I18n::t("Bosque Umbrío"), "Gloomy Wood");
+    lang->set_language("es", false);
 }
 
 TEST_F(GuidePagesTest, EveryHintHasAPageToOpen) {
