@@ -16,6 +16,7 @@
 #include "game/style/hud_kit.h"
 #include "game/player/player.h"
 #include "game/services/i18n.h"
+#include "game/services/online.h"
 #include "game/ui/guide_pages.h"
 #include "game/style/ui_theme.h"
 #include "game/world/interactables.h"
@@ -151,12 +152,14 @@ void WorldMap::redraw() {
             else if (auto* g = dynamic_cast<QuestGiver*>(n)) mark = g->mark();
             if (!mark.empty()) marks_.push_back({mark, to_map(a->global_position(), side)});
         }
-        for (Node* n : tree()->nodes_in_group("remote_players")) {
+        for (Node* n : tree()->nodes_in_group(RemotePlayer::GROUP)) {
             auto* r = dynamic_cast<Node3D*>(n);
             if (!r) continue;
             const glm::vec2 at = to_map(r->global_position(), side);
+            auto* remote = dynamic_cast<RemotePlayer*>(n);
+            const std::string who = remote && !remote->display_name.empty() ? remote->display_name : r->name();
             marks_.push_back({"", at});
-            marks_.push_back({"@" + r->get_meta("display_name", r->name()), at});
+            marks_.push_back({"@" + who, at});
         }
     }
 }
