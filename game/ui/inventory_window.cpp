@@ -197,6 +197,9 @@ InventoryWindow::InventoryWindow()
     h.skill_learned = [](const std::string& id) {
         if (EventBus::instance) EventBus::instance->skill_learned.emit(id);
     };
+    h.vendor_celebrate = [this] {
+        if (Vendor* v = vendor_.get()) v->celebrate();
+    };
     h.save = [] {
         if (GameState::instance) GameState::instance->save_game();
     };

@@ -22,6 +22,7 @@
 #include "game/style/ui_theme.h"
 #include "game/world/interactables.h"
 #include "game/world/loot_drop.h"
+#include "game/world/npc_character.h"
 #include "inventory_fixture.h"
 
 namespace virla {
@@ -172,6 +173,54 @@ TEST_F(InventoryWindowTest, ShopOpensFillsFiltersAndCloses) {
     EXPECT_FALSE(window->tree_picker()->is_visible());
     EXPECT_EQ(window->shop_help()->text(),
               "Clic derecho en una técnica: la aprendés en el momento. Arrastrá ítems de tu bolsa acá para venderlos.");
+}
+
+// A figure that counts its celebrations.
+class CountingNpc : public NpcCharacter {
+public:
+    int chores = 0;
+    void play_chore() override { ++chores; }
+};
+
+// Learning from a master: the skill is known, the gold is spent and saved at once, and
+// the master celebrates; a refusal neither celebrates nor saves.
+TEST_F(InventoryWindowTest, AMastersLessonIsCelebratedAndSaved) {
+    strong();
+    character().apply_build(cfg(), "blade_guard");
+    character().gold = 5000;
+    Player* player = scene->add_child(std::make_unique<Player>("Player"));
+    window->set_player(player);
+    state->set_player_finder([player]() -> PlayerLink* { return player; });
+    Vendor* master = vendor("maestro_espada");
+    CountingNpc* npc = scene->add_child(std::make_unique<CountingNpc>());
+    master->npc = npc;
+    bus.shop_opened.emit(master);
+    ASSERT_TRUE(window->shop_open());
+    // The first lesson the character can take now, and one more for the refusal.
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < window->shop_items().size(); ++i)
+        if (character().can_learn(cfg(), window->shop_items()[i]->def).empty()) open.push_back(i);
+    ASSERT_FALSE(open.empty());
+    std::size_t at = open.front();
+    const ItemDefPtr lesson = window->shop_items()[at]->def;
+    window->use(CellRef::shop(static_cast<int64_t>(at)), true);
+    EXPECT_TRUE(character().knows_skill(cfg(), lesson->teaches)) << lesson->teaches << ": " << join(said, " / ");
+    EXPECT_EQ(character().gold, 5000 - lesson->price);
+    EXPECT_EQ(npc->chores, 1);
+    std::vector<std::string> problems;
+    CharacterPtr saved = state->read_slot(0, problems);
+    ASSERT_NE(saved, nullptr) << join(problems, "; ");
+    EXPECT_EQ(saved->gold, 5000 - lesson->price);
+    EXPECT_TRUE(saved->knows_skill(cfg(), lesson->teaches));
+    // Without gold: refused, no celebration and nothing saved.
+    if (open.size() > 1) {
+        character().gold = 0;
+        window->use(CellRef::shop(static_cast<int64_t>(open[1])), true);
+        EXPECT_EQ(said.back(), strf("No te alcanza el oro: %s cuesta %d",
+                                    {window->shop_items()[open[1]]->def->name, window->shop_items()[open[1]]->def->price}));
+        EXPECT_EQ(npc->chores, 1);
+        EXPECT_EQ(state->read_slot(0, problems)->gold, 5000 - lesson->price);
+    }
 }
 
 TEST_F(InventoryWindowTest, ShopTooltipsAndShiftBuying) {
