@@ -200,7 +200,10 @@ CursorShape Gui::cursor_shape() const {
 bool Gui::deliver_(Control* target, InputEvent& ev, bool mouse) {
     const glm::vec2 ui = ev.position;
     // Wheel steps pass stopping controls on to the scroll areas around them.
+    // A wheel step nobody scrolled with is still taken when any control it passed stops
+    // the mouse (a window under the pointer keeps the wheel from the world behind it).
     const bool wheel = ev.is_mouse_button() && ev.button >= MouseButton::WHEEL_UP && ev.button <= MouseButton::WHEEL_RIGHT;
+    bool stopped = false;
     WeakRef<Control> c(target);
     while (c) {
         Control* ctl = c.get();
@@ -215,11 +218,14 @@ bool Gui::deliver_(Control* target, InputEvent& ev, bool mouse) {
             }
             ev.position = ui;
             if (accepted_ || !c.valid()) return true;
-            if (mouse && !wheel && ctl->mouse_filter() == MouseFilter::STOP) return true;
+            if (mouse && ctl->mouse_filter() == MouseFilter::STOP) {
+                if (!wheel) return true;
+                stopped = true;
+            }
         }
         c = up;
     }
-    return wheel && mouse && target->mouse_filter() == MouseFilter::STOP;
+    return wheel && mouse && stopped;
 }
 
 void Gui::set_hovered_(Control* c) {

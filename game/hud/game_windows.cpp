@@ -59,7 +59,6 @@ void add_game_interface(Node* root, Player* player) {
     ensure<InspectWindow>(root, "InspectWindow");
     ensure<GuideWindow>(root, "GuideWindow")->player = player;
     ensure<CatalogWindow>(root, "CatalogWindow")->player = player;
-    ensure<FirstSteps>(root, "FirstSteps")->player = player;
     QuestDialog::listen_to_givers();
 
     GameMenu* menu = child_of<GameMenu>(root, "GameMenu");

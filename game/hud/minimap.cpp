@@ -13,6 +13,7 @@
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/label.h"
 #include "game/camera/game_camera.h"
+#include "game/services/key_names.h"
 #include "game/style/hud_kit.h"
 #include "game/hud/world_map.h"
 #include "game/mobs/mob.h"
@@ -81,8 +82,13 @@ glm::vec2 Minimap::north_spot(glm::vec2 right, glm::vec2 forward) {
 }
 
 void Minimap::ready() {
-    tooltip_text = I18n::t(
-        "Minimapa (M abre el mapa grande). Arriba es hacia donde mira la cámara. Celeste: tu compañero.\nRojo: enemigos (el objetivo, con aro dorado). Moneda: vendedor. Cofre de madera: baúl.\nCofre menta: Cofre de Muestras. ?: guía. Rombos: loot mágico (azul) o raro (dorado).\nAbajo, el reloj: el sol y la luna giran con la hora (arriba al mediodía y a medianoche)\ny se esconden detrás de las lomas. Al lado, la hora, la zona y tus coordenadas (X, Y).");
+    auto tip = [this] {
+        tooltip_text = KeyNames::in_text(
+            I18n::t("Minimapa (M abre el mapa grande). Arriba es hacia donde mira la cámara. Celeste: tu compañero.\nRojo: enemigos (el objetivo, con aro dorado). Moneda: vendedor. Cofre de madera: baúl.\nCofre menta: Cofre de Muestras. ?: guía. Rombos: loot mágico (azul) o raro (dorado).\nAbajo, el reloj: el sol y la luna giran con la hora (arriba al mediodía y a medianoche)\ny se esconden detrás de las lomas. Al lado, la hora, la zona y tus coordenadas (X, Y)."),
+            {{"M", "world_map"}});
+    };
+    tip();
+    hud::on_keys_changed(this, tip);
     live_ = CanvasMaterial::load(SHADER);
     bake_ = CanvasMaterial::load(SHADER);
     for (const CanvasMaterialPtr& m : {live_, bake_}) {

@@ -13,6 +13,7 @@
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/label.h"
 #include "game/character/character_model.h"
+#include "game/services/key_names.h"
 #include "game/style/hud_kit.h"
 #include "game/player/player.h"
 #include "game/services/event_bus.h"
@@ -77,7 +78,11 @@ void PlayerFrame::ready() {
     portrait_ = make_child<ShaderRect>("Portrait", mat);
     portrait_->set_size(glm::vec2(PORTRAIT));
     portrait_->set_mouse_filter(MouseFilter::STOP);
-    portrait_->tooltip_text = I18n::t("Tu personaje. I: inventario y equipo.");
+    auto portrait_tip = [this] {
+        portrait_->tooltip_text = KeyNames::in_text(I18n::t("Tu personaje. I: inventario y equipo."), {{"I", "inventory"}});
+    };
+    portrait_tip();
+    hud::on_keys_changed(this, portrait_tip);
     auto* badge = make_child<Control>("LevelBadge");
     badge->set_mouse_filter(MouseFilter::IGNORE);
     badge->set_position(glm::vec2(0.0f, PORTRAIT - 26.0f));

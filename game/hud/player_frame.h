@@ -43,6 +43,7 @@ public:
     Label* name_label() const { return name_; }
     Label* sub_label() const { return sub_; }
     Label* level_label() const { return level_; }
+    ShaderRect* portrait() const { return portrait_; }
     // Takes a photo now (skipped without a head bone or while the model is dead).
     void take_photo();
 

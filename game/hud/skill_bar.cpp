@@ -83,13 +83,13 @@ void SkillBar::ready() {
         PlayerCombat* c = p->combat;
         c->health_changed.connect(this, [this](int64_t hp, int64_t max) {
             hp_text_->set_text(strf("%d / %d", {std::to_string(hp), std::to_string(max)}));
-            hp_orb_->tooltip_text = strf(I18n::t("Vida: %d de %d\nSe recupera sola de a poco, también peleando.\nQ: poción de vida."),
-                                              {std::to_string(hp), std::to_string(max)});
+            hp_shown_ = {hp, max};
+            orb_tips_();
         });
         c->mana_changed.connect(this, [this](int64_t mp, int64_t max) {
             mp_text_->set_text(strf("%d / %d", {std::to_string(mp), std::to_string(max)}));
-            mp_orb_->tooltip_text = strf(I18n::t("Maná: %d de %d\nLo gastan las habilidades (1 a 5).\nE: poción de maná."),
-                                              {std::to_string(mp), std::to_string(max)});
+            mp_shown_ = {mp, max};
+            orb_tips_();
         });
         c->message.connect(this, [this](const std::string& text) { show_toast(text); });
         c->potions_changed.connect(this, [this] { count_potions_(); });
@@ -100,6 +100,23 @@ void SkillBar::ready() {
         bus->skill_learned.connect(this, [this](const std::string&) { assign_slots(); });
         bus->player_damaged.connect(this, [this](int64_t) { hit_flash_ = 1.0f; });
     }
+    hud::on_keys_changed(this, [this] {
+        orb_tips_();
+        for (Slot& s : slots_) s.potions = -1;
+        count_potions_();
+    });
+}
+
+void SkillBar::orb_tips_() {
+    if (!hp_orb_ || !mp_orb_) return;
+    hp_orb_->tooltip_text = KeyNames::in_text(
+        strf(I18n::t("Vida: %d de %d\nSe recupera sola de a poco, también peleando.\nQ: poción de vida."),
+             {std::to_string(hp_shown_.first), std::to_string(hp_shown_.second)}),
+        {{POTIONS[0].key, POTIONS[0].action}});
+    mp_orb_->tooltip_text = KeyNames::in_text(
+        strf(I18n::t("Maná: %d de %d\nLo gastan las habilidades (1 a 5).\nE: poción de maná."),
+             {std::to_string(mp_shown_.first), std::to_string(mp_shown_.second)}),
+        {{POTIONS[1].key, POTIONS[1].action}});
 }
 
 void SkillBar::build_() {

@@ -106,6 +106,8 @@ private:
     void build_();
     void layout_();
     void count_potions_();
+    // The orbs' tooltips, with the potion keys bound now.
+    void orb_tips_();
     void update_slots_(double delta);
     void update_orbs_(double delta);
     void update_xp_();
@@ -119,6 +121,8 @@ private:
     std::vector<Slot> slots_;
     ShaderRect* hp_orb_ = nullptr;
     ShaderRect* mp_orb_ = nullptr;
+    std::pair<int64_t, int64_t> hp_shown_{0, 0};
+    std::pair<int64_t, int64_t> mp_shown_{0, 0};
     Label* hp_text_ = nullptr;
     Label* mp_text_ = nullptr;
     ShaderRect* xp_ = nullptr;

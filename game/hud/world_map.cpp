@@ -16,6 +16,7 @@
 #include "game/style/hud_kit.h"
 #include "game/player/player.h"
 #include "game/services/i18n.h"
+#include "game/services/online.h"
 #include "game/ui/guide_pages.h"
 #include "game/style/ui_theme.h"
 #include "game/world/interactables.h"
@@ -67,6 +68,7 @@ void WorldMap::ready() {
     panel->set_grow_direction(GrowDirection::BOTH, GrowDirection::BOTH);
     auto* box = panel->make_child<VBoxContainer>("Box");
     auto bar = UiTheme::title_bar(I18n::t("Mapa"), "[" + GuidePages::key_name("world_map", "M") + "]", [this] { close(); });
+    title_ = bar.get();
     box->add_child(std::move(bar));
     picture_ = box->make_child<Control>("Picture");
     picture_->set_custom_minimum_size(glm::vec2(SIDE));
@@ -112,15 +114,25 @@ void WorldMap::ready() {
             canvas.draw_polygon(shape(11.0f, 7.0f, 7.0f, 3.0f), Color(1.0f, 0.98f, 0.9f, 1.0f));
         }
     };
-    auto* legend = box->make_child<Label>("Legend", I18n::t("Flecha: vos · celeste: tu compañero · M o Esc: cerrar"));
-    legend->set_font_color(UiTheme::INK_SOFT);
-    legend->set_horizontal_alignment(HAlign::CENTER);
+    legend_ = box->make_child<Label>("Legend", "");
+    legend_->set_font_color(UiTheme::INK_SOFT);
+    legend_->set_horizontal_alignment(HAlign::CENTER);
+    name_keys_();
+    hud::on_keys_changed(this, [this] { name_keys_(); });
     hide();
+}
+
+void WorldMap::name_keys_() {
+    if (title_ && title_->hint_label()) title_->hint_label()->set_text("[" + GuidePages::key_name("world_map", "M") + "]");
+    if (legend_)
+        legend_->set_text(KeyNames::in_text(I18n::t("Flecha: vos · celeste: tu compañero · M o Esc: cerrar"),
+                                            {{"M", "world_map"}, {"Esc", "ui_cancel"}}));
 }
 
 void WorldMap::toggle() {
     set_visible(!is_visible());
     if (is_visible()) {
+        name_keys_();
         redraw();
         log::info("[ui] mapa grande");
     }
@@ -140,12 +152,14 @@ void WorldMap::redraw() {
             else if (auto* g = dynamic_cast<QuestGiver*>(n)) mark = g->mark();
             if (!mark.empty()) marks_.push_back({mark, to_map(a->global_position(), side)});
         }
-        for (Node* n : tree()->nodes_in_group("remote_players")) {
+        for (Node* n : tree()->nodes_in_group(RemotePlayer::GROUP)) {
             auto* r = dynamic_cast<Node3D*>(n);
             if (!r) continue;
             const glm::vec2 at = to_map(r->global_position(), side);
+            auto* remote = dynamic_cast<RemotePlayer*>(n);
+            const std::string who = remote && !remote->display_name.empty() ? remote->display_name : r->name();
             marks_.push_back({"", at});
-            marks_.push_back({"@" + r->get_meta("display_name", r->name()), at});
+            marks_.push_back({"@" + who, at});
         }
     }
 }

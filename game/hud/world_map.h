@@ -14,7 +14,9 @@
 
 namespace virla {
 
+class Label;
 class Player;
+class TitleBar;
 
 class WorldMap : public CanvasLayer {
 public:
@@ -41,6 +43,8 @@ public:
     void close();
     bool is_open() const { return is_visible(); }
     Control* picture() const { return picture_; }
+    TitleBar* title() const { return title_; }
+    Label* legend() const { return legend_; }
     // Marks of the last redraw: (text, map pixel).
     const std::vector<std::pair<std::string, glm::vec2>>& marks() const { return marks_; }
     void redraw();
@@ -53,10 +57,15 @@ protected:
     void process(double delta) override;
 
 private:
+    // The title's key hint and the legend, with the keys bound now.
+    void name_keys_();
+
     CanvasMaterialPtr ground_;
     float ground_extent_;
     Control* picture_ = nullptr;
     Control* overlay_ = nullptr;
+    TitleBar* title_ = nullptr;
+    Label* legend_ = nullptr;
     std::vector<std::pair<std::string, glm::vec2>> marks_;
     double wait_ = 0.0;
 };

@@ -149,7 +149,7 @@ void PlayerCombat::use_skill(const SkillDef* skill) {
         return;
     }
     if (auto it = cooldowns.find(skill->id); it != cooldowns.end() && it->second > 0.0) {
-        say(strf(I18n::t("%s todavía no está lista"), {I18n::t(skill->name)}));
+        say(strf(I18n::t("La técnica %s todavía no está lista"), {I18n::t(skill->name)}));
         play_sound("error");
         return;
     }

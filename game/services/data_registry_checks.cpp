@@ -143,34 +143,16 @@ void DataRegistry::check_references_() {
         for (const auto& item_id : vendor->stock)
             if (!items.contains(item_id))
                 vendor_errors.push_back(strf("vendor '%s': el ítem '%s' no existe en items.json", {id, item_id}));
-    // The shop has 30 cells. With items of several trees the player picks a tree and
-    // sees that tree's items plus those of no tree; otherwise the whole stock shows.
+    // The shop has 30 cells. It opens on the whole stock (a tree filter only ever shows
+    // fewer), so every item of a vendor is in reach when the whole stock fits.
     constexpr int64_t SHOP_CELLS = 30;
     for (const auto& [id, vendor] : vendors) {
-        std::map<std::string, int64_t> per_tree;
-        int64_t untreed = 0, all = 0;
-        for (const auto& item_id : vendor->stock) {
-            auto item = items.get(item_id);
-            if (!item) continue;
-            ++all;
-            if (item->tree.empty()) ++untreed;
-            else ++per_tree[item->tree];
-        }
-        std::string filter;
-        int64_t shown = all;
-        if (per_tree.size() > 1) {
-            shown = 0;
-            for (const auto& [tree, n] : per_tree)
-                if (untreed + n > shown) {
-                    shown = untreed + n;
-                    filter = tree;
-                }
-        }
+        int64_t shown = 0;
+        for (const auto& item_id : vendor->stock)
+            if (items.contains(item_id)) ++shown;
         if (shown > SHOP_CELLS)
             vendor_errors.push_back(
-                filter.empty() ? strf("vendor '%s': la tienda muestra %d ítems y tiene lugar para %d", {id, shown, SHOP_CELLS})
-                               : strf("vendor '%s': con el filtro '%s' la tienda muestra %d ítems y tiene lugar para %d",
-                                      {id, filter, shown, SHOP_CELLS}));
+                strf("vendor '%s': la tienda muestra %d ítems y tiene lugar para %d", {id, shown, SHOP_CELLS}));
     }
     add_errors_("vendors.json", vendor_errors);
 

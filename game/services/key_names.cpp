@@ -23,16 +23,37 @@ const std::vector<std::pair<MouseButton, std::string>> KeyNames::MOUSE = {
 
 namespace {
 
-std::string name_of_key(const InputBinding& b) {
-    const KeyCode code = b.key_code();
+// The physical keys of the named keys, by the logical key they print.
+constexpr std::pair<SDL_Keycode, KeyCode> LOGICAL_NAMED[] = {
+    {SDLK_SPACE, key::SPACE}, {SDLK_ESCAPE, key::ESCAPE}, {SDLK_LSHIFT, key::LSHIFT}, {SDLK_RSHIFT, key::RSHIFT},
+    {SDLK_LALT, key::LALT},   {SDLK_RALT, key::RALT},     {SDLK_TAB, key::TAB},       {SDLK_LCTRL, key::LCTRL},
+    {SDLK_RCTRL, key::RCTRL}, {SDLK_RETURN, key::ENTER},  {SDLK_KP_ENTER, key::KP_ENTER},
+};
+
+std::string named(KeyCode physical) {
     for (const auto& [k, name] : KeyNames::KEYS)
-        if (b.physical != 0 && k == code) return I18n::t(name);
-    if (b.physical != 0) return virla::key_name(b.physical);
-    // A logical key alone: the system's name of that key.
-    if (b.keycode == SDLK_SPACE) return I18n::t("Espacio");
+        if (k == physical) return I18n::t(name);
+    return "";
+}
+
+std::string name_of_key(const InputBinding& b) {
+    if (b.physical != 0) {
+        const std::string n = named(b.physical);
+        return n.empty() ? virla::key_name(b.physical) : n;
+    }
+    // A logical key alone: the short name of a named key, a printable key in capitals,
+    // else the system's name of that key.
+    for (const auto& [logical, physical] : LOGICAL_NAMED)
+        if (b.keycode == logical) return named(physical);
     if (b.keycode > 32 && b.keycode < 127)
         return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(b.keycode))));
     return SDL_GetKeyName(static_cast<SDL_Keycode>(b.keycode));
+}
+
+// Part of a word: an ASCII letter or digit, or any byte of a longer UTF-8 character.
+bool wordish(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || std::isalnum(u);
 }
 
 }  // namespace
@@ -53,6 +74,29 @@ std::string KeyNames::of(const std::string& action, const std::string& fallback)
         }
     }
     return none;
+}
+
+std::string KeyNames::in_text(const std::string& text,
+                              const std::vector<std::pair<std::string, std::string>>& keys) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        bool replaced = false;
+        if (i == 0 || !wordish(text[i - 1])) {
+            for (const auto& [letter, action] : keys) {
+                const std::size_t end = i + letter.size();
+                if (letter.empty() || text.compare(i, letter.size(), letter) != 0) continue;
+                if (end < text.size() && wordish(text[end])) continue;
+                out += of(action, letter);
+                i = end;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += text[i++];
+    }
+    return out;
 }
 
 }  // namespace virla

@@ -21,6 +21,11 @@ public:
     // without a name). The fallback when the action is missing or has nothing bound, or
     // the action's own name when the fallback is empty.
     static std::string of(const std::string& action, const std::string& fallback = "");
+    // A (translated) text that names keys by their default letters ("Q: poción de vida.",
+    // "M o Esc: cerrar") with each of those letters, where it stands as a word of its own,
+    // replaced by the name of the key bound now: `keys` pairs a letter with its action.
+    static std::string in_text(const std::string& text,
+                               const std::vector<std::pair<std::string, std::string>>& keys);
 };
 
 }  // namespace virla

@@ -106,13 +106,29 @@ const std::vector<std::pair<std::string, KeyCode>> Settings::DEFAULT_KEYS = {
     {"inventory", key::I},        {"character_window", key::C}, {"talent_window", key::T},
     {"toggle_skills", key::H},    {"world_map", key::M},       {"toggle_guide", key::G},
     {"chat", key::ENTER},         {"online", key::O},          {"ui_cancel", key::ESCAPE},
+    {"quests", key::J},           {"toggle_showcase", key::V},
 };
+
+namespace {
+
+// The project's mouse bindings of actions that cannot be rebound.
+const std::pair<const char*, MouseButton> DEFAULT_BUTTONS[] = {
+    {"attack", MouseButton::RIGHT},
+    {"camera_orbit", MouseButton::MIDDLE},
+};
+
+}  // namespace
 
 void Settings::register_actions(InputMap& map) {
     for (const auto& [action, code] : DEFAULT_KEYS) {
         if (map.has_action(action)) continue;
         map.add_action(action);
         map.action_add_event(action, InputBinding::key(code));
+    }
+    for (const auto& [action, button] : DEFAULT_BUTTONS) {
+        if (map.has_action(action)) continue;
+        map.add_action(action);
+        map.action_add_event(action, InputBinding::mouse(button));
     }
     map.save_as_defaults();
 }

@@ -74,8 +74,9 @@ public:
     static const std::vector<KeyRow> KEY_ROWS;
     // The default key of every action of the key rows, and of the other actions the game reads.
     static const std::vector<std::pair<std::string, KeyCode>> DEFAULT_KEYS;
-    // Adds the actions of DEFAULT_KEYS that the map lacks, with their keys, and remembers the
-    // result as the map's defaults. Runs before `start`, so saved bindings find their actions.
+    // Adds the actions of DEFAULT_KEYS (and the mouse-bound attack and camera orbit) that the
+    // map lacks, with their keys, and remembers the result as the map's defaults. Runs before
+    // `start`, so saved bindings find their actions.
     static void register_actions(InputMap& map);
 
     // The one settings service of the run (set by the start-up).

@@ -6,6 +6,9 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/control.h"
 #include "engine/ui/label.h"
+#include "engine/ui/window.h"
+#include "game/services/key_names.h"
+#include "game/services/settings.h"
 #include "game/style/ui_theme.h"
 
 namespace virla::hud {
@@ -72,6 +75,21 @@ Control* add_full(Node* parent, const std::string& name) {
     c->set_anchors_preset(LayoutPreset::FULL_RECT);
     c->set_mouse_filter(MouseFilter::IGNORE);
     return c;
+}
+
+void on_keys_changed(Node* owner, std::function<void()> then) {
+    Settings* settings = Settings::instance;
+    if (!settings || !owner || !then) return;
+    settings->changed.connect(owner, [then = std::move(then)](const std::string& key) {
+        if (key == "keys") then();
+    });
+}
+
+void key_hint_follows(TitleBar* bar, const std::string& action, const std::string& fallback) {
+    if (!bar || !bar->hint_label()) return;
+    auto name = [bar, action, fallback] { bar->hint_label()->set_text("[" + KeyNames::of(action, fallback) + "]"); };
+    name();
+    on_keys_changed(bar, name);
 }
 
 }  // namespace virla::hud

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers the HUD widgets share: HUD labels, opacity fades, full-screen roots and
 // the banner ribbons and titles.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@ namespace virla {
 class Control;
 class Label;
 class Node;
+class TitleBar;
 
 namespace hud {
 
@@ -26,6 +28,12 @@ Control* add_full(Node* parent, const std::string& name);
 std::unique_ptr<Control> ribbon(Color color, Color edge);
 // Turns the label into a centred title that fills its parent.
 void title(Label& label, int size, Color color, Color edge);
+// Runs `then` whenever the player rebinds keys (or resets them), while `owner` lives:
+// for texts that name keys.
+void on_keys_changed(Node* owner, std::function<void()> then);
+// The title bar's key hint reads "[key]" with the key bound to the action, now and after
+// every rebinding.
+void key_hint_follows(TitleBar* bar, const std::string& action, const std::string& fallback);
 
 }  // namespace hud
 }  // namespace virla

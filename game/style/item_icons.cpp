@@ -75,16 +75,16 @@ void ItemIcons::install() {
     static const void* installed_for = nullptr;
     static std::size_t installed_count = 0;
     const DataRegistry* data = DataRegistry::instance;
-    static bool fallbacks = false;
-    if (!fallbacks) {
-        fallbacks = true;
-        for (const auto& [file, look] : FALLBACKS) {
-            const std::string path = std::string(ICON_DIR) + file;
-            if (!art::ArtRegistry::has(path))
-                art::ArtRegistry::add_texture(path, [look = look] { return art::ItemIconArt::paint(look); });
-        }
+    // Checked against the registry each time: a cleared registry gets its pictures again.
+    for (const auto& [file, look] : FALLBACKS) {
+        const std::string path = std::string(ICON_DIR) + file;
+        if (!art::ArtRegistry::has(path))
+            art::ArtRegistry::add_texture(path, [look = look] { return art::ItemIconArt::paint(look); });
     }
-    if (!data || (installed_for == data && installed_count == data->items.size())) return;
+    if (!data || data->items.empty()) return;
+    if (installed_for == data && installed_count == data->items.size() &&
+        art::ArtRegistry::has(strf(ICON_PATH, {data->items.begin()->first})))
+        return;
     installed_for = data;
     installed_count = data->items.size();
     int added = 0;

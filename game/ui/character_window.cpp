@@ -26,6 +26,7 @@
 #include "game/style/portrait_frame.h"
 #include "game/ui/item_tooltip.h"
 #include "game/style/ui_theme.h"
+#include "game/style/hud_kit.h"
 
 namespace virla {
 
@@ -128,8 +129,9 @@ void CharacterWindow::build_() {
     panel_ = panel;
     auto* column = panel->make_child<VBoxContainer>("Column");
     column->set_separation(6);
-    column->add_child(UiTheme::title_bar(I18n::t("Personaje"),
+    auto* title = column->add_child(UiTheme::title_bar(I18n::t("Personaje"),
                                          "[" + GuidePages::key_name("character_window", "C") + "]", [this] { close(); }));
+    hud::key_hint_follows(title, "character_window", "C");
 
     auto* header = column->make_child<HBoxContainer>("Header");
     header->set_separation(10);

@@ -19,6 +19,7 @@
 #include "game/ui/guide_pages.h"
 #include "game/ui/hints.h"
 #include "game/style/ui_theme.h"
+#include "game/style/hud_kit.h"
 
 namespace virla {
 
@@ -91,8 +92,9 @@ void GuideWindow::build_() {
     book_ = book;
     auto* column = book->make_child<VBoxContainer>("Column");
     column->set_separation(8);
-    column->add_child(UiTheme::title_bar(I18n::t("Guía de la Virla"), "[" + GuidePages::key_name("toggle_guide") + "]",
-                                         [this] { close_book(); }));
+    auto* title = column->add_child(UiTheme::title_bar(
+        I18n::t("Guía de la Virla"), "[" + GuidePages::key_name("toggle_guide") + "]", [this] { close_book(); }));
+    hud::key_hint_follows(title, "toggle_guide", "");
     auto* cols = column->make_child<HBoxContainer>("Columns");
     cols->set_separation(12);
     cols->set_size_flags_vertical(SIZE_EXPAND_FILL);

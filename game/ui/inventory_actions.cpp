@@ -276,6 +276,8 @@ std::string InventoryActions::learn_from_master(const ItemDefPtr& item) {
     if (code.empty()) {
         learned(*item);
         if (hooks_.vendor_celebrate) hooks_.vendor_celebrate();
+        // The gold is spent: the lesson is kept at once.
+        if (hooks_.save) hooks_.save();
     } else if (code == CharacterState::ERR_GOLD) {
         refuse_(strf(I18n::t("No te alcanza el oro: %s cuesta %d"), {item->name, item->price}));
     } else {

@@ -145,14 +145,14 @@ void InventoryWindow::close_stash() {
     if (was) tooltip_->hide();
 }
 
-void InventoryWindow::use(const CellRef& ref, bool right) {
+void InventoryWindow::use(const CellRef& ref, bool right, bool shift) {
     CharacterState* c = character_();
     if (!c) return;
     actions_.set_character(c);
     ItemPtr item = view().item_at(ref);
     switch (InventoryDrops::use(view(), ref, right)) {
         case InventoryDrops::Use::TRANSFER: actions_.transfer(ref); break;
-        case InventoryDrops::Use::BUY: actions_.buy(item, shift_held && shift_held()); break;
+        case InventoryDrops::Use::BUY: actions_.buy(item, shift || (shift_held && shift_held())); break;
         case InventoryDrops::Use::UNEQUIP: actions_.unequip(ref.slot); break;
         case InventoryDrops::Use::RESPEC: actions_.respec(ref.index, clock_ms ? clock_ms() : 0); break;
         case InventoryDrops::Use::DRINK: actions_.drink(ref.index); break;

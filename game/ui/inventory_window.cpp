@@ -10,6 +10,7 @@
 #include "core/rules/formulas.h"
 #include "core/util/format.h"
 #include "core/util/log.h"
+#include "engine/input/input.h"
 #include "engine/io/files.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/button.h"
@@ -29,6 +30,7 @@
 #include "game/ui/item_tooltip.h"
 #include "game/style/ui_theme.h"
 #include "game/world/interactables.h"
+#include "game/style/hud_kit.h"
 
 namespace virla {
 
@@ -195,6 +197,9 @@ InventoryWindow::InventoryWindow()
     h.skill_learned = [](const std::string& id) {
         if (EventBus::instance) EventBus::instance->skill_learned.emit(id);
     };
+    h.vendor_celebrate = [this] {
+        if (Vendor* v = vendor_.get()) v->celebrate();
+    };
     h.save = [] {
         if (GameState::instance) GameState::instance->save_game();
     };
@@ -214,7 +219,7 @@ InventoryWindow::InventoryWindow()
                                         std::chrono::steady_clock::now().time_since_epoch())
                                         .count());
     };
-    shift_held = [] { return false; };
+    shift_held = [] { return Input::instance().modifiers().shift; };
 }
 
 CharacterState* InventoryWindow::character_() const {
@@ -262,7 +267,7 @@ void InventoryWindow::wire_(Control* cell, const CellRef& ref) {
     cell->gui_event.connect(this, [this, ref](InputEvent& e) {
         if (!e.is_mouse_button() || !e.pressed) return;
         if (e.button == MouseButton::RIGHT || e.double_click) {
-            use(ref, e.button == MouseButton::RIGHT);
+            use(ref, e.button == MouseButton::RIGHT, e.mods.shift);
             show_tooltip(ref);
         }
     });
@@ -300,6 +305,7 @@ void InventoryWindow::build_() {
     auto* column = panel->make_child<VBoxContainer>("Column");
     column->set_separation(8);
     main_title_ = column->add_child(UiTheme::title_bar(I18n::t("Inventario"), key_hint(), [this] { close_window(); }));
+    hud::key_hint_follows(main_title_, "inventory", "I");
 
     doll_ = column->make_child<Control>("Doll");
     doll_->set_custom_minimum_size({WIDTH - 24.0f, EQUIP_HEIGHT});
@@ -327,6 +333,7 @@ void InventoryWindow::build_() {
     auto* gold_row = doll_->make_child<HBoxContainer>("GoldRow");
     gold_row->set_separation(4);
     gold_row->set_mouse_filter(MouseFilter::IGNORE);
+    ItemIcons::install();  // the coin is one of the painted pictures
     auto* coin = gold_row->make_child<TextureRect>("Coin", art::ArtRegistry::texture(COIN));
     coin->set_expand(true);
     coin->set_custom_minimum_size({22.0f, 22.0f});

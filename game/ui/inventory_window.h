@@ -97,7 +97,8 @@ public:
     InventoryView view() const;
 
     // What a click and a drop do (the same as the mouse would).
-    void use(const CellRef& ref, bool right);
+    // `shift`: the click came with Shift held (the held key counts as well).
+    void use(const CellRef& ref, bool right, bool shift = false);
     bool can_drop(const ItemDrag& drag, const CellRef& target) const;
     void drop(const ItemDrag& drag, const CellRef& target);
     // A bag item thrown outside the window.
@@ -117,7 +118,7 @@ public:
     const std::vector<ItemPtr>& shop_items() const { return shop_items_; }
     InventoryActions& actions() { return actions_; }
 
-    // Sources the tests replace: forging rolls, the monotonic clock, the Shift key.
+    // Sources the tests replace: forging rolls, the monotonic clock, the held Shift key.
     std::function<double()> roll;
     std::function<int64_t()> clock_ms;
     std::function<bool()> shift_held;

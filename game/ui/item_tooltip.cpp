@@ -181,8 +181,9 @@ std::vector<std::string> ItemTooltip::technique_lines(const ItemDef& item, const
         const int64_t need = Techniques::path_points(item);
         const int64_t have = path ? c.points_in_path(cfg(), path->id) : tree_points;
         out.push_back(note(have >= need ? UiTheme::INK_SOFT : UiTheme::TEXT_BAD,
-                           strf(I18n::t("Requiere %d puntos en %s (tenés %d)"),
-                                {need, path ? path->name : tree_title, have})));
+                           need == 1 ? strf(I18n::t("Requiere 1 punto en %s (tenés %d)"), {path ? path->name : tree_title, have})
+                                     : strf(I18n::t("Requiere %d puntos en %s (tenés %d)"),
+                                            {need, path ? path->name : tree_title, have})));
     }
     return out;
 }
@@ -199,10 +200,19 @@ std::string ItemTooltip::comparison(const ItemInstance& item, const CharacterSta
         diff = mine - theirs;
         text = I18n::mark("%s daño promedio respecto de lo puesto");
     } else {
-        diff = item.armor(cfg()) - (worn && worn->def ? worn->armor(cfg()) : 0.0);
+        // The sheet's armour with this piece in the slot against the sheet now: rarity,
+        // forging, qualities (armour share, strength, agility, defence) and the bonuses
+        // that multiply the gear's armour all count.
+        CharacterState trial = c;
+        trial.inventory.equipped[slot] = std::make_shared<ItemInstance>(item);
+        diff = trial.armor(cfg()) - c.armor(cfg());
         text = I18n::mark("%s armadura respecto de lo puesto");
     }
-    if (std::abs(diff) < 1e-6) return note(UiTheme::TEXT_MUTED, I18n::t("Igual que lo puesto"));
+    if (std::abs(diff) < 1e-6) {
+        // Nothing worn there and nothing gained: there is nothing to compare with.
+        if (!worn || !worn->def) return "";
+        return note(UiTheme::TEXT_MUTED, I18n::t("Igual que lo puesto"));
+    }
     const std::string n = diff > 0 ? "+" + num(diff) : num(diff);
     return note(diff > 0 ? UiTheme::TEXT_GOOD : UiTheme::TEXT_BAD, strf(I18n::t(text), {n}));
 }
@@ -284,8 +294,10 @@ std::vector<std::string> ItemTooltip::describe(const ItemInstance& item, const C
         requirement_lines(def, c, out);
         if (tuning.tree_requirements_enabled && def.req_tree_points > 0)
             out.push_back(note(c.points_in_tree(def.tree) >= def.req_tree_points ? UiTheme::INK_SOFT : UiTheme::TEXT_BAD,
-                               strf(I18n::t("Requiere %d puntos de talento"), {def.req_tree_points})));
-        if (!worn) out.push_back(comparison(item, c));
+                               def.req_tree_points == 1 ? I18n::t("Requiere 1 punto de talento")
+                                                        : strf(I18n::t("Requiere %d puntos de talento"), {def.req_tree_points})));
+        if (!worn)
+            if (std::string line = comparison(item, c); !line.empty()) out.push_back(std::move(line));
     }
     if (def.item_set) {
         const SetDef& set = *def.item_set;

@@ -33,6 +33,7 @@
 #include "game/ui/inventory_window.h"
 #include "game/ui/item_tooltip.h"
 #include "game/style/ui_theme.h"
+#include "game/style/hud_kit.h"
 
 namespace virla {
 
@@ -176,8 +177,9 @@ void TalentWindow::build_() {
     auto* column = panel->make_child<VBoxContainer>("Column");
     column->set_separation(8);
 
-    column->add_child(UiTheme::title_bar(I18n::t("Talentos"), "[" + GuidePages::key_name("talent_window", "T") + "]",
-                                         [this] { close(); }));
+    auto* title = column->add_child(UiTheme::title_bar(
+        I18n::t("Talentos"), "[" + GuidePages::key_name("talent_window", "T") + "]", [this] { close(); }));
+    hud::key_hint_follows(title, "talent_window", "T");
     auto* header = column->make_child<HBoxContainer>("Header");
     header->set_separation(10);
     points_ = header->make_child<Label>("Points");

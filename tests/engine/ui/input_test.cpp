@@ -5,6 +5,7 @@
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/containers.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/window.h"
 #include "ui_fixture.h"
@@ -81,6 +82,49 @@ TEST_F(MouseFilterTest, AllPassingAndNothingAcceptedLeavesTheEventUnhandled) {
     press({20, 20});  // only the ignored backdrop there
     EXPECT_FALSE(last.consumed);
     EXPECT_EQ(gui.control_at({20, 20}), nullptr);
+}
+
+// A wheel step is taken when a control on its way stops the mouse: a window's panel
+// under the pointer keeps it from the world, even over a row that lets the mouse pass
+// or a list already scrolled to its end.
+TEST_F(MouseFilterTest, AWheelStepOverAStoppingControlIsTaken) {
+    struct Case {
+        MouseFilter child, parent, back;
+        bool consumed;
+    };
+    const Case cases[] = {
+        {MouseFilter::STOP, MouseFilter::PASS, MouseFilter::PASS, true},
+        {MouseFilter::PASS, MouseFilter::STOP, MouseFilter::PASS, true},
+        {MouseFilter::PASS, MouseFilter::PASS, MouseFilter::STOP, true},
+        {MouseFilter::IGNORE, MouseFilter::STOP, MouseFilter::IGNORE, true},
+        {MouseFilter::PASS, MouseFilter::PASS, MouseFilter::PASS, false},
+        {MouseFilter::PASS, MouseFilter::IGNORE, MouseFilter::IGNORE, false},
+    };
+    for (const Case& c : cases) {
+        child->set_mouse_filter(c.child);
+        parent->set_mouse_filter(c.parent);
+        back->set_mouse_filter(c.back);
+        move({200, 200});
+        send(InputEvent::wheel(MouseButton::WHEEL_UP, true, {200, 200}));
+        EXPECT_EQ(last.consumed, c.consumed) << static_cast<int>(c.child) << static_cast<int>(c.parent)
+                                             << static_cast<int>(c.back);
+    }
+    // Over a list at its end inside a stopping panel: the list cannot scroll, the panel keeps it.
+    parent->set_mouse_filter(MouseFilter::STOP);
+    back->set_mouse_filter(MouseFilter::IGNORE);
+    auto* scroll = child->add_child(std::make_unique<ScrollContainer>());
+    scroll->set_rect(Rect2(0, 0, 100, 100));
+    auto* rows = scroll->add_child(std::make_unique<VBoxContainer>());
+    auto* row = rows->add_child(std::make_unique<Control>("Row"));
+    row->set_custom_minimum_size({50, 40});
+    row->set_mouse_filter(MouseFilter::PASS);
+    child->set_mouse_filter(MouseFilter::PASS);
+    frame();
+    send(InputEvent::wheel(MouseButton::WHEEL_UP, true, {160, 160}));
+    EXPECT_TRUE(last.consumed);
+    // A step outside every control reaches the world.
+    send(InputEvent::wheel(MouseButton::WHEEL_UP, true, {20, 20}));
+    EXPECT_FALSE(last.consumed);
 }
 
 TEST_F(MouseFilterTest, HigherLayerWinsOverTreeOrder) {

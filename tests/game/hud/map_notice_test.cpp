@@ -10,6 +10,7 @@
 #include "game/mobs/notices.h"
 #include "game/hud/quest_tracker.h"
 #include "game/hud/world_map.h"
+#include "game/services/online.h"
 #include "game/mobs/mob_night.h"
 #include "game/ui/touch_controls.h"
 #include "game/world/loot_drop.h"
@@ -94,6 +95,32 @@ TEST_F(MapTest, OnlyFourOtherPlayersAreMarked) {
     }
     map->collect_marks();
     EXPECT_EQ(static_cast<int>(map->allies().size()), Minimap::MAX_ALLIES);
+}
+
+// The world map marks every other player with a dot and the name that player goes by.
+TEST_F(MapTest, TheWorldMapNamesEveryOtherPlayer) {
+    const char* names[] = {"Pimienta", "Nube", "Tofu", "Luna", "Canela"};
+    for (int i = 0; i < 5; ++i) {
+        auto r = std::make_unique<RemotePlayer>();
+        r->display_name = names[i];
+        r->user_id = "u" + std::to_string(i);
+        r->set_position({10.0f * i, 0, -20.0f});
+        f->world->add_child(std::move(r));
+    }
+    WorldMap* wm = map->world_map();
+    wm->toggle();
+    std::vector<std::string> shown;
+    int dots = 0;
+    for (const auto& [text, at] : wm->marks()) {
+        if (text.empty()) ++dots;
+        else if (text[0] == '@') shown.push_back(text.substr(1));
+    }
+    EXPECT_EQ(dots, 5);
+    EXPECT_EQ(shown, std::vector<std::string>(std::begin(names), std::end(names)));
+    // The dot and the name of a player stand where that player is.
+    ASSERT_GE(wm->marks().size(), 2u);
+    const auto& last = wm->marks().back();
+    EXPECT_EQ(last.second, WorldMap::to_map({40.0f, 0, -20.0f}, std::max(wm->picture()->size().x, WorldMap::SIDE)));
 }
 
 TEST_F(MapTest, ZoneCaptionByPlace) {

@@ -247,7 +247,7 @@ TEST_F(Skills, RefusalsSayWhy) {
     EXPECT_DOUBLE_EQ(combat->cooldowns[area.id], 5.0);
     cast(area);
     ASSERT_EQ(said.size(), 1u);
-    EXPECT_EQ(said.back(), "Prueba todavía no está lista");
+    EXPECT_EQ(said.back(), "La técnica Prueba todavía no está lista");
     SkillDef costly = make_skill("area");
     costly.id = "test_costly";
     costly.mana_cost = combat->mp + 1;

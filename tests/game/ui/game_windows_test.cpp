@@ -8,13 +8,20 @@
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
 #include "engine/input/keys.h"
+#include "engine/ui/basic_controls.h"
+#include "engine/ui/label.h"
 #include "engine/ui/window.h"
+#include "game/hud/hud.h"
+#include "game/services/settings.h"
+#include "support/temp_dir.h"
 #include "game/hud/minimap.h"
 #include "game/hud/player_frame.h"
 #include "game/hud/world_map.h"
 #include "game/ui/admin_panel.h"
 #include "game/ui/character_window.h"
 #include "game/ui/game_menu.h"
+#include "game/ui/guide_window.h"
+#include "game/ui/hints.h"
 #include "game/hud/game_windows.h"
 #include "game/ui/player_gear_window.h"
 #include "game/ui/quest_dialog.h"
@@ -72,14 +79,25 @@ protected:
     }
 };
 
-const char* const PARTS[] = {"HUD",           "SkillBar",    "Inventory",  "CharacterWindow", "TalentWindow",
-                             "GuideWindow",   "CatalogWindow", "FirstSteps", "GameMenu",        "AdminPanel",
-                             "InspectWindow"};
+const char* const PARTS[] = {"HUD",           "SkillBar",      "Inventory", "CharacterWindow", "TalentWindow",
+                             "GuideWindow",   "CatalogWindow", "GameMenu",  "AdminPanel",      "InspectWindow"};
+
+// Every first-steps hints layer under a node.
+void hint_layers(Node* n, std::vector<FirstSteps*>& out) {
+    if (auto* h = dynamic_cast<FirstSteps*>(n)) out.push_back(h);
+    for (const auto& c : n->children()) hint_layers(c.get(), out);
+}
 
 TEST_F(GameWindowsTest, EveryPartOnceAndInItsPlace) {
     add_game_interface(f->world, f->player);
     run(0.1);
     for (const char* name : PARTS) EXPECT_EQ(count(name), 1) << name;
+    // One hints layer, the guide's own, following the player.
+    std::vector<FirstSteps*> hints;
+    hint_layers(f->tree->root(), hints);
+    ASSERT_EQ(hints.size(), 1u);
+    EXPECT_EQ(hints[0], child<GuideWindow>("GuideWindow")->hints());
+    EXPECT_EQ(hints[0]->player.get(), f->player);
     EXPECT_FALSE(child<GameMenu>("GameMenu")->is_open());
     // The character and talent windows follow the inventory; the menu comes first so
     // every window sees Esc before it; the test panel follows the player.
@@ -145,6 +163,64 @@ TEST_F(GameWindowsTest, TheTalentWindowStandsBesideTheOpenCharacterWindow) {
     ASSERT_TRUE(character->is_open());
     EXPECT_TRUE(talents->is_open());
     EXPECT_FLOAT_EQ(talents->panel()->position().x, TalentWindow::EDGE + CharacterWindow::WIDTH + TalentWindow::GAP);
+}
+
+// The player rebinds the window keys in the options: every title bar's key hint, the
+// world map's and the portrait's texts read the new keys.
+class GameWindowsKeysTest : public GameWindowsTest {
+protected:
+    void SetUp() override {
+        settings_.path = (dir_.path() / "settings.cfg").string();
+        Settings::instance = &settings_;
+        GameWindowsTest::SetUp();
+    }
+    void TearDown() override {
+        GameWindowsTest::TearDown();
+        Settings::instance = nullptr;
+    }
+    static TitleBar* title_of(Node* n) {
+        if (auto* t = dynamic_cast<TitleBar*>(n)) return t;
+        for (const auto& c : n->children())
+            if (TitleBar* t = title_of(c.get())) return t;
+        return nullptr;
+    }
+    std::string hint(const char* window) const {
+        Node* w = f->world->find_child(window);
+        TitleBar* t = w ? title_of(w) : nullptr;
+        return t ? t->hint_label()->text() : "(no title)";
+    }
+    test_support::TempDir dir_{"window-keys"};
+    Settings settings_;
+};
+
+TEST_F(GameWindowsKeysTest, TitleHintsFollowARebinding) {
+    struct Case {
+        const char* window;
+        const char* action;
+        KeyCode to;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"Inventory", "inventory", key::B, "[I]", "[B]"},
+        {"CharacterWindow", "character_window", key::K, "[C]", "[K]"},
+        {"TalentWindow", "talent_window", key::Y, "[T]", "[Y]"},
+        {"GuideWindow", "toggle_guide", key::U, "[G]", "[U]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hint(c.window), c.before) << c.window;
+    for (const Case& c : cases) settings_.remap(c.action, c.to);
+    settings_.remap("world_map", key::N);
+    for (const Case& c : cases) EXPECT_EQ(hint(c.window), c.after) << c.window;
+    auto* hud = child<HUD>("HUD");
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->minimap()->world_map()->title()->hint_label()->text(), "[N]");
+    EXPECT_EQ(hud->player_frame()->portrait()->tooltip_text, "Tu personaje. B: inventario y equipo.");
+    // The new keys open the windows, the old ones no longer do.
+    key(key::K);
+    EXPECT_TRUE(child<CharacterWindow>("CharacterWindow")->is_open());
+    key(key::K);
+    key(key::C);
+    EXPECT_FALSE(child<CharacterWindow>("CharacterWindow")->is_open());
 }
 
 }  // namespace

@@ -1,12 +1,21 @@
 // Key names of the bound actions and the guide's placeholders.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
+
+#include <SDL_keycode.h>
+#include <set>
 
 #include "engine/input/input_map.h"
 #include "engine/ui/rich_text.h"
 #include "game/ui/guide_pages.h"
 #include "game/ui/admin_panel.h"
+#include "game/hud/quest_tracker.h"
+#include "game/ui/quest_dialog.h"
+#include "game/services/i18n.h"
+#include "game/services/settings.h"
 #include "talent_fixture.h"
 
 namespace virla {
@@ -45,9 +54,18 @@ TEST_F(GuidePagesTest, KeyNamesOfEveryBoundAction) {
     bind("letter", {InputBinding::logical_key('k')});
     bind("second", {InputBinding::key(key::TAB), InputBinding::key(key::A)});
     bind("nothing", {});
+    // Keys bound by their logical code read the same short names.
+    bind("logical_escape", {InputBinding::logical_key(SDLK_ESCAPE)});
+    bind("logical_shift", {InputBinding::logical_key(SDLK_LSHIFT)});
+    bind("logical_return", {InputBinding::logical_key(SDLK_RETURN)});
+    bind("logical_space", {InputBinding::logical_key(SDLK_SPACE)});
+    bind("logical_tab", {InputBinding::logical_key(SDLK_TAB)});
+    bind("logical_comma", {InputBinding::logical_key(SDLK_COMMA)});
     const std::vector<Case> more = {
         {"mouse_mid", "Botón del medio"}, {"mouse_side", "Botón"}, {"wheel", "Rueda"}, {"letter", "K"},
-        {"second", "Tab"},               {"nothing", "nothing"},
+        {"second", "Tab"},               {"nothing", "nothing"}, {"logical_escape", "Esc"},
+        {"logical_shift", "Shift"},       {"logical_return", "Enter"}, {"logical_space", "Espacio"},
+        {"logical_tab", "Tab"},           {"logical_comma", ","},
     };
     for (const auto& c : more) EXPECT_EQ(GuidePages::key_name(c.action), c.name) << c.action;
     EXPECT_EQ(GuidePages::key_name("nothing", "N"), "N");
@@ -123,6 +141,74 @@ TEST_F(GuidePagesTest, TranslationKeepsHeadingAndListTags) {
     lang->set_language("en", false);
     EXPECT_EQ(GuidePages::translated("[h]Lo primero[/h]\n[ul]Caminá con un clic en el suelo.\nx[/ul]"),
               "[h]First things first[/h]\n[ul]Walk by clicking the ground.\nx[/ul]");
+    lang->set_language("es", false);
+}
+
+// Every action a guide text, a hint or the shortcut table names has a project binding
+// (the developer keys come with the developer tools), and no text falls back on an
+// action's own name.
+TEST_F(GuidePagesTest, EveryActionTheGuideNamesHasAProjectBinding) {
+    InputMap& map = InputMap::instance();
+    map.clear();
+    Settings::register_actions(map);
+    const std::set<std::string> developer = {"toggle_admin", "debug_switch_scene", "toggle_debug_overlay",
+                                             "debug_time_skip"};
+    std::set<std::string> named;
+    const std::regex placeholder(R"(\{key:([a-z_0-9]+)(\|[^}]*)?\})");
+    auto scan = [&](const std::string& text) {
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator(); ++it)
+            named.insert((*it)[1].str());
+    };
+    for (const auto& page : GuidePages::PAGES) {
+        scan(page.text);
+        scan(page.tip);
+    }
+    for (const auto& [id, hint] : GuidePages::HINTS) scan(hint.text);
+    for (const auto& row : GuidePages::SHORTCUTS)
+        for (const auto& [action, fallback] : row.actions) named.insert(action);
+    named.erase("skill_");  // written as {key:skill_1} ... in the texts
+    for (int k = 1; k <= 5; ++k) named.insert("skill_" + std::to_string(k));
+    EXPECT_TRUE(named.count("quests"));
+    EXPECT_TRUE(named.count("toggle_showcase"));
+    for (const std::string& action : named) {
+        if (developer.count(action)) continue;
+        EXPECT_FALSE(map.action_events(action).empty()) << action;
+        EXPECT_NE(GuidePages::key_name(action), action) << action;
+    }
+    EXPECT_EQ(GuidePages::key_name("quests"), "J");
+    // The quest key of the project opens and closes the quest log.
+    scene->add_child(std::make_unique<QuestTracker>());
+    frame();
+    key(key::J);
+    frame();
+    ASSERT_NE(QuestDialog::shown(), nullptr);
+    EXPECT_TRUE(QuestDialog::shown()->is_log());
+    key(key::J);
+    tree.flush_deferred();
+    frame();
+    EXPECT_EQ(QuestDialog::shown(), nullptr);
+    // The guide's mouse labels are bound too.
+    EXPECT_EQ(GuidePages::key_name("attack"), "Clic derecho");
+    EXPECT_EQ(GuidePages::key_name("camera_orbit"), "Botón del medio");
+}
+
+// One place, one name: every translated text that names the forest around the village
+// calls it the same in each language.
+TEST_F(GuidePagesTest, TheForestHasOneNameInEveryLanguage) {
+    int rows = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VIRLA_SOURCE_DIR) + "/data/i18n")) {
+        std::ifstream in(entry.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.find("Bosque Umbrío") == std::string::npos) continue;
+            ++rows;
+            EXPECT_NE(line.find("Gloomy Wood"), std::string::npos) << entry.path().filename() << ": " << line;
+            EXPECT_NE(line.find("Bosque Umbrio"), std::string::npos) << entry.path().filename() << ": " << line;
+        }
+    }
+    EXPECT_GE(rows, 3);
+    lang->set_language("en", false);
+    EXPECT_EQ(I18n::t("Bosque Umbrío"), "Gloomy Wood");
     lang->set_language("es", false);
 }
 

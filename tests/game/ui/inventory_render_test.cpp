@@ -7,6 +7,7 @@
 #include "engine/render/gl_shaders.h"
 #include "engine/ui/gl_canvas.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/label.h"
 #include "game/ui/player_gear_window.h"
 #include "game/ui/inventory_window.h"
 #include "game/ui/item_tooltip.h"
@@ -136,6 +137,30 @@ TEST_F(InventoryRender, ShopBesideTheBag) {
     EXPECT_NEAR(shop.position.x + shop.size.x, main.position.x - InventoryWindow::SIDE_GAP, 1.0f);
     const glm::vec2 corner = shop.position + glm::vec2(shop.size.x - 7.0f, shop.size.y - 7.0f);
     EXPECT_TRUE(parchment(corner)) << pixel(corner).r << " " << pixel(corner).g << " " << pixel(corner).b << " at " << corner.x << "," << corner.y;
+}
+
+TEST_F(InventoryRender, ShopAfterAShiftBuy) {
+    InventoryWindow* w = inventory();
+    auto v = std::make_unique<Vendor>("Boticario");
+    v->vendor_id = "boticario";
+    Vendor* vendor = scene->add_child(std::move(v));
+    bus.shop_opened.emit(vendor);
+    std::size_t potion = 0;
+    while (potion < w->shop_items().size() && w->shop_items()[potion]->id() != "potion_hp_sap") ++potion;
+    ASSERT_LT(potion, w->shop_items().size());
+    Control* cell = w->cell(CellRef::shop(static_cast<int64_t>(potion)));
+    hover(cell);
+    const glm::vec2 p = cell->global_rect().center() * gui.scale();
+    InputEvent press = InputEvent::mouse_button(MouseButton::RIGHT, true, p);
+    press.mods.shift = true;
+    send(press);
+    send(InputEvent::mouse_button(MouseButton::RIGHT, false, p, 0));
+    EXPECT_EQ(character().inventory.count_of("potion_hp_sap"), 10);
+    render("inventory_shop_shift_buy.png");
+    // The ten potions sit in the first free bag cell.
+    auto* count = dynamic_cast<Label*>(w->cell(CellRef::bag(18))->find_child("Count"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), "10");
 }
 
 TEST_F(InventoryRender, StashBesideTheBag) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/defs/item_def.h"
 #include "core/rules/formulas.h"
 #include "core/util/format.h"
 #include "game/ui/inventory_window.h"
@@ -67,6 +68,56 @@ TEST_F(ItemTooltipTest, ArmourCompareAndWorn) {
     for (const std::string& l : worn) EXPECT_EQ(l.find("respecto de lo puesto"), std::string::npos);
 }
 
+// The armour line tells what the character sheet gains: qualities of the piece (its
+// armour share, strength) count as well as its own armour.
+TEST_F(ItemTooltipTest, ArmourCompareCountsWhatTheSheetGains) {
+    strong();
+    wear("chest", "chest_t1_silver");
+    ItemPtr better = make("chest_t1_silver", 1, "magic");
+    better->qualities = {{"armor_pct", 0.15}, {"str", 4.0}};
+    const double before = character().armor(cfg());
+    ItemPtr worn = character().inventory.equipped["chest"];
+    character().inventory.equipped["chest"] = better;
+    const double after = character().armor(cfg());
+    character().inventory.equipped["chest"] = worn;
+    const double raw = better->armor(cfg()) - worn->armor(cfg());
+    ASSERT_GT(std::abs((after - before) - raw), 0.5) << "the qualities must matter for this case";
+    auto lines = describe(better);
+    EXPECT_TRUE(has(lines, in(UiTheme::TEXT_GOOD, "+" + ItemTooltip::num(after - before) + " armadura respecto de lo puesto")))
+        << dump(lines);
+    // The sheet is left as it was.
+    EXPECT_DOUBLE_EQ(character().armor(cfg()), before);
+    EXPECT_EQ(character().inventory.equipped_item("chest"), worn);
+}
+
+// An empty slot has nothing to be the same as: no comparison line when nothing changes;
+// a gain over the empty slot still shows.
+TEST_F(ItemTooltipTest, AnEmptySlotIsNeverTheSameAsWhatIsWorn) {
+    auto pet = describe(make("companion_t0_chick"));
+    for (const std::string& l : pet) {
+        EXPECT_EQ(l.find("Igual que lo puesto"), std::string::npos) << dump(pet);
+        EXPECT_EQ(l.find("respecto de lo puesto"), std::string::npos) << dump(pet);
+    }
+    auto cape = describe(make("cape_t1_grove"));
+    EXPECT_EQ(cape.back().find("+"), cape.back().find("]") + 1) << dump(cape);
+    EXPECT_NE(cape.back().find("armadura respecto de lo puesto"), std::string::npos) << dump(cape);
+}
+
+// One talent point reads in the singular.
+TEST_F(ItemTooltipTest, OneTalentPointIsSingular) {
+    ASSERT_TRUE(cfg().tree_requirements_enabled);
+    struct Case {
+        int64_t points;
+        const char* line;
+    };
+    for (const Case& c : {Case{1, "Requiere 1 punto de talento"}, Case{2, "Requiere 2 puntos de talento"}}) {
+        auto def = std::make_shared<ItemDef>(*registry->items.get("sword_t1_guard"));
+        def->req_tree_points = c.points;
+        auto lines = describe(ItemInstance::make(def, "common", 1, 0));
+        EXPECT_TRUE(has(lines, in(UiTheme::TEXT_BAD, c.line))) << dump(lines);
+    }
+}
+
 TEST_F(ItemTooltipTest, ShieldCapeAndCompanion) {
     auto shield = describe(make("shield_t0_pine"));
     EXPECT_EQ(shield[1], in(UiTheme::TEXT_MUTED, "Común · Escudo · T0"));
@@ -76,6 +127,7 @@ TEST_F(ItemTooltipTest, ShieldCapeAndCompanion) {
     EXPECT_TRUE(has(cape, in(UiTheme::TEXT_STAT, "+1 VID")));
     wear("companion", "companion_t1_ferret");
     auto pet = describe(make("companion_t0_chick"));
+    // The same kind of companion over a worn one: nothing changes.
     EXPECT_EQ(pet[1], in(UiTheme::TEXT_MUTED, "Común · Compañero · T0"));
     EXPECT_EQ(pet.back(), in(UiTheme::TEXT_MUTED, "Igual que lo puesto"));
 }

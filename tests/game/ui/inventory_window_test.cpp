@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "art/art.h"
 #include "art/art_registry.h"
 #include "core/defs/vendor_def.h"
 #include "core/rules/formulas.h"
 #include "core/util/format.h"
+#include "engine/input/input.h"
 #include "engine/io/files.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/button.h"
@@ -20,6 +22,7 @@
 #include "game/style/ui_theme.h"
 #include "game/world/interactables.h"
 #include "game/world/loot_drop.h"
+#include "game/world/npc_character.h"
 #include "inventory_fixture.h"
 
 namespace virla {
@@ -146,7 +149,12 @@ TEST_F(InventoryWindowTest, ShopOpensFillsFiltersAndCloses) {
     const auto def = registry->vendors.get("armera");
     EXPECT_EQ(window->shop_title()->title_label()->text(), def->name);
     EXPECT_TRUE(window->tree_picker()->is_visible());
-    EXPECT_EQ(window->shop_items().size(), 30u);  // the first 30 of the whole stock
+    // The default view lists the whole stock, every item in a visible cell.
+    ASSERT_EQ(window->shop_items().size(), def->stock.size());
+    for (std::size_t i = 0; i < def->stock.size(); ++i) {
+        EXPECT_EQ(window->shop_items()[i]->id(), def->stock[i]);
+        EXPECT_TRUE(window->cell(CellRef::shop(static_cast<int64_t>(i)))->is_visible()) << def->stock[i];
+    }
     window->tree_picker()->select(1);
     window->tree_picker()->item_selected.emit(1);
     for (const ItemPtr& item : window->shop_items())
@@ -167,6 +175,54 @@ TEST_F(InventoryWindowTest, ShopOpensFillsFiltersAndCloses) {
               "Clic derecho en una técnica: la aprendés en el momento. Arrastrá ítems de tu bolsa acá para venderlos.");
 }
 
+// A figure that counts its celebrations.
+class CountingNpc : public NpcCharacter {
+public:
+    int chores = 0;
+    void play_chore() override { ++chores; }
+};
+
+// Learning from a master: the skill is known, the gold is spent and saved at once, and
+// the master celebrates; a refusal neither celebrates nor saves.
+TEST_F(InventoryWindowTest, AMastersLessonIsCelebratedAndSaved) {
+    strong();
+    character().apply_build(cfg(), "blade_guard");
+    character().gold = 5000;
+    Player* player = scene->add_child(std::make_unique<Player>("Player"));
+    window->set_player(player);
+    state->set_player_finder([player]() -> PlayerLink* { return player; });
+    Vendor* master = vendor("maestro_espada");
+    CountingNpc* npc = scene->add_child(std::make_unique<CountingNpc>());
+    master->npc = npc;
+    bus.shop_opened.emit(master);
+    ASSERT_TRUE(window->shop_open());
+    // The first lesson the character can take now, and one more for the refusal.
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < window->shop_items().size(); ++i)
+        if (character().can_learn(cfg(), window->shop_items()[i]->def).empty()) open.push_back(i);
+    ASSERT_FALSE(open.empty());
+    std::size_t at = open.front();
+    const ItemDefPtr lesson = window->shop_items()[at]->def;
+    window->use(CellRef::shop(static_cast<int64_t>(at)), true);
+    EXPECT_TRUE(character().knows_skill(cfg(), lesson->teaches)) << lesson->teaches << ": " << join(said, " / ");
+    EXPECT_EQ(character().gold, 5000 - lesson->price);
+    EXPECT_EQ(npc->chores, 1);
+    std::vector<std::string> problems;
+    CharacterPtr saved = state->read_slot(0, problems);
+    ASSERT_NE(saved, nullptr) << join(problems, "; ");
+    EXPECT_EQ(saved->gold, 5000 - lesson->price);
+    EXPECT_TRUE(saved->knows_skill(cfg(), lesson->teaches));
+    // Without gold: refused, no celebration and nothing saved.
+    if (open.size() > 1) {
+        character().gold = 0;
+        window->use(CellRef::shop(static_cast<int64_t>(open[1])), true);
+        EXPECT_EQ(said.back(), strf("No te alcanza el oro: %s cuesta %d",
+                                    {window->shop_items()[open[1]]->def->name, window->shop_items()[open[1]]->def->price}));
+        EXPECT_EQ(npc->chores, 1);
+        EXPECT_EQ(state->read_slot(0, problems)->gold, 5000 - lesson->price);
+    }
+}
+
 TEST_F(InventoryWindowTest, ShopTooltipsAndShiftBuying) {
     bus.shop_opened.emit(vendor("boticario"));
     ASSERT_TRUE(window->shop_open());
@@ -178,12 +234,37 @@ TEST_F(InventoryWindowTest, ShopTooltipsAndShiftBuying) {
     window->show_tooltip(cell);
     EXPECT_TRUE(tip_has(ItemTooltip::note(UiTheme::TEXT_BAD, "Precio: 8 de oro")));
     EXPECT_TRUE(tip_has("Clic derecho: comprar (Shift: 10)"));
-    character().gold = 100;
-    window->shift_held = [] { return true; };
-    window->use(cell, true);
-    EXPECT_EQ(character().inventory.count_of("potion_hp_sap"), 10);
-    EXPECT_EQ(character().gold, 20);
+    character().gold = 200;
+    // A real right-click on the cell: one without Shift, ten with Shift.
+    auto right_click = [&](bool shift) {
+        gui.update(0.0);
+        gui.layout(true);
+        const glm::vec2 p = window->cell(cell)->global_rect().center() * gui.scale();
+        send(InputEvent::mouse_motion(p, glm::vec2(0.0f)));
+        InputEvent press = InputEvent::mouse_button(MouseButton::RIGHT, true, p);
+        press.mods.shift = shift;
+        send(press);
+        InputEvent release = InputEvent::mouse_button(MouseButton::RIGHT, false, p, 0);
+        release.mods.shift = shift;
+        send(release);
+    };
+    right_click(false);
+    EXPECT_EQ(character().inventory.count_of("potion_hp_sap"), 1);
+    EXPECT_EQ(said.back(), "Compraste Savia curativa");
+    right_click(true);
+    EXPECT_EQ(character().inventory.count_of("potion_hp_sap"), 11);
+    EXPECT_EQ(character().gold, 200 - 11 * 8);
     EXPECT_EQ(said.back(), "Compraste Savia curativa ×10");
+    // A shop cell dragged onto the bag while the Shift key is held down buys ten too.
+    Input::instance().apply(InputEvent::key(key::LSHIFT, true));
+    window->drop(ItemDrag::from(cell), CellRef::bag(5));
+    Input::instance().apply(InputEvent::key(key::LSHIFT, false));
+    EXPECT_EQ(character().inventory.count_of("potion_hp_sap"), 21);
+    window->drop(ItemDrag::from(cell), CellRef::bag(5));
+    EXPECT_EQ(character().inventory.count_of("potion_hp_sap"), 22);
+    character().inventory = Inventory();
+    put(0, "potion_hp_sap", 10);
+    character().gold = 20;
     // Selling by dropping a bag item on the shop panel.
     window->drop(ItemDrag::from(CellRef::bag(0)), CellRef::shop(-1));
     EXPECT_EQ(character().inventory.count_of("potion_hp_sap"), 0);
@@ -318,6 +399,22 @@ TEST_F(InventoryWindowTest, EveryItemHasItsOwnIconAndTheFallbacksExist) {
     EXPECT_EQ(InventoryWindow::icon_path(odd), std::string(InventoryWindow::ICON_DIR) + "Sword.png");
 }
 
+// The gold row's coin is a painted picture: a window built on a fresh art registry,
+// before any item icon was asked for, still shows it.
+TEST_F(InventoryWindowTest, TheGoldRowHasItsCoin) {
+    art::ArtRegistry::clear();
+    art::install();
+    auto* fresh = scene->add_child(std::make_unique<InventoryWindow>());
+    frame();
+    auto* coin = dynamic_cast<TextureRect*>(fresh->root()->find_child("Coin", true));
+    ASSERT_NE(coin, nullptr);
+    ASSERT_NE(coin->texture(), nullptr);
+    EXPECT_GT(coin->texture()->width(), 0);
+    // The item icons come back as well.
+    EXPECT_NE(InventoryWindow::icon_for(*registry->items.get("sword_t1_guard")), nullptr);
+    EXPECT_EQ(InventoryWindow::icon_path(*registry->items.get("sword_t1_guard")), "assets/game/icons/sword_t1_guard.png");
+}
+
 TEST_F(InventoryWindowTest, IconsDifferByKindAndGrade) {
     auto pixels = [](const std::string& id) {
         return art::ArtRegistry::texture("assets/game/icons/" + id + ".png")->pixels();
@@ -341,37 +438,60 @@ TEST_F(InventoryWindowTest, UnusableItemsAreTinted) {
     EXPECT_FLOAT_EQ(icon->self_modulate().a, 1.0f);
 }
 
-TEST(VendorShopSizeCheck, AFilteredStockOverThirtyIsADataError) {
-    test_support::TempDir dir{"vendor-check"};
-    std::filesystem::copy(std::string(VIRLA_SOURCE_DIR) + "/data", dir.path() / "data",
-                          std::filesystem::copy_options::recursive);
-    Json vendors;
-    {
-        std::ifstream in(dir.path() / "data" / "vendors.json");
-        vendors = Json::parse(in);
-    }
-    Json& list = vendors.is_array() ? vendors : vendors["vendors"];
-    Json big = {{"id", "mercado"}, {"name", "Mercado"}, {"stock", Json::array()}};
+// The shop opens on the whole stock: a stock of more than 30 items is a data error
+// even when each tree's share would fit.
+TEST(VendorShopSizeCheck, AStockOverThirtyIsADataError) {
     std::ifstream items_in(std::string(VIRLA_SOURCE_DIR) + "/data/items.json");
-    Json items = Json::parse(items_in);
-    int untreed = 0;
-    for (const Json& it : items)
-        if (it["tree"] == "" && untreed < 31) {
-            big["stock"].push_back(it["id"]);
-            ++untreed;
+    const Json items = Json::parse(items_in);
+    // Ids of `count` items of a tree ("" for items of no tree).
+    auto of_tree = [&](const std::string& tree, int count) {
+        std::vector<std::string> ids;
+        for (const Json& it : items)
+            if (it.value("tree", std::string()) == tree && static_cast<int>(ids.size()) < count)
+                ids.push_back(it["id"].get<std::string>());
+        EXPECT_EQ(static_cast<int>(ids.size()), count) << tree;
+        return ids;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, int>> parts;
+        int shown;  // 0: no error
+    };
+    const Case cases[] = {
+        {"31 of no tree", {{"", 31}}, 31},
+        {"two trees of 16 each", {{"blade", 16}, {"bow", 16}}, 32},
+        {"10 of no tree and 11 of two trees", {{"", 10}, {"blade", 11}, {"staff", 11}}, 32},
+        {"30 in all", {{"", 10}, {"blade", 10}, {"bow", 10}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::TempDir dir{"vendor-check"};
+        std::filesystem::copy(std::string(VIRLA_SOURCE_DIR) + "/data", dir.path() / "data",
+                              std::filesystem::copy_options::recursive);
+        Json vendors;
+        {
+            std::ifstream in(dir.path() / "data" / "vendors.json");
+            vendors = Json::parse(in);
         }
-    list.push_back(big);
-    {
-        std::ofstream out(dir.path() / "data" / "vendors.json");
-        out << vendors.dump(2);
+        Json& list = vendors.is_array() ? vendors : vendors["vendors"];
+        Json big = {{"id", "mercado"}, {"name", "Mercado"}, {"stock", Json::array()}};
+        for (const auto& [tree, count] : c.parts)
+            for (const std::string& id : of_tree(tree, count)) big["stock"].push_back(id);
+        list.push_back(big);
+        {
+            std::ofstream out(dir.path() / "data" / "vendors.json");
+            out << vendors.dump(2);
+        }
+        Resources::set_root(VIRLA_SOURCE_DIR);
+        DataRegistry r;
+        const bool loaded = r.load_all((dir.path() / "data").string());
+        EXPECT_EQ(loaded, c.shown == 0) << r.error_report();
+        bool found = false;
+        const std::string want = "vendor 'mercado': la tienda muestra " + std::to_string(c.shown) + " ítems y tiene lugar para 30";
+        for (const std::string& e : r.errors)
+            if (e.find(want) != std::string::npos) found = true;
+        EXPECT_EQ(found, c.shown != 0) << r.error_report();
     }
-    Resources::set_root(VIRLA_SOURCE_DIR);
-    DataRegistry r;
-    EXPECT_FALSE(r.load_all((dir.path() / "data").string()));
-    bool found = false;
-    for (const std::string& e : r.errors)
-        if (e.find("vendor 'mercado': la tienda muestra 31 ítems y tiene lugar para 30") != std::string::npos) found = true;
-    EXPECT_TRUE(found) << r.error_report();
     DataRegistry shipped;
     EXPECT_TRUE(shipped.load_all(std::string(VIRLA_SOURCE_DIR) + "/data")) << shipped.error_report();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/button.h"
+#include "engine/ui/containers.h"
 #include "engine/ui/slider.h"
 #include "game/ui/game_menu.h"
 #include "game/ui/guide_pages.h"
@@ -60,6 +61,34 @@ TEST_F(OptionsWindowTest, ThePanelKeepsItsPlaceOnEveryPage) {
         EXPECT_EQ(panel->global_position(), at) << "page " << i;
         EXPECT_EQ(panel->size(), size) << "page " << i;
     }
+}
+
+// The wheel over the key list scrolls it and never reaches the world behind the window,
+// also at the end of the list and over a heading or a label that lets the mouse pass.
+TEST_F(OptionsWindowTest, TheWheelOverTheKeyListStaysInTheWindow) {
+    OptionsWindow* w = open();
+    int tab = -1;
+    for (int i = 0; i < 4 && tab < 0; ++i)
+        if (w->page(i)->find_child("Scroll", true)) tab = i;
+    ASSERT_GE(tab, 0);
+    click(w->tab_button(tab));
+    frame();
+    auto* scroll = dynamic_cast<ScrollContainer*>(w->page(tab)->find_child("Scroll", true));
+    ASSERT_NE(scroll, nullptr);
+    gui.layout(true);
+    const Rect2 r = scroll->global_rect();
+    int taken = 0, sent = 0;
+    for (const glm::vec2 at : {r.position + glm::vec2(8.0f, 6.0f), r.center(), r.position + r.size - glm::vec2(4.0f, 6.0f)}) {
+        for (int i = 0; i < 40; ++i) {
+            InputEvent e = InputEvent::wheel(MouseButton::WHEEL_DOWN, true, at * gui.scale());
+            gui.update(0.0);
+            tree.dispatch_input(e);
+            ++sent;
+            taken += e.consumed ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(taken, sent);
+    EXPECT_GT(scroll->scroll_vertical(), 0.0f);
 }
 
 TEST_F(OptionsWindowTest, EveryControlWritesItsSetting) {
