@@ -328,7 +328,9 @@ void CloudSaves::forget(int index) {
 
 void CloudSaves::send_delete_(int index) {
     if (!available()) return;
-    rest("DELETE", strf("%s?ranura=eq.%d", {TABLE, index + 1}), Json(), "return=minimal", [index](const Answer& a) {
+    ++deleting_[index];
+    rest("DELETE", strf("%s?ranura=eq.%d", {TABLE, index + 1}), Json(), "return=minimal", [this, index](const Answer& a) {
+        --deleting_[index];
         log::info(strf("[nube] ranura %d borrada de la nube (%d)", {index + 1, a.code}));
     });
 }

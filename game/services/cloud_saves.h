@@ -64,7 +64,8 @@ public:
     // Whether the slot's upload (or the delete that follows it) is still on its way.
     bool uploading(int index) const {
         auto it = uploading_.find(index);
-        return it != uploading_.end() && it->second;
+        auto d = deleting_.find(index);
+        return (it != uploading_.end() && it->second) || (d != deleting_.end() && d->second > 0);
     }
 
     // Reconciles the five slots with the cloud.
@@ -111,6 +112,7 @@ private:
     std::map<int, bool> forget_after_;
     // Slots deleted while a sync runs: the sync leaves them alone.
     std::set<int> forgotten_;
+    std::map<int, int> deleting_;
 };
 
 }  // namespace virla

@@ -278,6 +278,7 @@ void Online::save_account_() {
 }
 
 void Online::restore() {
+    if (logged_in() || refreshing_) return;  // signed in already: nothing to restore
     AccountFile::Account account;
     if (!file_.read(&account) || url.empty()) return;
     email = account.email;
