@@ -19,6 +19,7 @@
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
 #include "game/services/lang.h"
+#include "game/services/online.h"
 #include "game/services/render_profile.h"
 #include "game/services/settings.h"
 #include "game/services/sfx.h"
@@ -63,6 +64,7 @@ Program::~Program() {
     Sfx::instance = nullptr;
     ToonShading::instance = nullptr;
     CloudSaves::instance = nullptr;
+    Online::instance = nullptr;
     Settings::instance = nullptr;
     Lang::instance = nullptr;
     DataRegistry::instance = nullptr;
@@ -135,9 +137,14 @@ std::unique_ptr<Program> Program::start(const Options& options, std::string* why
     // Sound cues: after the bus and the settings (its bus "Efectos" exists by now).
     Sfx::instance = &s.sfx;
     s.sfx.start(&s.bus, &s.registry);
-    // The online service (after the bus) starts here once it exists.
-    // Cloud copies: after the online service; signed out until it exists.
+    // The online service: after the bus; it reads its configuration now and restores the
+    // last session at the end of the first frame, once every service has started.
+    auto* online = tree.root()->add_child(std::make_unique<Online>());
+    Online::instance = online;
+    online->configure(Resources::global_path(std::string(RESOURCE_PREFIX) + "data/" + Online::CONFIG_FILE));
+    // Cloud copies: after the online service; they sync on every sign-in.
     CloudSaves::instance = &s.cloud;
+    s.cloud.attach(online, game_state, &s.registry);
     game_state->set_cloud(&s.cloud);
     // Toon shading: before the first scene, since it converts what enters after it.
     ToonShading::instance = &s.toon;

@@ -19,6 +19,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/slider.h"
 #include "game/menu/character_select_stage.h"
+#include "game/services/cloud_saves.h"
 #include "game/services/data_registry.h"
 #include "game/services/game_state.h"
 #include "game/services/i18n.h"
@@ -93,6 +94,12 @@ void MainMenu::enter_tree() {
             if (SceneTree* t = tree())
                 if (std::string err = t->change_scene(path); !err.empty()) log::error("[menu] " + err);
         };
+    // A sync that brought slots down from the cloud: the whole menu is built again, so
+    // every slot is read anew.
+    if (CloudSaves* cloud = CloudSaves::instance)
+        cloud->synced.connect(this, [this](int downloaded) {
+            if (downloaded > 0 && tree()) change_scene(GameState::MENU);
+        });
     WorldPack::fetch(this);
     VersionCheck* check = VersionCheck::start(this);
     if (get_msaa) msaa_ = get_msaa();

@@ -1,9 +1,11 @@
 #pragma once
-// The online service as gameplay calls it. This build is its offline face:
-// there is no session, so it is never a guest nor hosting, nobody is near,
-// there is no team and nothing is sent. The session code fills it in behind
-// the same names.
+// The online service: its configuration, the account (sign-in, refresh, the account file)
+// and the authenticated calls to the backend, plus the face gameplay calls. Outside a
+// session it is never a guest nor hosting, nobody is near, there is no team and nothing is
+// sent, so callers use it the same way alone and online.
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,7 +14,10 @@
 
 #include "core/util/json.h"
 #include "engine/render/types.h"
+#include "engine/net/http_client.h"
 #include "engine/scene/node3d.h"
+#include "engine/scene/signal.h"
+#include "game/services/account_file.h"
 
 namespace virla {
 
@@ -28,9 +33,44 @@ struct Team {
     static bool earns_kill(const Team* team, const std::string& me, const std::string& killer);
 };
 
-class Online {
+class Online : public Node {
 public:
     static constexpr const char* LOCAL_ID = "local";
+    static constexpr const char* CONFIG_FILE = "online.json";
+    // Seconds before the access token's end at which it is renewed.
+    static constexpr double REFRESH_MARGIN = 300.0;
+    // Seconds to the next attempt after a refresh starts (a failed one retries then).
+    static constexpr double REFRESH_RETRY = 60.0;
+    // Every backend request ends by then, answered or not (below the refresh retry).
+    static constexpr double REQUEST_TIMEOUT = 15.0;
+    // The largest answer the backend may send.
+    static constexpr std::size_t MAX_ANSWER_BYTES = 8u << 20;
+
+    // The status texts of the account.
+    static constexpr const char* SIGNED_IN = "Sesión iniciada: %s";
+    static constexpr const char* SIGNED_OUT = "Sesión cerrada";
+    static constexpr const char* NO_CONFIG = "Falta data/online.json";
+    static constexpr const char* NO_CONNECTION = "Sin conexión";
+    static constexpr const char* NO_ANSWER = "No se pudo (sin respuesta)";
+    static constexpr const char* BAD_ANSWER = "Respuesta inválida del servidor";
+    static constexpr const char* UNAVAILABLE = "El servicio no está disponible (%d)";
+    static constexpr const char* NOT_SECURE = "La dirección del servidor no es segura: hace falta https://";
+    static constexpr const char* NOT_ADMIN = "No se pudo (%d): ¿sos admin?";
+
+    // One REST answer: the HTTP status (0 when no answer came) and the parsed body (null
+    // when empty or not JSON).
+    struct RestAnswer {
+        int code = 0;
+        Json data;
+    };
+    using RestDone = std::function<void(const RestAnswer&)>;
+    using TextDone = std::function<void(const std::string&)>;
+    struct Player {
+        std::string email;
+        std::string nombre;
+    };
+    using PlayersDone = std::function<void(const std::vector<Player>&)>;
+
     // The one online service of the run (null until the start-up makes it).
     static Online* instance;
     // The service, made on first use.
@@ -45,7 +85,54 @@ public:
     // Who the local player is in kill records: the account, or LOCAL_ID when none is known.
     std::string account_id() const { return user_id.empty() ? LOCAL_ID : user_id; }
 
-    bool logged_in() const { return false; }
+    // The account of the run: `file` is where it is kept between runs.
+    Online();
+    explicit Online(AccountFile file);
+    ~Online() override;
+
+    // ---- configuration ("online.json")
+    std::string url;  // backend address
+    std::string key;  // the backend's public key
+    double send_hz = 10.0;
+    // Seconds each request may take (REQUEST_TIMEOUT; tests shorten it).
+    double request_timeout = REQUEST_TIMEOUT;
+    // Reads the configuration file; a missing or invalid one is logged and leaves the defaults.
+    void configure(const std::string& config_path);
+    // Sets the backend address and key directly (as the file would).
+    void configure(const std::string& address, const std::string& public_key);
+
+    // ---- account
+    std::string token;   // the access token; "" when signed out
+    std::string email;   // the signed-in e-mail
+    std::string status;  // the last status text
+    Signal<const std::string&> status_changed;
+    // A session became usable: a sign-in, or the first refresh of a restored session.
+    Signal<> signed_in;
+
+    bool logged_in() const { return !token.empty(); }
+    // Signs in; `done` gets "" or the error text to show.
+    void login(const std::string& mail, const std::string& password, TextDone done);
+    // Leaves the session and forgets the account; answers still on their way are dropped.
+    void logout();
+    // Reads the account file and renews its session (what the first frame does).
+    void restore();
+    // One authenticated REST call; `body` null sends none.
+    void rest(const std::string& method, const std::string& path, const Json& body, RestDone done,
+              const std::string& prefer = "return=minimal");
+    // The allow-list: invited addresses by time added, then players not listed yet.
+    void allowed_players(PlayersDone done);
+    void allow_player(const std::string& mail, const std::string& display_name, TextDone done);
+    void remove_player(const std::string& mail, TextDone done);
+
+    // Seconds to the next refresh (infinite while no token is held).
+    double refresh_left() const { return refresh_left_; }
+    bool refreshing() const { return refreshing_; }
+    // Grows whenever the account changes (sign-in, logout): an answer started under
+    // another value belongs to an account that is gone.
+    uint64_t account_epoch() const { return epoch_; }
+    const AccountFile& account_file() const { return file_; }
+
+    void process(double delta) override;
     bool in_game() const { return false; }
     bool is_guest() const { return in_game() && !hosting; }
     bool is_host() const { return in_game() && hosting; }
@@ -64,8 +151,26 @@ public:
     int64_t sent_count() const { return sent_; }
 
 private:
+    using AuthDone = std::function<void(const Json& answer)>;
+    void auth_(const std::string& path, const Json& body, AuthDone done);
+    void refresh_session_();
+    void set_status_(const std::string& text);
+    void save_account_();
+    // Whether the access token of an auth answer and its companions have their types.
+    static bool session_answer_ok_(const Json& answer);
+    std::vector<std::string> headers_(bool with_token) const;
+
     int64_t sent_ = 0;
     int64_t drop_counter_ = 0;
+    AccountFile file_;
+    std::string refresh_token_;
+    double refresh_left_ = std::numeric_limits<double>::infinity();
+    bool refreshing_ = false;
+    bool started_ = false;
+    uint64_t epoch_ = 0;
+    // Why the configured address is refused ("" when it is usable or empty).
+    std::string refusal_;
+    HttpClient http_;
 };
 
 // Another player of the session (none exist outside one).

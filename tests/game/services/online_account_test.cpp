@@ -1,0 +1,350 @@
+// The online service's configuration, its answers to a backend that misbehaves, the sealed
+// account file and the cloud decision, without the real server (see tests/online for it).
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "core/util/format.h"
+#include "core/util/log.h"
+#include "engine/net/net_poll.h"
+#include "game/services/account_file.h"
+#include "game/services/cloud_saves.h"
+#include "game/services/online.h"
+#include "support/temp_dir.h"
+
+using namespace virla;
+using virla::test_support::TempDir;
+
+namespace {
+
+template <class F>
+bool pump(F done) {
+    for (int i = 0; i < 20000; ++i) {
+        poll_network();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Answers every request on loopback with one fixed HTTP reply, and keeps what it was sent.
+class CannedServer {
+public:
+    explicit CannedServer(std::string reply) : reply_(std::move(reply)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 8);
+        socklen_t n = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve_(); });
+    }
+    ~CannedServer() {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int requests() const { return requests_; }
+    std::string last_request() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return last_;
+    }
+
+private:
+    void serve_() {
+        while (!stop_) {
+            int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            std::string in;
+            char buf[4096];
+            size_t need = std::string::npos;
+            while (true) {
+                ssize_t got = ::recv(c, buf, sizeof buf, 0);
+                if (got <= 0) break;
+                in.append(buf, size_t(got));
+                const size_t end = in.find("\r\n\r\n");
+                if (end != std::string::npos && need == std::string::npos) {
+                    size_t length = 0;
+                    const size_t at = in.find("Content-Length: ");
+                    if (at != std::string::npos && at < end) length = std::stoul(in.substr(at + 16));
+                    need = end + 4 + length;
+                }
+                if (need != std::string::npos && in.size() >= need) break;
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                last_ = in;
+            }
+            ++requests_;
+            ::send(c, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+            ::close(c);
+        }
+    }
+    std::string reply_;
+    int fd_ = -1;
+    uint16_t port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::mutex mutex_;
+    std::string last_;
+};
+
+std::string http_reply(int status, const std::string& body) {
+    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+class OnlineAccount : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::set_sink([this](log::Level, const std::string& line) { lines.push_back(line); });
+    }
+    void TearDown() override { log::set_sink(nullptr); }
+    std::unique_ptr<Online> service() {
+        return std::make_unique<Online>(
+            AccountFile((home.path() / "data" / "cuenta.cfg").string(), (home.path() / "conf" / "cuenta.key").string()));
+    }
+    std::string login(Online& online, const std::string& mail = "ana@virla.test") {
+        std::string answer = "(esperando)";
+        online.login(mail, "clave", [&](const std::string& a) { answer = a; });
+        EXPECT_TRUE(pump([&] { return answer != "(esperando)"; }));
+        return answer;
+    }
+    TempDir home{"online_account"};
+    std::vector<std::string> lines;
+};
+
+TEST_F(OnlineAccount, PlainHttpOnlyToThisMachine) {
+    struct Case {
+        const char* address;
+        bool refused;
+    } cases[] = {
+        {"https://juego.example.org", false},
+        {"HTTPS://juego.example.org/", false},
+        {"http://127.0.0.1:54321", false},
+        {"http://localhost:8080", false},
+        {"http://[::1]:8080", false},
+        {"http://juego.example.org", true},
+        {"http://127.0.0.1.example.org", true},
+        {"http://localhost@juego.example.org", true},
+        {"ftp://juego.example.org", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        auto online = service();
+        online->configure(c.address, "clave");
+        EXPECT_EQ(online->status, c.refused ? Online::NOT_SECURE : "");
+        if (!c.refused) continue;
+        // Refused at once, without a request.
+        std::string answer = "(esperando)";
+        online->login("ana@virla.test", "clave", [&](const std::string& a) { answer = a; });
+        EXPECT_EQ(answer, Online::NOT_SECURE);
+        EXPECT_FALSE(online->logged_in());
+    }
+}
+
+TEST_F(OnlineAccount, ReadsItsConfigurationOrKeepsTheDefaults) {
+    auto online = service();
+    online->configure((home.path() / "no_existe.json").string());
+    EXPECT_EQ(online->url, "");
+    EXPECT_EQ(online->send_hz, 10.0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "[online] falta " + (home.path() / "no_existe.json").string() + ": sin partidas compartidas");
+    std::string answer = "(esperando)";
+    online->login("ana@virla.test", "clave", [&](const std::string& a) { answer = a; });
+    EXPECT_EQ(answer, "Falta data/online.json");
+
+    const auto path = home.path() / "online.json";
+    std::ofstream(path) << R"({"supabase_url": "https://juego.example.org/", "publishable_key": "pk", "send_hz": 20})";
+    online->configure(path.string());
+    EXPECT_EQ(online->url, "https://juego.example.org");
+    EXPECT_EQ(online->key, "pk");
+    EXPECT_EQ(online->send_hz, 20.0);
+    EXPECT_EQ(online->status, "");
+}
+
+TEST_F(OnlineAccount, AnAnswerThatIsNotWhatItShouldBeChangesNothing) {
+    const std::string deep = std::string(200, '[') + std::string(200, ']');
+    struct Case {
+        int status;
+        std::string body;
+        const char* answer;
+    } cases[] = {
+        {200, "<html>hola</html>", Online::BAD_ANSWER},
+        {200, "[1, 2]", Online::BAD_ANSWER},
+        {200, R"({"access_token": 12, "user": {"id": "u"}})", Online::BAD_ANSWER},
+        {200, R"({"access_token": "t", "expires_in": "mucho", "user": {"id": "u"}})", Online::BAD_ANSWER},
+        {200, R"({"access_token": "t", "user": {"id": 5}})", Online::BAD_ANSWER},
+        {200, deep, Online::BAD_ANSWER},
+        {503, R"({"error_description": "Correo o contraseña incorrectos"})", "El servicio no está disponible (503)"},
+        {500, "", "El servicio no está disponible (500)"},
+        {400, R"({"error": "", "message": "No invitada"})", "No invitada"},
+        {400, R"({})", Online::NO_ANSWER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        CannedServer server(http_reply(c.status, c.body));
+        auto online = service();
+        online->configure(server.address(), "clave");
+        EXPECT_EQ(login(*online), c.answer);
+        EXPECT_FALSE(online->logged_in());
+        EXPECT_EQ(online->user_id, Online::LOCAL_ID);
+        EXPECT_FALSE(std::filesystem::exists(online->account_file().path()));
+        if (std::string(c.answer) == Online::BAD_ANSWER) EXPECT_EQ(online->status, Online::BAD_ANSWER);
+    }
+}
+
+TEST_F(OnlineAccount, SignInSendsTheKeyAndSchedulesTheRefresh) {
+    struct Case {
+        const char* expires;
+        double refresh_in;
+    } cases[] = {{"", 3300.0}, {R"(, "expires_in": 360)", 60.0}, {R"(, "expires_in": 1000)", 700.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expires);
+        CannedServer server(http_reply(
+            200, std::string(R"({"access_token": "tok", "refresh_token": "ref", "user": {"id": "u-1"})") + c.expires + "}"));
+        auto online = service();
+        online->configure(server.address(), "clave-publica");
+        int signed_in = 0;
+        online->signed_in.connect([&] { ++signed_in; });
+        EXPECT_EQ(login(*online, " ana@virla.test "), "");
+        EXPECT_EQ(signed_in, 1);
+        EXPECT_EQ(online->user_id, "u-1");
+        EXPECT_EQ(online->email, "ana@virla.test");
+        EXPECT_DOUBLE_EQ(online->refresh_left(), c.refresh_in);
+        const std::string sent = server.last_request();
+        EXPECT_NE(sent.find("POST /auth/v1/token?grant_type=password "), std::string::npos);
+        EXPECT_NE(sent.find("apikey: clave-publica"), std::string::npos);
+        EXPECT_NE(sent.find(R"("email":"ana@virla.test")"), std::string::npos);
+        // The refresh token lies sealed in the account file and reads back.
+        AccountFile::Account kept;
+        ASSERT_TRUE(online->account_file().read(&kept));
+        EXPECT_EQ(kept.refresh_token, "ref");
+        online->logout();
+    }
+}
+
+TEST_F(OnlineAccount, RestAnswersWithTheStatusAndTheBody) {
+    struct Case {
+        int status;
+        const char* body;
+        Json data;
+    } cases[] = {
+        {204, "", Json()},
+        {200, R"([{"ranura": 1}])", Json::array({{{"ranura", 1}}})},
+        {403, R"({"message": "no"})", Json{{"message", "no"}}},
+        {200, "no es json", Json()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        CannedServer server(http_reply(c.status, c.body));
+        auto online = service();
+        online->configure(server.address(), "pk");
+        online->token = "acceso";
+        Online::RestAnswer got{-1, Json()};
+        online->rest("DELETE", "/rest/v1/virla_partidas?ranura=eq.2", Json(), [&](const Online::RestAnswer& a) { got = a; });
+        ASSERT_TRUE(pump([&] { return got.code != -1; }));
+        EXPECT_EQ(got.code, c.status);
+        EXPECT_EQ(got.data, c.data);
+        const std::string sent = server.last_request();
+        EXPECT_NE(sent.find("DELETE /rest/v1/virla_partidas?ranura=eq.2 "), std::string::npos);
+        EXPECT_NE(sent.find("Authorization: Bearer acceso"), std::string::npos);
+        EXPECT_NE(sent.find("Prefer: return=minimal"), std::string::npos);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), strf("[online] /rest/v1/virla_partidas → %d", {c.status})), 1);
+        lines.clear();
+    }
+}
+
+// ---- the account file
+
+TEST(AccountFileSeal, TheTokenIsSealedAndOpensOnlyWithItsKey) {
+    TempDir home("account_file");
+    AccountFile file((home.path() / "data" / "cuenta.cfg").string(), (home.path() / "conf" / "virla" / "cuenta.key").string());
+    ASSERT_EQ(file.write({"ana@virla.test", "refresco-secreto"}), "");
+    std::string text;
+    {
+        std::ifstream in(file.path());
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(text.find("ana@virla.test"), std::string::npos);
+    EXPECT_EQ(text.find("refresco-secreto"), std::string::npos);
+    AccountFile::Account back;
+    ASSERT_TRUE(file.read(&back));
+    EXPECT_EQ(back.email, "ana@virla.test");
+    EXPECT_EQ(back.refresh_token, "refresco-secreto");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.key_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((home.path() / "conf" / "virla").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+
+    // Another key (a copied account file on another computer), a damaged or a missing key,
+    // or a changed text: the token reads as none.
+    AccountFile other(file.path(), (home.path() / "otra" / "cuenta.key").string());
+    other.seal("x");  // makes that other key
+    ASSERT_TRUE(other.read(&back));
+    EXPECT_EQ(back.refresh_token, "");
+    EXPECT_EQ(back.email, "ana@virla.test");
+    const std::string sealed = file.seal("refresco-secreto");
+    std::string plain;
+    ASSERT_TRUE(file.open(sealed, &plain));
+    std::string changed = sealed;
+    changed[changed.size() - 3] = changed[changed.size() - 3] == '0' ? '1' : '0';
+    EXPECT_FALSE(file.open(changed, &plain));
+    EXPECT_FALSE(file.open("refresco-secreto", &plain));
+    EXPECT_NE(file.seal("refresco-secreto"), sealed);  // a fresh nonce every time
+    std::ofstream(file.key_path(), std::ios::trunc) << "corta";
+    EXPECT_FALSE(file.open(sealed, &plain));
+    std::filesystem::remove(file.key_path());
+    EXPECT_FALSE(file.open(sealed, &plain));
+    EXPECT_FALSE(std::filesystem::exists(file.key_path()));  // reading never makes a key
+
+    file.remove();
+    EXPECT_FALSE(file.read(&back));
+}
+
+// ---- the decision of one slot
+
+TEST(CloudDecision, EachSideWinsWhenOnlyItChangedAndTheNewerWhenBothDid) {
+    struct Case {
+        int64_t local, cloud, known_local, known_cloud;
+        const char* decision;
+        bool conflict;
+    } cases[] = {
+        {-1, -1, 0, 0, CloudSync::NOTHING, false},
+        {100, -1, 0, 0, CloudSync::UPLOAD, false},
+        {100, -1, 100, 100, CloudSync::UPLOAD, false},
+        {-1, 100, 0, 0, CloudSync::DOWNLOAD, false},
+        {-1, 100, 100, 100, CloudSync::DOWNLOAD, false},
+        {100, 100, 100, 100, CloudSync::NOTHING, false},
+        {200, 100, 100, 100, CloudSync::UPLOAD, false},
+        {100, 200, 100, 100, CloudSync::DOWNLOAD, false},
+        {200, 200, 0, 0, CloudSync::UPLOAD, true},
+        {300, 200, 0, 0, CloudSync::UPLOAD, true},
+        {200, 300, 0, 0, CloudSync::DOWNLOAD, true},
+        {101, 101, 100, 100, CloudSync::UPLOAD, true},
+        {90, 100, 100, 100, CloudSync::NOTHING, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.local << " " << c.cloud << " " << c.known_local << " " << c.known_cloud);
+        EXPECT_EQ(CloudSync::decide(c.local, c.cloud, c.known_local, c.known_cloud), c.decision);
+        EXPECT_EQ(CloudSync::conflict(c.local, c.cloud, c.known_local, c.known_cloud), c.conflict);
+    }
+}
+
+}  // namespace
