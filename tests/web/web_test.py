@@ -241,11 +241,19 @@ class Page:
         (or stopped with a script error or an abort)."""
         deadline = time.monotonic() + PATIENCE
         while time.monotonic() < deadline:
-            value = condition()
+            try:
+                value = condition()
+                errors = None if value else self.errors()
+            except RuntimeError as e:
+                # A page in the middle of a reload has no context to evaluate in yet.
+                if "navigated or closed" not in str(e) and "context" not in str(e):
+                    raise
+                time.sleep(0.2)
+                continue
             if value:
                 return value
-            if self.errors():
-                print(f"       stopped waiting for {what}: {self.errors()}")
+            if errors:
+                print(f"       stopped waiting for {what}: {errors}")
                 return None
             time.sleep(0.2)
         print(f"       gave up waiting for {what}")
