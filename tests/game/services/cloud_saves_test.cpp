@@ -148,6 +148,35 @@ TEST_F(CloudScripted, ALogoutBetweenTwoSlotsEndsTheSyncWithoutWriting) {
     EXPECT_EQ(calls.size(), 1u);
 }
 
+TEST_F(CloudScripted, ForgettingDropsThePairAndDeletesAfterAnUploadOnItsWay) {
+    make_slot(0, "Miso", 1000);
+    cloud.upload(0);
+    answer(200, Json::array());
+    answer(201);
+    ASSERT_EQ(cloud.read_known("u-1").count(0), 1u);
+    cloud.forget(0);
+    EXPECT_EQ(cloud.read_known("u-1").count(0), 0u);
+    ASSERT_EQ(calls.size(), 1u);
+    Call del = answer(204);
+    EXPECT_EQ(del.method, "DELETE");
+    EXPECT_EQ(del.path, "/rest/v1/virla_partidas?ranura=eq.1");
+    EXPECT_EQ(del.prefer, "return=minimal");
+    EXPECT_TRUE(logged("[nube] ranura 1 borrada de la nube (204)"));
+    // Deleted while its upload is on its way: the delete goes after it, and no pair comes back.
+    make_slot(0, "Miso", 1100);
+    cloud.upload(0);
+    cloud.upload(0);  // one more waiting
+    cloud.forget(0);
+    answer(200, Json::array());
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(answer(201).method, "POST");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(answer(204).method, "DELETE");
+    EXPECT_TRUE(calls.empty());  // the waiting upload was dropped with the slot
+    EXPECT_EQ(cloud.read_known("u-1").count(0), 0u);
+    EXPECT_FALSE(cloud.uploading(0));
+}
+
 TEST_F(CloudScripted, ACloudRowThatIsNotWhatItShouldBeLeavesItsSlotAlone) {
     make_slot(1, "Tizón", 1000);
     make_slot(2, "Luna", 1000);

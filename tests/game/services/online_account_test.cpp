@@ -241,6 +241,26 @@ TEST_F(OnlineAccount, SignInSendsTheKeyAndSchedulesTheRefresh) {
     }
 }
 
+TEST_F(OnlineAccount, ARestoreThatFailsIsLoggedAndNotRetriedEveryFrame) {
+    CannedServer server(http_reply(400, R"({"error": "invalid_grant", "error_description": "La sesión terminó"})"));
+    auto online = service();
+    online->configure(server.address(), "pk");
+    ASSERT_EQ(online->account_file().write({"ana@virla.test", "refresco-viejo"}), "");
+    int signed_in = 0;
+    online->signed_in.connect([&] { ++signed_in; });
+    online->process(1.0 / 60.0);
+    ASSERT_TRUE(online->refreshing());
+    ASSERT_TRUE(pump([&] { return !online->refreshing(); }));
+    EXPECT_NE(server.last_request().find(R"({"refresh_token":"refresco-viejo"})"), std::string::npos);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "[online] no se pudo renovar la sesión: La sesión terminó"), 1);
+    EXPECT_FALSE(online->logged_in());
+    EXPECT_EQ(signed_in, 0);
+    for (int i = 0; i < 5; ++i) online->process(100.0);
+    EXPECT_FALSE(online->refreshing());
+    EXPECT_EQ(server.requests(), 1);
+    for (const auto& l : lines) EXPECT_EQ(l.find("refresco-viejo"), std::string::npos) << l;
+}
+
 TEST_F(OnlineAccount, RestAnswersWithTheStatusAndTheBody) {
     struct Case {
         int status;
