@@ -106,6 +106,10 @@ TEST_F(CloudScripted, AnUploadCountsOnlyWhenTheBackendTookIt) {
     answer(500);
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(logged("[nube] ranura 1 sin subir (500)"));
+    // And the next save goes up again.
+    EXPECT_FALSE(cloud.uploading(0));
+    cloud.upload(0);
+    EXPECT_EQ(calls.size(), 1u);
 }
 
 TEST_F(CloudScripted, NothingIsSentDuringASyncOrForASlotThatDoesNotExist) {
@@ -175,6 +179,13 @@ TEST_F(CloudScripted, ForgettingDropsThePairAndDeletesAfterAnUploadOnItsWay) {
     EXPECT_TRUE(calls.empty());  // the waiting upload was dropped with the slot
     EXPECT_EQ(cloud.read_known("u-1").count(0), 0u);
     EXPECT_FALSE(cloud.uploading(0));
+    // A new character in that slot goes up and stays up.
+    make_slot(0, "Nuevo", 1200);
+    cloud.upload(0);
+    answer(200, Json::array());
+    answer(201);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(cloud.read_known("u-1").at(0), (std::pair<int64_t, int64_t>{1200, 1200}));
 }
 
 TEST_F(CloudScripted, ACloudRowThatIsNotWhatItShouldBeLeavesItsSlotAlone) {
