@@ -21,6 +21,7 @@ namespace virla {
 
 namespace fs = std::filesystem;
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 constexpr const char* SEAL_PREFIX = "v1:";
@@ -57,6 +58,7 @@ bool from_hex(const std::string& text, std::string* bytes) {
 }
 
 }  // namespace
+#endif
 
 std::string AccountFile::default_path() { return (fs::path(platform::user_data_dir()) / FILE_NAME).string(); }
 

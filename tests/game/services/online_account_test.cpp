@@ -139,6 +139,7 @@ TEST_F(OnlineAccount, PlainHttpOnlyToThisMachine) {
         {"http://127.0.0.1:54321", false},
         {"http://localhost:8080", false},
         {"http://[::1]:8080", false},
+        {"http://ana@127.0.0.1:54321", false},
         {"http://juego.example.org", true},
         {"http://127.0.0.1.example.org", true},
         {"http://localhost@juego.example.org", true},
@@ -231,12 +232,33 @@ TEST_F(OnlineAccount, SignInSendsTheKeyAndSchedulesTheRefresh) {
         EXPECT_NE(sent.find("POST /auth/v1/token?grant_type=password "), std::string::npos);
         EXPECT_NE(sent.find("apikey: clave-publica"), std::string::npos);
         EXPECT_NE(sent.find(R"("email":"ana@virla.test")"), std::string::npos);
+        EXPECT_EQ(sent.find("Authorization"), std::string::npos);  // no token goes with a sign-in
         // The refresh token lies sealed in the account file and reads back.
         AccountFile::Account kept;
         ASSERT_TRUE(online->account_file().read(&kept));
         EXPECT_EQ(kept.refresh_token, "ref");
         online->logout();
     }
+}
+
+TEST_F(OnlineAccount, ARestoreThatFailsIsLoggedAndNotRetriedEveryFrame) {
+    CannedServer server(http_reply(400, R"({"error": "invalid_grant", "error_description": "La sesión terminó"})"));
+    auto online = service();
+    online->configure(server.address(), "pk");
+    ASSERT_EQ(online->account_file().write({"ana@virla.test", "refresco-viejo"}), "");
+    int signed_in = 0;
+    online->signed_in.connect([&] { ++signed_in; });
+    online->process(1.0 / 60.0);
+    ASSERT_TRUE(online->refreshing());
+    ASSERT_TRUE(pump([&] { return !online->refreshing(); }));
+    EXPECT_NE(server.last_request().find(R"({"refresh_token":"refresco-viejo"})"), std::string::npos);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "[online] no se pudo renovar la sesión: La sesión terminó"), 1);
+    EXPECT_FALSE(online->logged_in());
+    EXPECT_EQ(signed_in, 0);
+    for (int i = 0; i < 5; ++i) online->process(100.0);
+    EXPECT_FALSE(online->refreshing());
+    EXPECT_EQ(server.requests(), 1);
+    for (const auto& l : lines) EXPECT_EQ(l.find("refresco-viejo"), std::string::npos) << l;
 }
 
 TEST_F(OnlineAccount, RestAnswersWithTheStatusAndTheBody) {
@@ -261,12 +283,46 @@ TEST_F(OnlineAccount, RestAnswersWithTheStatusAndTheBody) {
         ASSERT_TRUE(pump([&] { return got.code != -1; }));
         EXPECT_EQ(got.code, c.status);
         EXPECT_EQ(got.data, c.data);
+        EXPECT_EQ(online->status, std::string(c.body) == "no es json" ? Online::BAD_ANSWER : "");
         const std::string sent = server.last_request();
         EXPECT_NE(sent.find("DELETE /rest/v1/virla_partidas?ranura=eq.2 "), std::string::npos);
         EXPECT_NE(sent.find("Authorization: Bearer acceso"), std::string::npos);
         EXPECT_NE(sent.find("Prefer: return=minimal"), std::string::npos);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), strf("[online] /rest/v1/virla_partidas → %d", {c.status})), 1);
         lines.clear();
+    }
+}
+
+TEST_F(OnlineAccount, AllowListChangesSucceedOnlyBelow300) {
+    struct Case {
+        int status;
+        const char* answer;
+    } cases[] = {{200, ""}, {201, ""}, {204, ""}, {299, ""}, {300, "No se pudo (300): ¿sos admin?"},
+                 {403, "No se pudo (403): ¿sos admin?"}, {503, "El servicio no está disponible (503)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        CannedServer server(http_reply(c.status, ""));
+        auto online = service();
+        online->configure(server.address(), "pk");
+        online->token = "acceso";
+        std::string added = "(esperando)", removed = "(esperando)";
+        online->allow_player(" Ana@Virla.test ", " Ana ", [&](const std::string& a) { added = a; });
+        ASSERT_TRUE(pump([&] { return added != "(esperando)"; }));
+        EXPECT_EQ(added, c.answer);
+        const std::string post = server.last_request();
+        EXPECT_NE(post.find("POST /rest/v1/virla_invitados "), std::string::npos);
+        EXPECT_NE(post.find("Prefer: resolution=ignore-duplicates"), std::string::npos);
+        EXPECT_NE(post.find(R"({"email":"ana@virla.test","nombre":"Ana"})"), std::string::npos);
+        online->remove_player("a.b-c_d~e+f@virla.test", [&](const std::string& a) { removed = a; });
+        ASSERT_TRUE(pump([&] { return removed != "(esperando)"; }));
+        EXPECT_EQ(removed, c.answer);
+        // The first refusal ends it; a success goes on to the players' table.
+        EXPECT_EQ(server.requests(), c.answer[0] == '\0' ? 3 : 2);
+        EXPECT_NE(server.last_request().find(std::string("DELETE /rest/v1/") +
+                                             (c.answer[0] == '\0' ? "virla_jugadores" : "virla_invitados") +
+                                             "?email=eq.a.b-c_d~e%2Bf%40virla.test "),
+                  std::string::npos)
+            << server.last_request();
     }
 }
 
@@ -307,9 +363,19 @@ TEST(AccountFileSeal, TheTokenIsSealedAndOpensOnlyWithItsKey) {
     changed[changed.size() - 3] = changed[changed.size() - 3] == '0' ? '1' : '0';
     EXPECT_FALSE(file.open(changed, &plain));
     EXPECT_FALSE(file.open("refresco-secreto", &plain));
+    EXPECT_FALSE(file.open("v1:00ff", &plain));
     EXPECT_NE(file.seal("refresco-secreto"), sealed);  // a fresh nonce every time
     std::ofstream(file.key_path(), std::ios::trunc) << "corta";
     EXPECT_FALSE(file.open(sealed, &plain));
+    // With a damaged key the token is left out rather than sealed with it.
+    EXPECT_NE(file.write({"ana@virla.test", "refresco-secreto"}), "");
+    ASSERT_TRUE(file.read(&back));
+    EXPECT_EQ(back.email, "ana@virla.test");
+    {
+        std::ifstream in(file.path());
+        std::string now(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(now.find("refresh_token"), std::string::npos);
+    }
     std::filesystem::remove(file.key_path());
     EXPECT_FALSE(file.open(sealed, &plain));
     EXPECT_FALSE(std::filesystem::exists(file.key_path()));  // reading never makes a key
