@@ -146,6 +146,7 @@ const std::vector<RegionScene::SpawnRow>& RegionScene::spawns() {
             float room = -1.0f;
             for (float side : {-1.0f, 1.0f}) {
                 const glm::vec3 p = ring(gate + side * deg(12.0f), 41.0f);
+                if (in_lake(p, 3.0f) || on_path(p, 3.0f)) continue;
                 float nearest = 1e9f;
                 for (const SpawnRow& r : out) nearest = std::min(nearest, glm::length(r.position - p));
                 if (nearest > room) {
