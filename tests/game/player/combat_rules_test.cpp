@@ -136,6 +136,21 @@ TEST_F(Rules, TheBlockArcEndsAtHalfItsAngle) {
         EXPECT_EQ(blocked - before, c.block ? 1 : 0);
         from->free_now();
     }
+    // Without the guard the character's block chance decides with the roll given: a roll
+    // of 0 always blocks from the front, one of 0.99 does not.
+    ASSERT_GT(character().block_chance(cfg()), 0.0);
+    ASSERT_LT(character().block_chance(cfg()), 0.99);
+    rolls.queue = {0.99, 0.99};
+    for (const double roll : {0.0, 0.99}) {
+        SCOPED_TRACE(roll);
+        Mob* from = still_mob(at(0.0f, 2.0f));
+        const int before = blocked;
+        player->guarding = false;
+        combat->hp = combat->hp_max();
+        combat->take_damage(60, from, roll);
+        EXPECT_EQ(blocked - before, roll < 0.5 ? 1 : 0);
+        from->free_now();
+    }
 }
 
 TEST_F(Rules, AnAidHealNeverGoesPastTheTop) {
