@@ -231,10 +231,10 @@ TEST_F(FightRender, AMobDissolvesInItsOwnColours) {
     gui.set_screen_size({1280.0f, 720.0f});
     const glm::vec3 toward = glm::normalize(f.camera->global_position() - centre) * glm::vec3(1, 0, 1);
     auto made = MobSpawner::create_mob(*f.registry.mobs.get("zorro"), 3);
-    made->set_position(centre + toward * 2.5f);
+    made->set_position(centre + toward * 2.0f);
     Mob* mob = f.world->add_child(std::move(made));
     mob->set_physics_process(false);
-    f.camera->distance = 6.0f;
+    f.camera->distance = 4.0f;
     f.camera->snap();
     const double dt = 1.0 / 60.0;
     for (int i = 0; i < 30; ++i) f.tree->frame(dt);
@@ -250,9 +250,9 @@ TEST_F(FightRender, AMobDissolvesInItsOwnColours) {
         auto it = mob->body->instance_uniforms().find("dissolve");
         return it == mob->body->instance_uniforms().end() ? 0.0f : *std::get_if<float>(&it->second);
     };
-    for (int i = 0; i < 600 && ref.valid() && dissolve() < 0.35f; ++i) f.tree->frame(dt);
+    for (int i = 0; i < 600 && ref.valid() && dissolve() < 0.45f; ++i) f.tree->frame(dt);
     ASSERT_TRUE(ref.valid());
-    ASSERT_GE(dissolve(), 0.35f);
+    ASSERT_GE(dissolve(), 0.45f);
     ASSERT_EQ(shot.take("mob_dissolving.png", &going), "");
     // Round the body: the pixels left are the fox's own orange, no white shell.
     int orange = 0, white = 0;

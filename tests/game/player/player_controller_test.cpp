@@ -122,9 +122,11 @@ TEST_F(Controller, TheCursorIsACrossOverAMobAndTheArrowElsewhere) {
     point_at(m->global_position() + glm::vec3(0.0f, 0.7f, 0.0f));
     ASSERT_EQ(player->hovered.get(), m);
     EXPECT_EQ(Input::instance().default_cursor_shape(), CursorShape::CROSS);
+    EXPECT_TRUE(m->highlighted());
     point_at(player->global_position() + glm::vec3(-5.0f, 0.0f, -5.0f));
     ASSERT_EQ(player->hovered.get(), nullptr);
     EXPECT_EQ(Input::instance().default_cursor_shape(), CursorShape::ARROW);
+    EXPECT_FALSE(m->highlighted());
     // Over the mob again, then the player leaves the world: the arrow comes back.
     point_at(m->global_position() + glm::vec3(0.0f, 0.7f, 0.0f));
     ASSERT_EQ(Input::instance().default_cursor_shape(), CursorShape::CROSS);
