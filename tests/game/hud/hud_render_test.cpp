@@ -65,10 +65,7 @@ TEST_F(HudRender, FightWorldMapAndTouch) {
     f.camera->distance = 12.0f;
     f.camera->snap();
     HUD* hud = add_hud(f.world, f.player);
-    // Hits become floating numbers the way the combat will send them.
-    f.bus.damage_dealt.connect(f.world, [](Node* n, int64_t amount, bool crit) {
-        if (auto* m = dynamic_cast<Mob*>(n)) WorldText::damage(m, amount, crit, false);
-    });
+    // Hits become floating numbers by the combat's own path.
     auto& ch = *f.state->character;
     ch.set_level(*f.registry.progression, 24);
     for (const auto& [id, s] : f.registry.skills)

@@ -147,6 +147,12 @@ TEST_F(MobActor, ADyingMobDissolvesInItsOwnColours) {
     auto red = ShaderMaterial::make(Shader::load("game/vfx/frost_tint"));
     red->set_param("color", glm::vec4(0.9f, 0.1f, 0.1f, 1.0f));
     tinted->set_surface_override_material(0, red);
+    // And a plain textured piece.
+    auto* textured = model->make_child<MeshInstance3D>("Textured");
+    textured->mesh = Mesh::from_surface(primitives::box(glm::vec3(0.2f)));
+    auto plain = StandardMaterial::make(Color(0.7f, 0.6f, 0.5f, 1.0f));
+    plain->albedo_texture = Texture::create(2, 2);
+    textured->set_surface_override_material(0, plain);
     auto m = std::make_unique<Mob>();
     m->setup(std::move(model), 1.0f);
     m->set_position({80, 0, 0});
@@ -175,6 +181,10 @@ TEST_F(MobActor, ADyingMobDissolvesInItsOwnColours) {
     EXPECT_NEAR(col.r, 0.9f, 1e-4f);
     EXPECT_NEAR(col.g, 0.1f, 1e-4f);
     EXPECT_GT(std::get<float>(*a->param("progress")), 0.0f);
+    auto c = dissolve_of(textured);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(std::get<TexturePtr>(*c->param("albedo_texture")), plain->albedo_texture);
+    EXPECT_FLOAT_EQ(std::get<float>(*c->param("use_texture")), 1.0f);
 }
 
 TEST_F(MobActor, PlateHeightAndEffectScaleFollowTheModel) {

@@ -161,5 +161,39 @@ TEST_F(Spawners, NightOnlySpawnerFollowsTheNight) {
     EXPECT_EQ(s->pending_attempts(), 0);
 }
 
+// A day-only species entered at night has nobody until dawn; nightfall takes them away
+// without deaths or respawns, and the next dawn brings them back.
+TEST_F(Spawners, DayOnlySpawnerFollowsTheDay) {
+    add_player({100, 0, 0});
+    bool night = true;
+    auto* switcher = world->make_child<MobNight>();
+    switcher->clock_night = [&] { return night; };
+    run(0.3);
+    ASSERT_TRUE(MobNight::active);
+    MobSpawner* s = add_spawner("ciervo", {100, 0, 0}, 2, 6, 10);
+    run(0.5);
+    EXPECT_TRUE(s->members().empty());
+    EXPECT_EQ(s->pending_attempts(), 0);
+    night = false;
+    run(0.3);
+    ASSERT_EQ(s->members().size(), 2u);
+    for (Mob* m : s->members()) {
+        EXPECT_TRUE(m->appear_in_mist);
+        EXPECT_FALSE(m->night);
+    }
+    int died = 0;
+    bus.mob_killed.connect([&](Node*) { ++died; });
+    night = true;
+    run(0.3);
+    EXPECT_TRUE(s->members().empty());
+    run(2.0);
+    EXPECT_EQ(MobSpawner::alive_in_region(s), 0);
+    EXPECT_EQ(died, 0);
+    EXPECT_EQ(s->pending_attempts(), 0);
+    night = false;
+    run(0.3);
+    EXPECT_EQ(s->members().size(), 2u);
+}
+
 }  // namespace
 }  // namespace virla::test

@@ -132,7 +132,8 @@ TEST_F(Numbers, AKillShowsItsExperienceThenTheQuestCountOverTheMob) {
     EXPECT_NEAR(shown[0].age, -0.3, 1e-9);
     EXPECT_EQ(shown[1].text, quest->name + " 1/" + std::to_string(quest->count));
     EXPECT_TRUE(same(shown[1].color, UiTheme::GOLD));
-    EXPECT_LE(shown[1].age, -0.6);
+    // Its own wait of 0.6 s, stretched to keep the gain gap after the experience.
+    EXPECT_NEAR(shown[1].age, -std::max(0.6, 0.3 + WorldText::GAIN_GAP), 1e-9);
 }
 
 TEST_F(Numbers, ABurnShowsEachTickInTheBurnColour) {

@@ -59,6 +59,30 @@ TEST_F(Controller, MoveKeysWalkRelativeToTheCameraAndClearTheChase) {
     EXPECT_NEAR(glm::length(moved), walk, walk * 0.1);
 }
 
+// Each move key walks along the camera's own axes: right is the camera's right, back is
+// toward the camera.
+TEST_F(Controller, EachMoveKeyWalksAlongTheCamerasAxes) {
+    const glm::mat3 b = camera->global_basis();
+    struct Case {
+        const char* action;
+        glm::vec3 along;
+    };
+    for (const Case& c : {Case{"move_right", b[0]}, Case{"move_left", -b[0]}, Case{"move_back", b[2]},
+                          Case{"move_forward", -b[2]}}) {
+        SCOPED_TRACE(c.action);
+        const glm::vec3 before = flat_pos();
+        Input::instance().press_action(c.action);
+        run(0.5);
+        Input::instance().release_action(c.action);
+        run(DT);
+        glm::vec3 want = c.along;
+        want.y = 0.0f;
+        const glm::vec3 moved = flat_pos() - before;
+        ASSERT_GT(glm::length(moved), 0.3f);
+        EXPECT_GT(glm::dot(glm::normalize(moved), glm::normalize(want)), 0.98f);
+    }
+}
+
 TEST_F(Controller, AClickOnTheGroundWalksThereAndStops) {
     const glm::vec3 goal = player->global_position() + glm::vec3(3.0f, 0.0f, 2.0f);
     point_at(goal);
@@ -98,9 +122,11 @@ TEST_F(Controller, TheCursorIsACrossOverAMobAndTheArrowElsewhere) {
     point_at(m->global_position() + glm::vec3(0.0f, 0.7f, 0.0f));
     ASSERT_EQ(player->hovered.get(), m);
     EXPECT_EQ(Input::instance().default_cursor_shape(), CursorShape::CROSS);
+    EXPECT_TRUE(m->highlighted());
     point_at(player->global_position() + glm::vec3(-5.0f, 0.0f, -5.0f));
     ASSERT_EQ(player->hovered.get(), nullptr);
     EXPECT_EQ(Input::instance().default_cursor_shape(), CursorShape::ARROW);
+    EXPECT_FALSE(m->highlighted());
     // Over the mob again, then the player leaves the world: the arrow comes back.
     point_at(m->global_position() + glm::vec3(0.0f, 0.7f, 0.0f));
     ASSERT_EQ(Input::instance().default_cursor_shape(), CursorShape::CROSS);

@@ -170,4 +170,26 @@ TEST_F(Rewards, RewardItemsThatDoNotFitTheBagLieOnTheGroundBesidePlayer) {
     EXPECT_EQ(count_lines("sin lugar"), 0);
 }
 
+// A quest that pays no gold announces none.
+TEST_F(Rewards, AQuestWithoutGoldAnnouncesNoGold) {
+    const QuestDef* base = nullptr;
+    for (const auto& [id, q] : registry->quests)
+        if (q && !q->mob.empty() && !q->boss) {
+            base = q.get();
+            break;
+        }
+    ASSERT_NE(base, nullptr);
+    QuestDef quest = *base;
+    quest.reward_gold = 0;
+    quest.reward_items.clear();
+    ASSERT_TRUE(character().quests.accept(quest));
+    for (int64_t i = 0; i < quest.count; ++i) character().quests.on_kill(registry->quests, quest.mob, false);
+    int announced = 0;
+    bus.loot_picked.connect(combat, [&](int64_t, ItemPtr) { ++announced; });
+    const int64_t gold = character().gold;
+    ASSERT_TRUE(combat->turn_in_quest(quest));
+    EXPECT_EQ(character().gold, gold);
+    EXPECT_EQ(announced, 0);
+}
+
 }  // namespace
