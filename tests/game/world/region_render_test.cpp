@@ -379,6 +379,46 @@ TEST_F(RegionRender, AVillagerGreetsThePlayerWithABubbleOverItsHead) {
     EXPECT_GT(s.share(x0, y0, x1, y1, [](const Rgb& c) { return luma(c) < 0.35f; }), 0.015f);
 }
 
+// The braziers at the south gate by night: their coals are the village's lamps, glowing 2.2
+// times their own strength (0.15 by day), orange over the dark.
+TEST_F(RegionRender, VillageLampsGlowAtNight) {
+    auto* day_night = dynamic_cast<DayNight*>(region->find_child("DiaNoche", true));
+    ASSERT_NE(day_night, nullptr);
+    const float gate = RegionScene::path_angles()[0];
+    const glm::vec3 inside(std::sin(gate) * 26.0f, 0.0f, std::cos(gate) * 26.0f);
+    stand(inside, glm::degrees(gate) + 180.0f, 9.0f);
+    at_time(0.0);
+    const Shot whole = shoot("region_lamps_night.png");
+    // The coals themselves, under the flames.
+    auto* flames = dynamic_cast<Node3D*>(region->find_child("Braseros", true));
+    ASSERT_NE(flames, nullptr);
+    flames->set_visible(false);
+    at_time(0.5);
+    EXPECT_GE(day_night->lamp_material_count(), 1);
+    const Shot noon = shoot("region_coals_noon.png");
+    at_time(0.0);
+    const Shot night = shoot("region_coals_night.png");
+    flames->set_visible(true);
+    int seen = 0, glowing = 0;
+    const glm::vec3 out(std::sin(gate), 0.0f, std::cos(gate)), side(std::cos(gate), 0.0f, -std::sin(gate));
+    for (int s : {-1, 1}) {
+        const glm::vec3 coals = out * (RegionScene::PALISADE_RADIUS - 1.0f) + side * (3.4f * s) + glm::vec3(0.0f, 1.12f * 0.9f, 0.0f);
+        const glm::vec2 px = pixel(coals);
+        if (!on_screen(px)) continue;
+        ++seen;
+        // How much brighter the coals are than the picture as a whole.
+        const auto stand_out = [&](const Shot& sh) {
+            const Rgb c = sh.mean((px.x - 3) / VIEW.x, (px.y - 2) / VIEW.y, (px.x + 3) / VIEW.x, (px.y + 2) / VIEW.y);
+            return luma(c) / std::max(luma(sh.mean(0.0f, 0.0f, 1.0f, 1.0f)), 0.02f);
+        };
+        const float by_night = stand_out(night), by_day = stand_out(noon);
+        std::printf("[render] coals %d: against the picture by day %.2f, by night %.2f\n", s, by_day, by_night);
+        glowing += by_night > 2.0f * by_day && night.at(static_cast<int>(px.x), static_cast<int>(px.y)).r > 0.6f;
+    }
+    EXPECT_GE(seen, 1);
+    EXPECT_EQ(glowing, seen);
+}
+
 // Every prop side by side on a pale floor, each in its own cell.
 TEST_F(RegionRender, PropsLineupShowsEveryModelInItsCell) {
     region->free_now();
