@@ -17,6 +17,8 @@
 #include "game/world/region_scene.h"
 #include "game/world/snow_land.h"
 #include "game/scenery/day_night.h"
+#include "game/scenery/weather.h"
+#include "game/world/interactables.h"
 #include "game/world/npc_character.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/gl_canvas.h"
@@ -417,6 +419,48 @@ TEST_F(RegionRender, VillageLampsGlowAtNight) {
     }
     EXPECT_GE(seen, 1);
     EXPECT_EQ(glowing, seen);
+}
+
+// In thick mist the far braziers' flames and the far labels sink into the fog with the
+// objects they stand over, instead of floating bright in front of it.
+TEST_F(RegionRender, FogHidesFarFlamesAndLabelsWithTheirObjects) {
+    ASSERT_NE(Weather::instance, nullptr);
+    stand({0.0f, 0.0f, -8.0f}, 0.0f, 12.0f);  // looking from the north toward the south gate
+    at_time(0.45);
+    const Shot clear = shoot("region_fog_clear.png");
+    Weather::instance->force(3);  // "neblina"
+    at_time(0.45);
+    const Shot misty = shoot("region_fog.png");
+    Weather::instance->force(0);
+    auto* env = dynamic_cast<WorldEnvironment*>(region->find_child("Ambiente"));
+    ASSERT_NE(env, nullptr);
+    const glm::vec3 eye = glm::vec3(cam->global_transform()[3]);
+    std::vector<std::pair<glm::vec3, const char*>> probes;
+    for (float gate : RegionScene::path_angles()) {
+        const glm::vec3 out(std::sin(gate), 0.0f, std::cos(gate)), side(std::cos(gate), 0.0f, -std::sin(gate));
+        for (int s : {-1, 1})
+            probes.emplace_back(out * (RegionScene::PALISADE_RADIUS - 1.0f) + side * (3.4f * s) + glm::vec3(0, 1.35f, 0), "flame");
+    }
+    for (Node* n : tree.nodes_in_group(InteractArea::GROUP))
+        if (auto* l = dynamic_cast<Label3D*>(n->find_child("Label")); l && l->is_visible_in_tree())
+            probes.emplace_back(l->global_position(), "label");
+    int flames = 0, labels = 0;
+    for (const auto& [at, what] : probes) {
+        const glm::vec2 px = pixel(at);
+        if (!on_screen(px) || glm::distance(at, eye) < 30.0f) continue;
+        const Rgb c = clear.mean((px.x - 2) / VIEW.x, (px.y - 2) / VIEW.y, (px.x + 2) / VIEW.x, (px.y + 2) / VIEW.y);
+        const Rgb m = misty.mean((px.x - 2) / VIEW.x, (px.y - 2) / VIEW.y, (px.x + 2) / VIEW.x, (px.y + 2) / VIEW.y);
+        const Color fog = env->environment->fog_color;
+        const float to_fog_clear = std::abs(c.r - fog.r) + std::abs(c.g - fog.g) + std::abs(c.b - fog.b);
+        const float to_fog_misty = std::abs(m.r - fog.r) + std::abs(m.g - fog.g) + std::abs(m.b - fog.b);
+        std::printf("[render] %s %.0f m away: from the fog colour %.2f in clear air, %.2f in mist\n", what,
+                    glm::distance(at, eye), to_fog_clear, to_fog_misty);
+        (std::string(what) == "flame" ? flames : labels) += 1;
+        EXPECT_LT(to_fog_misty, 0.45f) << what;
+        EXPECT_LT(to_fog_misty, 0.6f * to_fog_clear) << what;
+    }
+    EXPECT_GE(flames, 1);
+    EXPECT_GE(labels, 1);
 }
 
 // Every prop side by side on a pale floor, each in its own cell.
