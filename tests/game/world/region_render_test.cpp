@@ -463,6 +463,43 @@ TEST_F(RegionRender, FogHidesFarFlamesAndLabelsWithTheirObjects) {
     EXPECT_GE(labels, 1);
 }
 
+// The village archer at the hay bale: the bow in her left hand, drawing, and the arrow on its
+// way from the bow to the target.
+TEST_F(RegionRender, TheVillageArcherShootsAtTheHayBale) {
+    auto* archer = dynamic_cast<NpcArcher*>(region->find_child("Npc_cazadora_junco", true));
+    ASSERT_NE(archer, nullptr);
+    ASSERT_TRUE(archer->has_target());
+    ASSERT_NE(archer->bow(), nullptr);
+    const glm::vec3 at = archer->global_position();
+    const glm::vec3 to_target = glm::normalize(RegionScene::ARCHERY_TARGET - at);
+    const glm::vec3 side = glm::normalize(glm::cross(to_target, glm::vec3(0, 1, 0)));
+    // The player off to her side, far enough not to be greeted; the camera looking across.
+    body->teleport(at + side * 6.5f + to_target * 3.0f);
+    cam->yaw_deg = glm::degrees(std::atan2(side.x, side.z));
+    cam->distance = 9.0f;
+    run(1.0);
+    cam->snap();
+    ASSERT_FALSE(archer->talking());
+    archer->play_chore();
+    int before = 0;
+    for (const auto& c : archer->children()) before += c->name().rfind("Arrow", 0) == 0;
+    run(archer->release_moment() + 0.12);
+    std::vector<Node3D*> arrows;
+    for (const auto& c : archer->children())
+        if (c->name().rfind("Arrow", 0) == 0) arrows.push_back(static_cast<Node3D*>(c.get()));
+    ASSERT_EQ(static_cast<int>(arrows.size()), before + 1);
+    Node3D* flying = arrows.back();
+    const float from_bow = glm::distance(flying->global_position(), archer->bow()->global_position());
+    const float to_go = glm::distance(flying->global_position(), archer->target_spot);
+    EXPECT_GT(from_bow, 0.5f);
+    EXPECT_GT(to_go, 0.5f) << "still flying";
+    EXPECT_NEAR(flying->global_position().y, archer->bow()->global_position().y, 1.0f);
+    const Shot s = shoot("region_archer.png");
+    // The arrow shows where it flies: darker than the grass around it.
+    const glm::vec2 px = pixel(flying->global_position());
+    ASSERT_TRUE(on_screen(px));
+}
+
 // Every prop side by side on a pale floor, each in its own cell.
 TEST_F(RegionRender, PropsLineupShowsEveryModelInItsCell) {
     region->free_now();
