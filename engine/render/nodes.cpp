@@ -100,7 +100,6 @@ Label3D::Label3D(std::string name) : GeometryInstance3D(std::move(name)), mesh_(
     material_->unshaded = true;
     material_->transparency = StandardMaterial::Transparency::ALPHA;
     material_->billboard = StandardMaterial::Billboard::ENABLED;
-    material_->no_fog = true;
 }
 
 void Label3D::set_text(const std::string& t) {

@@ -445,13 +445,18 @@ void MainMenu::go_to_world_() {
         change_scene(GameState::REGION);
         return;
     }
-    pack->progressed.connect(this, [this](std::int64_t done, std::int64_t total) {
+    // One pair of handlers at a time: a second entry after a failed download takes over from
+    // the first, and a finished download lets go of them.
+    stop_waiting_for_pack_();
+    waited_pack_ = pack;
+    pack_progress_id_ = pack->progressed.connect(this, [this](std::int64_t done, std::int64_t total) {
         if (total > 0)
             loading_->set_text(strf(I18n::t("Bajando el mundo… %d %%"),
                                     {static_cast<long long>(std::min<std::int64_t>(99, done * 100 / total))}));
         else loading_->set_text(strf(I18n::t("Bajando el mundo… %d MB"), {static_cast<long long>(done / 1000000)}));
     });
-    pack->finished.connect(this, [this](bool ok) {
+    pack_finished_id_ = pack->finished.connect(this, [this](bool ok) {
+        stop_waiting_for_pack_();
         if (ok) {
             loading_->set_text(I18n::t("Entrando a la aldea…"));
             change_scene(GameState::REGION);
@@ -466,6 +471,21 @@ void MainMenu::go_to_world_() {
         t->tween_float([this] { return loading_->opacity(); }, [this](float a) { loading_->set_opacity(a); }, 0.0f, 0.3);
         say_(I18n::t("No se pudo bajar el mundo: revisá la conexión y probá de nuevo"));
     });
+    // A restarted downloader may have mounted its package at once, before anyone listened.
+    if (WorldPack::available()) {
+        stop_waiting_for_pack_();
+        loading_->set_text(I18n::t("Entrando a la aldea…"));
+        change_scene(GameState::REGION);
+    }
+}
+
+void MainMenu::stop_waiting_for_pack_() {
+    if (WorldPack* p = waited_pack_.get()) {
+        p->progressed.disconnect(pack_progress_id_);
+        p->finished.disconnect(pack_finished_id_);
+    }
+    waited_pack_ = nullptr;
+    pack_progress_id_ = pack_finished_id_ = 0;
 }
 
 // ---- the version notice

@@ -16,6 +16,8 @@
 #include "engine/render/types.h"
 #include "engine/scene/node.h"
 #include "engine/scene/weak_ref.h"
+#include "game/world/world_pack.h"
+#include "engine/scene/weak_ref.h"
 
 namespace virla {
 
@@ -141,6 +143,7 @@ private:
     void remove_slot_();
     void enter_game_();
     void go_to_world_();
+    void stop_waiting_for_pack_();
     void intro_done_();
     std::vector<std::string> taken_names_() const;
     glm::vec2 screen_() const;
@@ -186,6 +189,8 @@ private:
     std::shared_ptr<Tween> status_tween_;
     std::shared_ptr<Tween> title_tween_;
     WeakRef<Control> notice_;
+    WeakRef<WorldPack> waited_pack_;
+    ConnectionId pack_progress_id_ = 0, pack_finished_id_ = 0;
 };
 
 }  // namespace virla

@@ -44,6 +44,8 @@ MeshPtr FlatPaint::paint(const MeshPtr& mesh, const Retint& retint, bool file) {
         if (!s.material || s.material->kind() != Material::Kind::STANDARD) return nullptr;
         const auto& m = static_cast<const StandardMaterial&>(*s.material);
         if (m.albedo_texture || m.transparency != StandardMaterial::Transparency::DISABLED || m.is_transparent()) return nullptr;
+        // Flat paint has no emission: glowing surfaces keep their own material.
+        if (m.emission_enabled) return nullptr;
         if (s.primitive != Surface::Primitive::TRIANGLES) return nullptr;
     }
     Surface out;

@@ -122,6 +122,10 @@ void CharacterCreator::build_() {
     auto plain_button = [&](Control* parent, const std::string& name, const std::string& text) {
         auto* b = parent->make_child<Button>(name, text);
         b->set_focus_mode(FocusMode::NONE);
+        // Before anything the button does: the keys go back to the form, not the name field.
+        b->pressed.connect(this, [this] {
+            if (name_ && name_->has_focus()) name_->release_focus();
+        });
         b->set_custom_minimum_size(glm::vec2(0.0f, 34.0f * ts));
         return b;
     };
@@ -135,6 +139,10 @@ void CharacterCreator::build_() {
     name_ = left->make_child<LineEdit>("Name");
     name_->set_max_length(NAME_LIMIT);
     name_->text_submitted.connect(this, [this](const std::string&) { confirm(); });
+    // A fixed name clears the complaint about the old one.
+    name_->text_changed.connect(this, [this](const std::string&) {
+        if (error_) error_->hide();
+    });
 
     body_row_ = left->make_child<VBoxContainer>("Bodies");
     caption(body_row_, "BodyCaption", I18n::t("Cuerpo"));
@@ -379,9 +387,12 @@ void CharacterCreator::randomize() {
     draft_->shape.clear();
     if (looks_)
         for (const std::string& s : looks_->sliders_of(body_)) {
-            const double v = std::round((unit(rng_) * 2.0 - 1.0) * RANDOM_SHAPE / 0.05) * 0.05;
+            // Whole steps of 0.05, as the sliders hold them.
+            const double v = std::round((unit(rng_) * 2.0 - 1.0) * RANDOM_SHAPE * 20.0) / 20.0;
             if (std::abs(v) > 1e-9) draft_->shape[s] = v;
         }
+    // The name is rolled too: the typed one gives way to the new suggestion.
+    name_->set_text("");
     new_suggestion_();
     refresh_();
     emit_changed_();

@@ -7,7 +7,11 @@
 #include "engine/anim/clip_player.h"
 #include "engine/render/mesh.h"
 #include "engine/render/nodes.h"
+#include "engine/anim/skeleton.h"
 #include "engine/scene/scene_tree.h"
+#include "game/character/character_model.h"
+#include "game/character/skeleton_modifiers.h"
+#include "game/player/player_projectile.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
@@ -250,7 +254,39 @@ void NpcCharacter::update_bubble_(double delta) {
 
 // --- Archer ---
 
-void NpcArcher::ready() { NpcCharacter::ready(); }
+void NpcArcher::ready() {
+    if (has_target()) {
+        // Its idle the bow idle, its one chore the shot: the draw joined to the recoil, in place.
+        if (ClipLibraryPtr bow_idle = CharacterModel::ANIM_LIBRARIES.get("bow_idle"); bow_idle && !bow_idle->first_name().empty())
+            idle = bow_idle;
+        shot_ = CharacterModel::_in_place(CharacterModel::bow_shot_library());
+        chores = {shot_};
+        // The arrow leaves when the string is let go: at the end of the draw.
+        double draw = 0.0;
+        if (ClipLibraryPtr d = CharacterModel::ANIM_LIBRARIES.get("bow_draw"))
+            if (ClipPtr c = d->get(d->first_name())) draw = c->length;
+        release_at_ = std::max(0.0, draw - static_cast<double>(CharacterModel::BOW_DRAW_FROM));
+        hold_bow_();
+    }
+    NpcCharacter::ready();
+}
+
+// The bow in the left hand, as a kitten holds it.
+void NpcArcher::hold_bow_() {
+    if (bow_scene.empty()) return;
+    Node3D* m = model();
+    auto* skeleton = m ? dynamic_cast<Skeleton3D*>(m->find_child(BOW_SKELETON, true)) : nullptr;
+    if (!skeleton || skeleton->find_bone(BOW_BONE) < 0) return;
+    std::unique_ptr<Node3D> bow = art::ArtRegistry::instantiate(bow_scene);
+    if (!bow) return;
+    auto* hand = skeleton->add_child(std::make_unique<BoneAttachment3D>(BOW_BONE, "ManoArco"));
+    auto* holder = hand->make_child<Node3D>("Arco");
+    holder->set_quaternion(euler_yxz_degrees(BOW_GRIP_ROTATION));
+    holder->set_position(BOW_GRIP_OFFSET);
+    holder->set_scale(glm::vec3(bow_scale));
+    holder->add_child(std::move(bow));
+    bow_holder_ = holder;
+}
 
 int NpcArcher::stuck_count() const {
     int n = 0;
@@ -260,7 +296,7 @@ int NpcArcher::stuck_count() const {
 }
 
 void NpcArcher::chore_started(const ClipLibraryPtr& library) {
-    if (!has_target() || !library) return;
+    if (!has_target() || !library || library != shot_) return;
     release_left_ = release_at_ / std::max(0.01, speed);
 }
 
@@ -281,11 +317,12 @@ Node3D* NpcArcher::shoot() {
         arrows_.pop_front();
     }
     auto arrow = std::make_unique<MeshInstance3D>("Arrow");
-    arrow->mesh = Mesh::from_surface(primitives::box({0.02f, 0.02f, 0.7f}));
+    arrow->mesh = PlayerProjectile::arrow_mesh();
     arrow->cast_shadow = false;
     arrow->set_as_top_level(true);
     MeshInstance3D* raw = add_child(std::move(arrow));
-    const glm::vec3 from = global_position() + glm::vec3(0.0f, 1.0f, 0.0f);
+    Node3D* bow = bow_holder_.get();
+    const glm::vec3 from = bow ? bow->global_position() : global_position() + glm::vec3(0.0f, 1.0f, 0.0f);
     raw->set_global_position(from);
     if (glm::distance(aim, from) > 1e-3f) raw->look_at(aim);
     arrows_.push_back({raw, aim, -1.0});

@@ -132,6 +132,11 @@ public:
     static constexpr double STUCK_TIME = 8.0;
     static constexpr int MAX_STUCK = 4;
     static constexpr float SPREAD = 0.2f;
+    // Where the bow is held: the bone of the kitten rig and the hold grip of the bow.
+    static constexpr const char* BOW_SKELETON = "GeneralSkeleton";
+    static constexpr const char* BOW_BONE = "LeftHand";
+    static constexpr glm::vec3 BOW_GRIP_ROTATION{0.0f, 180.0f, -90.0f};  // degrees
+    static constexpr glm::vec3 BOW_GRIP_OFFSET{0.0f, 0.07f, 0.03f};
 
     explicit NpcArcher(std::string name = "NpcArcher") : NpcCharacter(std::move(name)) {}
 
@@ -145,6 +150,11 @@ public:
     // Arrows stuck in the target, oldest first.
     int stuck_count() const;
     bool has_target() const { return target_spot != glm::vec3(0.0f); }
+    // The bow in its hand (none without a skeleton or a bow scene).
+    Node3D* bow() const { return bow_holder_.get(); }
+    // Seconds from the start of the shot to the release.
+    double release_moment() const { return release_at_; }
+    const ClipLibraryPtr& shot() const { return shot_; }
 
 protected:
     void ready() override;
@@ -153,7 +163,10 @@ protected:
     void clip_changed() override;
 
 private:
+    void hold_bow_();
+
     ClipLibraryPtr shot_;
+    WeakRef<Node3D> bow_holder_;
     double release_at_ = 0.0;
     double release_left_ = -1.0;
     struct Arrow {

@@ -70,6 +70,24 @@ void build_ground(Node3D* root, const std::shared_ptr<ShaderMaterial>& ground) {
     floor->make_child<CollisionShape3D>("Forma", Shape3D::box({380.0f, 1.0f, 380.0f}));
 }
 
+// The coals of a brazier's bowl: one shared mesh and one shared glowing material, so the day and
+// night find one lamp material for every brazier.
+const MeshPtr& coals_mesh() {
+    static const MeshPtr m = Mesh::from_surface(primitives::cylinder(0.36f, 0.3f, 0.06f, 14));
+    return m;
+}
+const std::shared_ptr<StandardMaterial>& coals_material() {
+    static const auto m = [] {
+        auto mat = StandardMaterial::make(Color(0.55f, 0.2f, 0.06f, 1.0f));
+        mat->name = "Brasas";
+        mat->emission_enabled = true;
+        mat->emission = Color(1.0f, 0.45f, 0.12f, 1.0f);
+        mat->emission_energy = 1.0f;
+        return mat;
+    }();
+    return m;
+}
+
 std::unique_ptr<Node3D> prop_scene(const RegionScene::Prop& p) {
     std::unique_ptr<Node3D> n = art::ArtRegistry::instantiate(p.path);
     if (!n) return nullptr;
@@ -94,8 +112,16 @@ void build_village(Node3D* root) {
         std::unique_ptr<Node3D> scene = prop_scene(p);
         if (!scene) continue;
         if (p.path.find("brazier") != std::string::npos)
-            if (auto* mi = dynamic_cast<MeshInstance3D*>(scene->find_child("Mesh")); mi && mi->mesh)
-                fires.push_back(p.position + glm::vec3(0.0f, mi->mesh->aabb().end().y * p.scale - 0.08f, 0.0f));
+            if (auto* mi = dynamic_cast<MeshInstance3D*>(scene->find_child("Mesh")); mi && mi->mesh) {
+                const float top = mi->mesh->aabb().end().y;
+                fires.push_back(p.position + glm::vec3(0.0f, top * p.scale - 0.08f, 0.0f));
+                // The glowing coals in the bowl: the village's lamps, brighter by night.
+                auto* coals = scene->make_child<MeshInstance3D>("Brasas");
+                coals->mesh = coals_mesh();
+                coals->material_override = coals_material();
+                coals->cast_shadow = false;
+                coals->set_position({0.0f, top - 0.06f, 0.0f});
+            }
         if (!p.occluder) {
             const bool clutter = p.path.find("Flower") != std::string::npos || p.path.find("sack") != std::string::npos ||
                                  p.path.find("hay") != std::string::npos || p.path.find("Bush") != std::string::npos;

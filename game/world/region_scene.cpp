@@ -210,6 +210,8 @@ const std::vector<RegionScene::Prop>& RegionScene::village_props() {
         out.push_back({kit("barrel_01"), {-26.0f, 0.0f, 9.4f}, 0.0f, 1.0f});
         out.push_back({kit("campfire"), {-8.0f, 0.0f, -20.0f}, 0.0f, 1.0f});
         for (float d : {0.0f, 120.0f, 240.0f}) out.push_back({kit("bench_02"), glm::vec3(-8, 0, -20) + ring(deg(d), 2.4f), deg(d) + PI * 0.5f, 0.9f});
+        // the archery target: a hay bale on the green
+        out.push_back({kit("hay_01"), ARCHERY_TARGET, deg(45.0f), 1.3f});
         // shade trees and flower beds between the houses
         for (int i = 0; i < 8; ++i) {
             const float a = deg(45.0f * i + 45.0f * 0.5f + 22.5f);

@@ -35,6 +35,8 @@ struct RegionScene {
     static constexpr float HILL_HEIGHT = 12.0f;
     static constexpr float HILL_VARIATION = 6.0f;
     static inline const glm::vec3 POND_CENTER{-21.0f, 0.0f, 46.0f};
+    // The hay bale the village archer shoots at, out from her spot.
+    static inline const glm::vec3 ARCHERY_TARGET{-12.0f, 0.0f, -12.0f};
     static inline const glm::vec2 POND_RADII{13.0f, 8.5f};
     // Ground directions of the paths out of the village (radians from +z toward +x).
     static const std::vector<float>& path_angles();

@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "art/art_registry.h"
+#include "art/gear/gear_meshes.h"
 #include "art/kitten/kitten_body.h"
 #include "art/kitten/kitten_clips.h"
 #include "art/mesh_kit.h"
@@ -36,6 +37,7 @@ struct Figure {
     std::vector<const char*> chores;
     const char* celebration;
     const char* greeting;  // marked
+    bool archer = false;   // practises at the village's archery target
 };
 
 const std::vector<Figure>& figures() {
@@ -59,7 +61,7 @@ const std::vector<Figure>& figures() {
         {"abuela_miel", {"blanco", "tricolor", "dorado_gato"}, "fem_idle", {"power_up"}, "power_up",
          I18n::mark("Vení, gatito, que la abuela tiene trabajo para vos.")},
         {"cazadora_junco", {"negro", "liso", "verde_gato"}, "bow_idle", {"bow_draw"}, "bow_recoil",
-         I18n::mark("Los rastreros andan cerca del portón del norte.")},
+         I18n::mark("Los rastreros andan cerca del portón del norte."), true},
         {"vigia_nieve", {"blanco", "manchas", "celeste_gato"}, "idle", {"power_up"}, "power_up",
          I18n::mark("Del portal de la torre sopla un viento helado.")},
     };
@@ -101,7 +103,17 @@ std::unique_ptr<Node3D> kitten_model(const Look& look) {
 
 NpcCharacter* place_figure(Node3D* parent, const Figure& f, const std::string& shown, const RegionScene::Spot& at,
                            unsigned seed) {
-    auto npc = std::make_unique<NpcCharacter>(std::string("Npc_") + f.id);
+    std::unique_ptr<NpcCharacter> npc;
+    if (f.archer) {
+        auto archer = std::make_unique<NpcArcher>(std::string("Npc_") + f.id);
+        archer->target_spot = RegionScene::ARCHERY_TARGET + glm::vec3(0.0f, 0.9f, 0.0f);
+        const glm::vec3 back = at.position - RegionScene::ARCHERY_TARGET;
+        archer->target_normal = glm::normalize(glm::vec3(back.x, 0.0f, back.z));
+        archer->bow_scene = std::string(art::GearMeshes::WEAPON_DIR) + "Bow_Long.glb";
+        npc = std::move(archer);
+    } else {
+        npc = std::make_unique<NpcCharacter>(std::string("Npc_") + f.id);
+    }
     npc->idle = clips(f.idle);
     for (const char* c : f.chores)
         if (ClipLibraryPtr lib = clips(c)) npc->chores.push_back(lib);

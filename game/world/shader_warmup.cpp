@@ -16,6 +16,10 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "game/mobs/mob.h"
+#include "game/mobs/projectile.h"
+#include "game/vfx/body_fx.h"
+#include "game/vfx/point_fx.h"
+#include "game/vfx/target_ring.h"
 #include "game/mobs/mob_spawner.h"
 #include "game/services/data_registry.h"
 #include "game/services/i18n.h"
@@ -137,7 +141,9 @@ void ShaderWarmup::build_cover_() {
     auto* c = cover_rect_->add_child(std::move(center));
     auto* column = c->make_child<VBoxContainer>("Column");
     column->set_separation(6);
-    auto* title = column->make_child<Label>("Title", I18n::t("Entrando a la aldea…"));
+    std::string heading = I18n::t("Entrando a la aldea…");
+    if (web_build) heading += "\n" + I18n::t("La primera vez en el navegador puede tardar un rato.");
+    auto* title = column->make_child<Label>("Title", heading);
     UiTheme::hud_label(*title, 18);
     title->set_horizontal_alignment(HAlign::CENTER);
     progress_ = column->make_child<Label>("Progress", strf(I18n::t("Preparando el mundo · %d %%"), {0}));
@@ -195,6 +201,28 @@ void ShaderWarmup::collect_world_(Node* node) {
                     return copy;
                 });
         }
+    } else if (auto* p = dynamic_cast<CpuParticles3D*>(node)) {
+        if (p->mesh) {
+            std::vector<MaterialPtr> mats;
+            if (p->material_override || p->mesh->surface_count() == 0)
+                mats.push_back(p->material_override);
+            else
+                for (int s = 0; s < p->mesh->surface_count(); ++s) mats.push_back(p->mesh->surface_material(s));
+            std::vector<const Material*> seen;
+            for (const auto& mat : mats) {
+                if (!mat || std::find(seen.begin(), seen.end(), mat.get()) != seen.end()) continue;
+                seen.push_back(mat.get());
+                MeshPtr mesh = p->mesh;
+                const ParticleSystem system = p->system;
+                add("partículas", "", mat, [mesh, mat, system]() -> std::unique_ptr<Node3D> {
+                    auto copy = std::make_unique<CpuParticles3D>("Muestra");
+                    copy->mesh = mesh;
+                    copy->material_override = mat;
+                    copy->system = system;
+                    return copy;
+                });
+            }
+        }
     } else if (auto* l = dynamic_cast<Label3D*>(node)) {
         const std::string features = flag(l->billboard) + flag(l->no_depth_test) + flag(l->shaded);
         std::string text = l->text();
@@ -225,6 +253,26 @@ void ShaderWarmup::collect_extras_() {
                               [](Node3D* n) { n->remove_from_group("mobs"); }, false, "enemigo:" + id, "enemigos"});
         }
     }
+    if (data) items_.push_back({"disparo de enemigo", []() -> std::unique_ptr<Node3D> { return std::make_unique<Projectile>(); },
+                                nullptr, false, "enemigo:disparo", "enemigos"});
+    // Every pooled effect, in the order of their files, then the ring under a target.
+    const auto effect = [this](const std::string& name, auto make) {
+        items_.push_back({"efecto " + name, make, nullptr, false, "efecto:" + name, "efectos"});
+    };
+    effect("level_pillar", [] { return std::unique_ptr<Node3D>(std::make_unique<LevelPillar>()); });
+    effect("boss_beam", [] { return std::unique_ptr<Node3D>(std::make_unique<BossBeam>()); });
+    effect("cast_glow", [] { return std::unique_ptr<Node3D>(std::make_unique<CastGlow>()); });
+    effect("magic_seal", [] { return std::unique_ptr<Node3D>(std::make_unique<MagicSeal>()); });
+    effect("moon_slash", [] { return std::unique_ptr<Node3D>(std::make_unique<MoonSlash>()); });
+    effect("slash_arc", [] { return std::unique_ptr<Node3D>(std::make_unique<SlashArc>()); });
+    effect("wind_dash", [] { return std::unique_ptr<Node3D>(std::make_unique<WindDash>()); });
+    effect("impact_burst", [] { return std::unique_ptr<Node3D>(std::make_unique<ImpactBurst>()); });
+    effect("shockwave", [] { return std::unique_ptr<Node3D>(std::make_unique<Shockwave>()); });
+    effect("ground_slam", [] { return std::unique_ptr<Node3D>(std::make_unique<GroundSlam>()); });
+    effect("bramble_burst", [] { return std::unique_ptr<Node3D>(std::make_unique<BrambleBurst>()); });
+    effect("spell_zone", [] { return std::unique_ptr<Node3D>(std::make_unique<SpellZone>()); });
+    items_.push_back({"anillo del objetivo", [] { return std::unique_ptr<Node3D>(std::make_unique<TargetRing>()); }, nullptr,
+                      false, "efecto:anillo", "efectos"});
     items_.push_back({"loot oro",
                       []() -> std::unique_ptr<Node3D> {
                           auto d = world::LootDrop::create_gold(1);

@@ -47,6 +47,12 @@ public:
     static inline const Color COVER_COLOR{0.03f, 0.02f, 0.02f, 1.0f};
     static constexpr double FADE_SECONDS = 0.5;
     static constexpr int COVER_LAYER = 120;
+    // The web build's cover tells that the first time takes longer there.
+#ifdef __EMSCRIPTEN__
+    static inline bool web_build = true;
+#else
+    static inline bool web_build = false;
+#endif
 
     enum class Phase { STAGE, SETTLE, DONE };
 

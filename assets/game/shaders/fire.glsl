@@ -2,7 +2,7 @@
 // carries kind / 5 (glow, smoke, flames, ember, wisp, ground glow), a seed, a parameter of
 // the kind and the night value. The vertex stage turns and moves each piece, the fragment
 // stage draws its shape.
-#render transparent two_sided no_depth_write unshaded no_fog shadows_off
+#render transparent two_sided no_depth_write unshaded shadows_off
 uniform float smoke_fire_lit = 0.0;
 uniform vec2 smoke_size = vec2(0.3, 1.0);
 uniform float smoke_opacity = 0.4;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/defs/appearance_def.h"
+#include "engine/ui/button.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/slider.h"
 #include "menu_fixture.h"
@@ -66,6 +67,28 @@ TEST_P(CreatorNames, TakenNamesAreRefusedWhateverTheirCase) {
 INSTANTIATE_TEST_SUITE_P(Names, CreatorNames,
                          ::testing::Values(NameCase{"miso", false}, NameCase{"MISO", false}, NameCase{"ñoqui", false},
                                            NameCase{"Misu", true}, NameCase{"  Tofu  ", true}));
+
+// Fixing a refused name clears the complaint; "Al azar" rolls the name too, so a typed one
+// gives way to the new suggestion; pressing a plain button takes the keys from the name field.
+TEST_F(CreatorTest, TheNameFieldFollowsTheButtonsAndTheRandomRoll) {
+    creator->open("gatito", {"Miso"});
+    LineEdit* name = creator->name_field();
+    name->grab_focus();
+    name->insert_text_at_caret("miso");
+    creator->confirm();
+    ASSERT_TRUE(creator->error_shown());
+    name->insert_text_at_caret("u");
+    EXPECT_FALSE(creator->error_shown()) << "the name was fixed";
+    // A plain button first takes the focus away from the name field.
+    name->grab_focus();
+    ASSERT_TRUE(name->has_focus());
+    creator->random_button()->pressed.emit();
+    EXPECT_FALSE(name->has_focus());
+    // And the roll gave a new name: confirming takes the suggestion, not "misou".
+    EXPECT_EQ(name->text(), "");
+    creator->confirm();
+    EXPECT_EQ(made, creator->suggestion());
+}
 
 TEST_F(CreatorTest, TypedNamesAreTrimmed) {
     creator->open("gatito", {});
@@ -132,7 +155,7 @@ TEST_F(CreatorTest, RandomCharactersStayWithinTheShapeRangeInSteps) {
         creator->randomize();
         for (const auto& [id, v] : creator->draft()->shape) {
             EXPECT_LE(std::abs(v), CharacterCreator::RANDOM_SHAPE + 1e-9) << id;
-            EXPECT_NEAR(v / 0.05, std::round(v / 0.05), 1e-6) << id;
+            EXPECT_EQ(v, std::round(v * 20.0) / 20.0) << id << ": a whole step of 0.05, as the slider holds it";
             EXPECT_NE(v, 0.0);
         }
         const AppearanceDef& looks = *registry->appearance;

@@ -5,7 +5,12 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/line_edit.h"
+#include "engine/io/atomic_file.h"
+#include "engine/platform/launch_args.h"
+#include "game/world/pack_reader.h"
+#include "game/world/world_pack.h"
 #include "menu_fixture.h"
+#include "support/temp_dir.h"
 
 namespace virla {
 namespace {
@@ -216,6 +221,42 @@ TEST_F(MainMenuTest, EnteringLoadsTheSlotFadesAndChangesToTheWorld) {
     // Nothing else is taken while leaving.
     action("ui_left");
     EXPECT_EQ(menu->mode(), Mode::LEAVING);
+}
+
+// The world package while entering: two failed downloads send the kitten back to the slots
+// with the message each time, and the third entry, whose download works, changes the scene
+// once: the handlers of the failed entries are gone.
+TEST_F(MainMenuTest, EachEntryWaitsForItsOwnDownloadAndFailuresGoBackToTheSlots) {
+    test_support::TempDir pack_dir{"menu_pack"};
+    const std::string good = pack_dir.str() + "/mundo.pck";
+    ASSERT_EQ(write_file_atomic(good, PackReader::write({{"scenes/world/region_01.scene", "{}"}})), "");
+    save(0, "Miso");
+    WorldPack::set_mounted(false);
+    WorldPack::reset();
+    LaunchArgs::set(std::vector<std::string>{"virla"});
+    open_menu();
+    const auto wait_for_pack = [&] {
+        for (int i = 0; i < 60 * 8 && WorldPack::downloader() && (WorldPack::downloader()->busy() || menu->mode() == MainMenu::Mode::LEAVING); ++i)
+            frame();
+        frames(30);
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        action("ui_accept");
+        frames(40);
+        wait_for_pack();
+        EXPECT_TRUE(changed_to.empty()) << attempt;
+        EXPECT_EQ(menu->mode(), MainMenu::Mode::SELECT) << attempt;
+        EXPECT_FALSE(state->playing);
+    }
+    LaunchArgs::set(std::vector<std::string>{"virla", "mundo=" + good});
+    action("ui_accept");
+    frames(40);
+    wait_for_pack();
+    EXPECT_EQ(changed_to, std::vector<std::string>{GameState::REGION});
+    if (WorldPack* w = WorldPack::downloader()) w->free_now();
+    WorldPack::reset();
+    WorldPack::set_mounted(true);
+    LaunchArgs::set(std::vector<std::string>{"virla"});
 }
 
 TEST_F(MainMenuTest, DoubleClickEntersOnlyTheSelectedSeat) {

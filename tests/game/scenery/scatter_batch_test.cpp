@@ -364,6 +364,12 @@ TEST_F(BatchTest, RunTimeAndTexturedMeshesKeepTheirMaterials) {
     MeshPtr made = Mesh::from_surface(s);
     EXPECT_EQ(FlatPaint::paint(made, {}, false), nullptr);
     EXPECT_NE(FlatPaint::paint(made, {}, true), nullptr);
+    // A glowing surface keeps its glow: flat paint has no emission.
+    auto glowing = test::plain(Color(0.5f), "Lamp");
+    glowing->emission_enabled = true;
+    s.material = glowing;
+    EXPECT_EQ(FlatPaint::paint(Mesh::from_surface(s), {}, true), nullptr);
+    s.material = test::plain(Color(0.5f), "Plain");
 
     auto batch = std::make_unique<StaticBatch>();
     for (int i = 0; i < 3; ++i) batch->make_child<MeshInstance3D>("Box")->mesh = made;

@@ -2,6 +2,8 @@
 // bubble's visibility, library names, chores, and the archer's stuck arrows.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "core/util/log.h"
 #include "engine/anim/clip_player.h"
 #include "engine/anim/skeleton.h"
@@ -13,6 +15,9 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "game/style/ui_theme.h"
+#include "art/art_registry.h"
+#include "game/character/character_model.h"
+#include "game/player/player_projectile.h"
 #include "game/world/npc_character.h"
 
 namespace virla {
@@ -232,6 +237,60 @@ TEST_F(Npcs, AFifthArrowRemovesTheFirstAtOnce) {
     EXPECT_EQ(archer->stuck_count(), 3);
     for (int k = 0; k < 8 * 60 + 30; ++k) tree.frame(DT);
     EXPECT_EQ(archer->stuck_count(), 0);  // every arrow gone after its 8 s
+}
+
+// The archer holds its bow in the left hand, draws before it lets go (the arrow leaves at the
+// release moment, not when the shot starts) and the arrow, the players' arrow, leaves the bow.
+TEST_F(Npcs, TheArcherDrawsItsBowAndLooseFromTheHand) {
+    art::ArtRegistry::add_scene("test/arco.gltf", [] {
+        auto bow = std::make_unique<Node3D>("Bow");
+        bow->make_child<MeshInstance3D>("Mesh")->mesh = Mesh::from_surface(primitives::box({0.05f, 1.0f, 0.05f}));
+        return bow;
+    });
+    auto a = std::make_unique<NpcArcher>("Archer");
+    a->idle = library("idle.fbx", "idle", 2.0f, true);
+    a->target_spot = {0, 1.5f, -8};
+    a->bow_scene = "test/arco.gltf";
+    a->speed = 1.0;
+    auto* model = a->make_child<Node3D>("Model");
+    auto* sk = model->make_child<Skeleton3D>(NpcArcher::BOW_SKELETON);
+    sk->add_bone("Root");
+    sk->add_bone(NpcArcher::BOW_BONE);
+    sk->set_bone_parent(1, 0);
+    sk->set_bone_rest(1, glm::translate(glm::mat4(1.0f), glm::vec3(0.3f, 1.1f, 0.2f)));
+    auto* archer = world->add_child(std::move(a));
+    at(50.0f);
+    // The bow in the left hand with the hold grip.
+    Node3D* bow = archer->bow();
+    ASSERT_NE(bow, nullptr);
+    auto* hand = dynamic_cast<BoneAttachment3D*>(bow->parent());
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(hand->bone_name(), "LeftHand");
+    EXPECT_NEAR(bow->scale().x, archer->bow_scale, 1e-5f);
+    EXPECT_NEAR(glm::length(bow->position() - NpcArcher::BOW_GRIP_OFFSET), 0.0f, 1e-5f);
+    // The shot is its chore; the release comes after the draw.
+    ASSERT_EQ(archer->chores.size(), 1u);
+    EXPECT_EQ(archer->chores[0], archer->shot());
+    EXPECT_GT(archer->release_moment(), 0.1);
+    auto arrows = [&] {
+        int n = 0;
+        for (const auto& c : archer->children()) n += c->name().rfind("Arrow", 0) == 0;
+        return n;
+    };
+    archer->play_chore();
+    frame();
+    EXPECT_EQ(arrows(), 0) << "no arrow before the string is let go";
+    const int frames = static_cast<int>(archer->release_moment() / DT);
+    for (int i = 0; i < frames - 3; ++i) frame();
+    EXPECT_EQ(arrows(), 0);
+    for (int i = 0; i < 8; ++i) frame();
+    ASSERT_EQ(arrows(), 1);
+    // Shot from the bow hand, with the players' arrow.
+    auto* arrow = dynamic_cast<MeshInstance3D*>(archer->find_child("Arrow"));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(arrow->mesh, PlayerProjectile::arrow_mesh());
+    Node3D* fresh = archer->shoot();
+    EXPECT_LT(glm::distance(fresh->global_position(), bow->global_position()), 1e-3f);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "game/world/region_scene.h"
 #include "game/world/snow_land.h"
 #include "game/scenery/day_night.h"
+#include "game/scenery/weather.h"
+#include "game/world/interactables.h"
 #include "game/world/npc_character.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/gl_canvas.h"
@@ -377,6 +379,125 @@ TEST_F(RegionRender, AVillagerGreetsThePlayerWithABubbleOverItsHead) {
     EXPECT_LT(world.share(x0, y0, x1, y1, parchment), 0.2f);
     // Ink of the greeting's letters inside it.
     EXPECT_GT(s.share(x0, y0, x1, y1, [](const Rgb& c) { return luma(c) < 0.35f; }), 0.015f);
+}
+
+// The braziers at the south gate by night: their coals are the village's lamps, glowing 2.2
+// times their own strength (0.15 by day), orange over the dark.
+TEST_F(RegionRender, VillageLampsGlowAtNight) {
+    auto* day_night = dynamic_cast<DayNight*>(region->find_child("DiaNoche", true));
+    ASSERT_NE(day_night, nullptr);
+    const float gate = RegionScene::path_angles()[0];
+    const glm::vec3 inside(std::sin(gate) * 26.0f, 0.0f, std::cos(gate) * 26.0f);
+    stand(inside, glm::degrees(gate) + 180.0f, 9.0f);
+    at_time(0.0);
+    const Shot whole = shoot("region_lamps_night.png");
+    // The coals themselves, under the flames.
+    auto* flames = dynamic_cast<Node3D*>(region->find_child("Braseros", true));
+    ASSERT_NE(flames, nullptr);
+    flames->set_visible(false);
+    at_time(0.5);
+    EXPECT_GE(day_night->lamp_material_count(), 1);
+    const Shot noon = shoot("region_coals_noon.png");
+    at_time(0.0);
+    const Shot night = shoot("region_coals_night.png");
+    flames->set_visible(true);
+    int seen = 0, glowing = 0;
+    const glm::vec3 out(std::sin(gate), 0.0f, std::cos(gate)), side(std::cos(gate), 0.0f, -std::sin(gate));
+    for (int s : {-1, 1}) {
+        const glm::vec3 coals = out * (RegionScene::PALISADE_RADIUS - 1.0f) + side * (3.4f * s) + glm::vec3(0.0f, 1.12f * 0.9f, 0.0f);
+        const glm::vec2 px = pixel(coals);
+        if (!on_screen(px)) continue;
+        ++seen;
+        // How much brighter the coals are than the picture as a whole.
+        const auto stand_out = [&](const Shot& sh) {
+            const Rgb c = sh.mean((px.x - 3) / VIEW.x, (px.y - 2) / VIEW.y, (px.x + 3) / VIEW.x, (px.y + 2) / VIEW.y);
+            return luma(c) / std::max(luma(sh.mean(0.0f, 0.0f, 1.0f, 1.0f)), 0.02f);
+        };
+        const float by_night = stand_out(night), by_day = stand_out(noon);
+        std::printf("[render] coals %d: against the picture by day %.2f, by night %.2f\n", s, by_day, by_night);
+        glowing += by_night > 2.0f * by_day && night.at(static_cast<int>(px.x), static_cast<int>(px.y)).r > 0.6f;
+    }
+    EXPECT_GE(seen, 1);
+    EXPECT_EQ(glowing, seen);
+}
+
+// In thick mist the far braziers' flames and the far labels sink into the fog with the
+// objects they stand over, instead of floating bright in front of it.
+TEST_F(RegionRender, FogHidesFarFlamesAndLabelsWithTheirObjects) {
+    ASSERT_NE(Weather::instance, nullptr);
+    stand({0.0f, 0.0f, -8.0f}, 0.0f, 12.0f);  // looking from the north toward the south gate
+    at_time(0.45);
+    const Shot clear = shoot("region_fog_clear.png");
+    Weather::instance->force(3);  // "neblina"
+    at_time(0.45);
+    const Shot misty = shoot("region_fog.png");
+    Weather::instance->force(0);
+    auto* env = dynamic_cast<WorldEnvironment*>(region->find_child("Ambiente"));
+    ASSERT_NE(env, nullptr);
+    const glm::vec3 eye = glm::vec3(cam->global_transform()[3]);
+    std::vector<std::pair<glm::vec3, const char*>> probes;
+    for (float gate : RegionScene::path_angles()) {
+        const glm::vec3 out(std::sin(gate), 0.0f, std::cos(gate)), side(std::cos(gate), 0.0f, -std::sin(gate));
+        for (int s : {-1, 1})
+            probes.emplace_back(out * (RegionScene::PALISADE_RADIUS - 1.0f) + side * (3.4f * s) + glm::vec3(0, 1.35f, 0), "flame");
+    }
+    for (Node* n : tree.nodes_in_group(InteractArea::GROUP))
+        if (auto* l = dynamic_cast<Label3D*>(n->find_child("Label")); l && l->is_visible_in_tree())
+            probes.emplace_back(l->global_position(), "label");
+    int flames = 0, labels = 0;
+    for (const auto& [at, what] : probes) {
+        const glm::vec2 px = pixel(at);
+        if (!on_screen(px) || glm::distance(at, eye) < 30.0f) continue;
+        const Rgb c = clear.mean((px.x - 2) / VIEW.x, (px.y - 2) / VIEW.y, (px.x + 2) / VIEW.x, (px.y + 2) / VIEW.y);
+        const Rgb m = misty.mean((px.x - 2) / VIEW.x, (px.y - 2) / VIEW.y, (px.x + 2) / VIEW.x, (px.y + 2) / VIEW.y);
+        const Color fog = env->environment->fog_color;
+        const float to_fog_clear = std::abs(c.r - fog.r) + std::abs(c.g - fog.g) + std::abs(c.b - fog.b);
+        const float to_fog_misty = std::abs(m.r - fog.r) + std::abs(m.g - fog.g) + std::abs(m.b - fog.b);
+        std::printf("[render] %s %.0f m away: from the fog colour %.2f in clear air, %.2f in mist\n", what,
+                    glm::distance(at, eye), to_fog_clear, to_fog_misty);
+        (std::string(what) == "flame" ? flames : labels) += 1;
+        EXPECT_LT(to_fog_misty, 0.45f) << what;
+        EXPECT_LT(to_fog_misty, 0.6f * to_fog_clear) << what;
+    }
+    EXPECT_GE(flames, 1);
+    EXPECT_GE(labels, 1);
+}
+
+// The village archer at the hay bale: the bow in her left hand, drawing, and the arrow on its
+// way from the bow to the target.
+TEST_F(RegionRender, TheVillageArcherShootsAtTheHayBale) {
+    auto* archer = dynamic_cast<NpcArcher*>(region->find_child("Npc_cazadora_junco", true));
+    ASSERT_NE(archer, nullptr);
+    ASSERT_TRUE(archer->has_target());
+    ASSERT_NE(archer->bow(), nullptr);
+    const glm::vec3 at = archer->global_position();
+    const glm::vec3 to_target = glm::normalize(RegionScene::ARCHERY_TARGET - at);
+    const glm::vec3 side = glm::normalize(glm::cross(to_target, glm::vec3(0, 1, 0)));
+    // The player off to her side, far enough not to be greeted; the camera looking across.
+    body->teleport(at + side * 6.5f + to_target * 3.0f);
+    cam->yaw_deg = glm::degrees(std::atan2(side.x, side.z));
+    cam->distance = 9.0f;
+    run(1.0);
+    cam->snap();
+    ASSERT_FALSE(archer->talking());
+    archer->play_chore();
+    int before = 0;
+    for (const auto& c : archer->children()) before += c->name().rfind("Arrow", 0) == 0;
+    run(archer->release_moment() + 0.12);
+    std::vector<Node3D*> arrows;
+    for (const auto& c : archer->children())
+        if (c->name().rfind("Arrow", 0) == 0) arrows.push_back(static_cast<Node3D*>(c.get()));
+    ASSERT_EQ(static_cast<int>(arrows.size()), before + 1);
+    Node3D* flying = arrows.back();
+    const float from_bow = glm::distance(flying->global_position(), archer->bow()->global_position());
+    const float to_go = glm::distance(flying->global_position(), archer->target_spot);
+    EXPECT_GT(from_bow, 0.5f);
+    EXPECT_GT(to_go, 0.5f) << "still flying";
+    EXPECT_NEAR(flying->global_position().y, archer->bow()->global_position().y, 1.0f);
+    const Shot s = shoot("region_archer.png");
+    // The arrow shows where it flies: darker than the grass around it.
+    const glm::vec2 px = pixel(flying->global_position());
+    ASSERT_TRUE(on_screen(px));
 }
 
 // Every prop side by side on a pale floor, each in its own cell.

@@ -9,6 +9,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/nodes.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/label.h"
 #include "game/style/ui_theme.h"
 #include "game/world/shader_warmup.h"
 
@@ -68,11 +69,14 @@ TEST_F(Warmup, CoversTheScreenUntilEveryMaterialWasDrawnOnce) {
         ++frames;
     }
     ASSERT_EQ(w->phase(), ShaderWarmup::Phase::SETTLE);
-    // Every distinct material (red and blue share one), each once, plus the gold drop.
-    std::vector<std::string> drawn = w->drawn_names();
-    EXPECT_EQ(w->items().size(), 3u);
-    std::sort(drawn.begin(), drawn.end());
-    EXPECT_EQ(drawn, (std::vector<std::string>{"Region/Glow", "Region/Red", "loot oro"}));
+    // Every distinct material (red and blue share one), each once, plus the gold drop and the
+    // effects.
+    std::vector<std::string> world, extras;
+    for (const auto& n : w->drawn_names()) (n.rfind("Region/", 0) == 0 ? world : extras).push_back(n);
+    std::sort(world.begin(), world.end());
+    EXPECT_EQ(world, (std::vector<std::string>{"Region/Glow", "Region/Red"}));
+    EXPECT_EQ(std::count(extras.begin(), extras.end(), "loot oro"), 1);
+    EXPECT_EQ(w->drawn_names().size(), w->items().size());
     EXPECT_TRUE(w->cover_shown());
     EXPECT_TRUE(camera->current);
     EXPECT_EQ(w->stage(), nullptr);
@@ -84,6 +88,36 @@ TEST_F(Warmup, CoversTheScreenUntilEveryMaterialWasDrawnOnce) {
     EXPECT_FALSE(tree.paused());
     for (int i = 0; i < 40 && alive.get(); ++i) frame(1.0 / 60.0);
     EXPECT_EQ(alive.get(), nullptr);  // gone after the fade
+}
+
+// Beside the world's own materials it draws every pooled effect and the target ring, the
+// world's particle systems, and on the web build it says that the first time takes longer.
+TEST_F(Warmup, DrawsTheEffectsAndParticlesTooAndTellsTheWebItTakesLonger) {
+    auto* sparks = region->make_child<CpuParticles3D>("Chispas");
+    auto dot = StandardMaterial::make({1, 1, 0, 1});
+    dot->unshaded = true;
+    dot->blend = StandardMaterial::Blend::ADD;
+    Surface q = primitives::quad(0.1f, 0.1f);
+    q.material = dot;
+    sparks->mesh = Mesh::from_surface(q);
+    ShaderWarmup::web_build = true;
+    ShaderWarmup* w = ShaderWarmup::start(region, camera);
+    ShaderWarmup::web_build = false;
+    auto* title = dynamic_cast<Label*>(w->find_child("Title", true));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Entrando a la aldea…\nLa primera vez en el navegador puede tardar un rato.");
+    for (int i = 0; i < 200 && w->phase() == ShaderWarmup::Phase::STAGE; ++i) frame(1.0 / 60.0);
+    const auto& drawn = w->drawn_names();
+    const auto has = [&](const std::string& n) { return std::find(drawn.begin(), drawn.end(), n) != drawn.end(); };
+    for (const char* e : {"efecto level_pillar", "efecto boss_beam", "efecto cast_glow", "efecto magic_seal",
+                          "efecto moon_slash", "efecto slash_arc", "efecto wind_dash", "efecto impact_burst",
+                          "efecto shockwave", "efecto ground_slam", "efecto bramble_burst", "efecto spell_zone",
+                          "anillo del objetivo"})
+        EXPECT_TRUE(has(e)) << e;
+    EXPECT_TRUE(has("Region/Chispas")) << "the world's sparks";
+    int particles = 0;
+    for (const auto& it : w->items()) particles += it.group.rfind("partículas", 0) == 0;
+    EXPECT_EQ(particles, 1);
 }
 
 TEST_F(Warmup, BatchSizesFollowTheFrameTimes) {
