@@ -30,6 +30,7 @@
 #include "game/hud/world_text.h"
 #include "game/player/fight_scene.h"
 #include "game/services/world_clock.h"
+#include "game/hud/quest_tracker.h"
 #include "game/ui/touch_controls.h"
 #include "../ui/render_kit.h"
 
@@ -219,6 +220,7 @@ TEST_F(HudRender, FightWorldMapAndTouch) {
     touch->player = f.player;
     touch->send = [](const std::string&, bool, float) {};
     TouchControls* t = f.world->add_child(std::move(touch));
+    hud->quest_tracker()->make_room_for_touch(720.0f);  // as the HUD does for touch play
     for (int i = 0; i < 3; ++i) {
         f.tree->frame(dt);
         gui.update(dt);
