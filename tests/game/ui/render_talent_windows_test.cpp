@@ -13,6 +13,7 @@
 #include "game/ui/catalog_window.h"
 #include "game/ui/character_window.h"
 #include "game/ui/goose_dialog.h"
+#include "game/ui/guide_pages.h"
 #include "game/ui/guide_window.h"
 #include "game/ui/hints.h"
 #include "game/ui/item_tooltip.h"
@@ -117,6 +118,24 @@ TEST_F(RenderTalentWindows, CharacterWindowBesideTheTalents) {
             << runs[i - 1].text << " | " << runs[i].text;
     }
     EXPECT_LE(derived->global_rect().end().x, sheet->panel()->global_rect().end().x - 8.0f);
+}
+
+// The book keeps its size and place on every page, whatever the page holds.
+TEST_F(RenderTalentWindows, TheGuideBookKeepsItsSizeOnEveryPage) {
+    make_rich();
+    auto* guide = scene->add_child(std::make_unique<GuideWindow>());
+    frame();
+    tree.flush_deferred();
+    Rect2 first;
+    for (std::size_t i = 0; i < GuidePages::PAGES.size(); ++i) {
+        guide->open_at(GuidePages::PAGES[i].id);
+        frame();
+        frame();
+        gui.layout(true);
+        const Rect2 r = guide->book()->global_rect();
+        if (i == 0) first = r;
+        EXPECT_EQ(r, first) << GuidePages::PAGES[i].id << ": " << r.size.x << "x" << r.size.y;
+    }
 }
 
 TEST_F(RenderTalentWindows, GooseQuiz) {
