@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/ui/canvas_view.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 
@@ -68,6 +69,8 @@ void Gui::set_scale(float s) {
 // ---------------------------------------------------------------- collecting and layout
 
 void Gui::collect_node_(Node* n, int layer, bool visible, bool under_control, int& order) {
+    // An off-screen view draws its controls into its own picture: not on the screen, never hit.
+    if (dynamic_cast<CanvasView*>(n)) return;
     if (auto* l = dynamic_cast<CanvasLayer*>(n)) {
         layer = l->layer();
         visible = visible && l->is_visible();
@@ -566,7 +569,7 @@ void Gui::hidden_(Control* c) {
 
 // ---------------------------------------------------------------- drawing
 
-void Gui::draw_control_(Control* c, Canvas& cv) {
+void Gui::draw_control(Control* c, Canvas& cv) {
     if (!c->is_visible()) return;
     cv.push_transform(c->local_xform());
     cv.push_modulate(c->modulate());
@@ -577,7 +580,7 @@ void Gui::draw_control_(Control* c, Canvas& cv) {
     if (c->clip_contents()) cv.push_clip(Rect2(glm::vec2(0.0f), c->size()));
     for (const auto& ch : c->children()) {
         auto* k = dynamic_cast<Control*>(ch.get());
-        if (k && !k->is_top_level()) draw_control_(k, cv);
+        if (k && !k->is_top_level()) draw_control(k, cv);
     }
     if (c->clip_contents()) cv.pop_clip();
     cv.pop_modulate();
@@ -591,10 +594,10 @@ void Gui::draw(Canvas& canvas) {
     canvas.push_transform(Xform2{glm::vec2(0.0f), glm::vec2(scale_)});
     for (const Item& it : items_) {
         // A top-level control starts from the screen, not from its parent.
-        draw_control_(it.control, canvas);
+        draw_control(it.control, canvas);
     }
-    if (tooltip_) draw_control_(tooltip_.get(), canvas);
-    if (preview_) draw_control_(preview_.get(), canvas);
+    if (tooltip_) draw_control(tooltip_.get(), canvas);
+    if (preview_) draw_control(preview_.get(), canvas);
     canvas.pop_transform();
 }
 
