@@ -30,6 +30,7 @@
 #include "game/hud/world_text.h"
 #include "game/player/fight_scene.h"
 #include "game/services/world_clock.h"
+#include "engine/ui/canvas_view.h"
 #include "game/hud/quest_tracker.h"
 #include "game/ui/touch_controls.h"
 #include "../ui/render_kit.h"
@@ -176,6 +177,26 @@ TEST_F(HudRender, FightWorldMapAndTouch) {
     EXPECT_GT(mm.position.x, 1000.0f);
     const glm::vec3 ground = at(px, mm.position + Minimap::MAP_CENTER + glm::vec2(40.0f, 30.0f));
     EXPECT_GT(ground.g, ground.b);
+    // The region was baked once, and the disc shows that picture as the live painting would.
+    ASSERT_NE(hud->minimap()->bake_view(), nullptr);
+    EXPECT_EQ(hud->minimap()->bake_view()->draws(), 1);
+    {
+        hud->minimap()->live_material()->set_param("has_baked", CanvasMaterial::Value(0));
+        Pixels live;
+        shoot("hud_fight_live_minimap.png", &live);
+        hud->minimap()->live_material()->set_param("has_baked", CanvasMaterial::Value(1));
+        double diff = 0.0;
+        int n = 0;
+        for (float dy = -60.0f; dy <= 60.0f; dy += 6.0f)
+            for (float dx = -60.0f; dx <= 60.0f; dx += 6.0f) {
+                const glm::vec2 q = mm.position + Minimap::MAP_CENTER + glm::vec2(dx, dy);
+                const glm::vec3 a = at(px, q), b = at(live, q);
+                diff += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+                ++n;
+            }
+        EXPECT_LT(diff / n, 0.06) << "the baked disc differs from the live painting";
+        EXPECT_EQ(hud->minimap()->bake_view()->draws(), 1) << "drawn once, not every frame";
+    }
     // The target frame shows at the top centre, over its dark wooden panel.
     ASSERT_TRUE(hud->target_frame()->is_visible());
     const Rect2 tf = hud->target_frame()->global_rect();
