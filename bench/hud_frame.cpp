@@ -10,6 +10,7 @@
 #include "../tests/game/player/fight_scene.h"
 #include "bench_support.h"
 #include "engine/render/gl_shaders.h"
+#include "engine/ui/basic_controls.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_view.h"
 #include "engine/ui/gl_canvas.h"

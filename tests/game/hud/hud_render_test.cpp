@@ -30,6 +30,8 @@
 #include "game/hud/world_text.h"
 #include "game/player/fight_scene.h"
 #include "game/services/world_clock.h"
+#include "engine/anim/skeleton.h"
+#include "engine/render/mesh.h"
 #include "engine/ui/canvas_view.h"
 #include "game/hud/quest_tracker.h"
 #include "game/ui/touch_controls.h"
@@ -156,6 +158,46 @@ TEST_F(HudRender, FightWorldMapAndTouch) {
         const size_t mid = (static_cast<size_t>(size.y / 2) * size.x + size.x / 2) * 4;
         EXPECT_GT(photo[mid + 3], 200);
         EXPECT_LT(photo[3], 60);
+        // The portrait has a world and a light of its own: with the world's sun gone dark
+        // and a wall right in front of the kitten, the next photo looks the same.
+        EXPECT_TRUE(view->own_world);
+        hud->player_frame()->take_photo();
+        ASSERT_EQ(renderer.draw(f.tree->root(), f.camera, f.tree->time()), "");
+        ASSERT_TRUE(renderer.read_viewport(*view, &photo, &size));
+        auto* sun = dynamic_cast<DirectionalLight3D*>(f.world->find_child("Sun"));
+        ASSERT_NE(sun, nullptr);
+        sun->energy = 0.0f;
+        auto* wall = f.world->make_child<MeshInstance3D>("Wall");
+        wall->mesh = Mesh::from_surface(primitives::box(glm::vec3(3.0f, 3.0f, 0.2f)));
+        wall->set_position(f.player->global_position() + f.player->forward() * 0.6f + glm::vec3(0.0f, 1.0f, 0.0f));
+        hud->player_frame()->take_photo();
+        ASSERT_EQ(renderer.draw(f.tree->root(), f.camera, f.tree->time()), "");
+        Pixels again;
+        ASSERT_TRUE(renderer.read_viewport(*view, &again, &size));
+        double diff = 0.0;
+        for (size_t i = 0; i < again.size(); ++i) diff += std::abs(static_cast<int>(again[i]) - static_cast<int>(photo[i]));
+        EXPECT_LT(diff / static_cast<double>(again.size()), 2.0) << "the world's light or walls reached the portrait";
+        sun->energy = 0.85f;
+        wall->free_now();
+        // A fallen kitten is photographed standing: the double holds its rest pose.
+        f.player->model->die();
+        f.tree->frame(dt);
+        ASSERT_TRUE(f.player->model->is_dead());
+        hud->player_frame()->take_photo();
+        auto* twin = hud->player_frame()->double_body();
+        ASSERT_NE(twin, nullptr);
+        Skeleton3D* bones = nullptr;
+        std::vector<Node*> stack{twin};
+        while (!stack.empty() && !bones) {
+            Node* n = stack.back();
+            stack.pop_back();
+            bones = dynamic_cast<Skeleton3D*>(n);
+            for (const auto& c : n->children()) stack.push_back(c.get());
+        }
+        ASSERT_NE(bones, nullptr);
+        for (int b = 0; b < bones->bone_count(); ++b)
+            EXPECT_EQ(bones->bone_pose(b).rotation, bones->bone_rest_pose(b).rotation) << b;
+        f.player->model->revive();
     }
 
     // Orbs part-full: red liquid low in the health orb, blue in the mana orb, dark glass above.
