@@ -157,6 +157,11 @@ void AppLoop::place_listener_() {
 
 void AppLoop::draw_() {
     std::string err = renderer_->draw(tree_.root(), nullptr, tree_.time());
+    // The 2D off-screen views before the interface that shows them.
+    if (ui_renderer_) {
+        std::string view_err = ui_renderer_->draw_views(tree_.root());
+        if (err.empty()) err = view_err;
+    }
     gui_.draw(canvas_);
     if (!window_) return;
     // The renderer has shown the 3D picture already; the interface goes over it.

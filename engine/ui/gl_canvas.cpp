@@ -13,6 +13,8 @@
 #include "engine/render/gl_program.h"
 #include "engine/render/gl_shaders.h"
 #include "engine/render/png.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/canvas_view.h"
 #include "engine/ui/gui.h"
 
 namespace virla {
@@ -29,6 +31,7 @@ in vec2 a_uv;
 in vec4 a_color;
 in vec2 a_size;
 uniform vec2 u_screen;
+uniform float u_flip;
 out vec2 v_uv;
 out vec4 v_color;
 out vec2 v_size;
@@ -37,7 +40,8 @@ void main() {
     v_color = a_color;
     v_size = a_size;
     vec2 p = a_pos / u_screen * 2.0 - 1.0;
-    gl_Position = vec4(p.x, -p.y, 0.0, 1.0);
+    // Off-screen views store their top row first, as the 3D views do (u_flip -1).
+    gl_Position = vec4(p.x, -p.y * (u_flip == 0.0 ? 1.0 : u_flip), 0.0, 1.0);
 }
 )";
 
@@ -65,7 +69,13 @@ void main() {
 
 struct GlCanvasRenderer::Impl {
     GLuint program = 0, vao = 0, vbo = 0, ibo = 0;
-    GLint loc_screen = -1, loc_texture = -1, loc_mode = -1;
+    GLint loc_screen = -1, loc_texture = -1, loc_mode = -1, loc_flip = -1;
+    // The pictures of the 2D off-screen views, by their texture's target id.
+    struct View {
+        GLuint fbo = 0, color = 0;
+        glm::ivec2 size{0};
+    };
+    std::unordered_map<std::uint64_t, View> views;
     GLuint atlas = 0;
     std::uint64_t atlas_version = 0;
     glm::ivec2 atlas_size{0};
@@ -83,6 +93,10 @@ struct GlCanvasRenderer::Impl {
     std::uint64_t frame = 0;
 
     ~Impl() {
+        for (auto& [k, v] : views) {
+            glDeleteFramebuffers(1, &v.fbo);
+            glDeleteTextures(1, &v.color);
+        }
         for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
         for (auto& [k, p] : materials)
             if (p.id) glDeleteProgram(p.id);
@@ -110,7 +124,10 @@ struct GlCanvasRenderer::Impl {
 
     GLuint texture(const Texture& t) {
         // An off-screen view: the picture the 3D renderer drew for it.
-        if (t.render_target_id()) return GlBackend::view_texture(t.render_target_id());
+        if (t.render_target_id()) {
+            auto v = views.find(t.render_target_id());
+            return v != views.end() ? v->second.color : GlBackend::view_texture(t.render_target_id());
+        }
         Tex& e = textures[t.id()];
         e.last_frame = frame;
         if (e.id && e.version == t.version()) return e.id;
@@ -165,6 +182,7 @@ std::string GlCanvasRenderer::init() {
     s.loc_screen = glGetUniformLocation(s.program, "u_screen");
     s.loc_texture = glGetUniformLocation(s.program, "u_texture");
     s.loc_mode = glGetUniformLocation(s.program, "u_mode");
+    s.loc_flip = glGetUniformLocation(s.program, "u_flip");
     glGenVertexArrays(1, &s.vao);
     glGenBuffers(1, &s.vbo);
     glGenBuffers(1, &s.ibo);
@@ -184,7 +202,9 @@ std::string GlCanvasRenderer::init() {
     return "";
 }
 
-std::string GlCanvasRenderer::render(const Canvas& canvas, glm::ivec2 size) {
+std::string GlCanvasRenderer::render(const Canvas& canvas, glm::ivec2 size) { return render_(canvas, size, false); }
+
+std::string GlCanvasRenderer::render_(const Canvas& canvas, glm::ivec2 size, bool flip) {
     std::string err = init();
     if (!err.empty()) return err;
     Impl& s = *impl_;
@@ -212,7 +232,7 @@ std::string GlCanvasRenderer::render(const Canvas& canvas, glm::ivec2 size) {
             glEnable(GL_SCISSOR_TEST);
             GLint x = static_cast<GLint>(c.clip_rect.position.x);
             GLint h = static_cast<GLint>(c.clip_rect.size.y);
-            GLint y = size.y - static_cast<GLint>(c.clip_rect.position.y) - h;
+            GLint y = flip ? static_cast<GLint>(c.clip_rect.position.y) : size.y - static_cast<GLint>(c.clip_rect.position.y) - h;
             glScissor(x, y, static_cast<GLsizei>(c.clip_rect.size.x), h);
         } else {
             glDisable(GL_SCISSOR_TEST);
@@ -228,6 +248,7 @@ std::string GlCanvasRenderer::render(const Canvas& canvas, glm::ivec2 size) {
                 return mp->locs[n] = glGetUniformLocation(mp->id, n.c_str());
             };
             glUniform2f(loc("u_screen"), static_cast<float>(size.x), static_cast<float>(size.y));
+            glUniform1f(loc("u_flip"), flip ? -1.0f : 1.0f);
             glUniform1f(loc("u_time"), static_cast<float>(canvas.time));
             std::vector<std::string> names;
             for (auto& [n, v] : c.material->params()) names.push_back(n);
@@ -261,6 +282,7 @@ std::string GlCanvasRenderer::render(const Canvas& canvas, glm::ivec2 size) {
                 glUseProgram(s.program);
                 current = s.program;
                 glUniform2f(s.loc_screen, static_cast<float>(size.x), static_cast<float>(size.y));
+                glUniform1f(s.loc_flip, flip ? -1.0f : 1.0f);
                 glUniform1i(s.loc_texture, 0);
             }
             glActiveTexture(GL_TEXTURE0);
@@ -292,6 +314,73 @@ std::string GlCanvasRenderer::render(const Canvas& canvas, glm::ivec2 size) {
     return e == GL_NO_ERROR ? "" : "error de GL " + std::to_string(static_cast<int>(e));
 }
 
+std::string GlCanvasRenderer::draw_views(Node* root) {
+    views_drawn_ = 0;
+    if (!root) return "";
+    std::string err = init();
+    if (!err.empty()) return err;
+    Impl& s = *impl_;
+    std::vector<CanvasView*> due;
+    std::vector<Node*> stack{root};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (auto* v = dynamic_cast<CanvasView*>(n); v && v->wants_draw()) due.push_back(v);
+        for (const auto& c : n->children()) stack.push_back(c.get());
+    }
+    if (due.empty()) return "";
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    for (CanvasView* v : due) {
+        const glm::ivec2 size = glm::max(v->size, glm::ivec2(1));
+        Impl::View& t = s.views[v->texture()->render_target_id()];
+        if (!t.fbo || t.size != size) {
+            if (!t.fbo) glGenFramebuffers(1, &t.fbo);
+            if (!t.color) glGenTextures(1, &t.color);
+            glBindTexture(GL_TEXTURE_2D, t.color);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+            t.size = size;
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                err = "vista 2D fuera de pantalla: framebuffer incompleto";
+                break;
+            }
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glViewport(0, 0, size.x, size.y);
+        glClearColor(v->clear.r, v->clear.g, v->clear.b, v->clear.a);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Canvas canvas;
+        v->paint(canvas);
+        err = render_(canvas, size, true);
+        v->drawn();
+        ++views_drawn_;
+        if (!err.empty()) break;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    return err;
+}
+
+bool GlCanvasRenderer::read_view(const CanvasView& view, std::vector<std::uint8_t>* rgba) {
+    auto it = impl_->views.find(view.texture()->render_target_id());
+    if (it == impl_->views.end() || !it->second.fbo) return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_FRAMEBUFFER, it->second.fbo);
+    const glm::ivec2 size = it->second.size;
+    rgba->resize(static_cast<std::size_t>(size.x) * size.y * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // Stored top row first already.
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    return true;
+}
+
 namespace {
 // The bound framebuffer's pixels, flipped to rows top first.
 void read_bound_pixels(glm::ivec2 size, std::vector<std::uint8_t>* rgba) {
@@ -315,6 +404,8 @@ bool read_window_pixels(glm::ivec2 size, std::vector<std::uint8_t>* rgba) {
 
 std::string render_gui_to_pixels(Gui& gui, GlCanvasRenderer& renderer, glm::ivec2 size, const Color& clear,
                                  std::vector<std::uint8_t>* rgba) {
+    // The tree's off-screen views first, so the interface shows their new pictures.
+    std::string view_err = gui.tree() ? renderer.draw_views(gui.tree()->root()) : "";
     GLuint fbo = 0, color = 0;
     glGenFramebuffers(1, &fbo);
     glGenRenderbuffers(1, &color);
@@ -333,6 +424,7 @@ std::string render_gui_to_pixels(Gui& gui, GlCanvasRenderer& renderer, glm::ivec
         gui.update(0.0);
         gui.draw(canvas);
         err = renderer.render(canvas, size);
+        if (err.empty()) err = view_err;
         read_bound_pixels(size, rgba);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -361,6 +453,7 @@ void run_gui_window(Window& window, SceneTree& tree, Gui& gui, GlCanvasRenderer&
         gui.set_screen_size(glm::vec2(size));
         tree.frame(dt);
         gui.update(dt);
+        renderer.draw_views(tree.root());
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, size.x, size.y);
         glClearColor(clear.r, clear.g, clear.b, 1.0f);

@@ -11,7 +11,9 @@
 
 namespace virla {
 
+class CanvasView;
 class Gui;
+class Node;
 
 class GlCanvasRenderer {
 public:
@@ -24,14 +26,24 @@ public:
     std::string init();
     // Draws over what the bound framebuffer (of `size` pixels) holds; "" or an error.
     std::string render(const Canvas& canvas, glm::ivec2 size);
+    // Draws every 2D off-screen view under `root` that asks for a drawing into its own
+    // picture (the bound framebuffer is kept); "" or an error.
+    std::string draw_views(Node* root);
+    // Views drawn by the last `draw_views`.
+    int views_drawn() const { return views_drawn_; }
+    // The view's picture as RGBA rows, top row first (false before its first drawing).
+    bool read_view(const CanvasView& view, std::vector<std::uint8_t>* rgba);
     int last_draw_calls() const { return draw_calls_; }
     // Programs built for canvas materials so far (materials that failed to build count 0).
     int material_program_count() const;
 
 private:
+    std::string render_(const Canvas& canvas, glm::ivec2 size, bool flip);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     int draw_calls_ = 0;
+    int views_drawn_ = 0;
 };
 
 // Lays out and draws a Gui at `size` pixels into an off-screen framebuffer over `clear`

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/input/input.h"
+#include "engine/ui/canvas_view.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 
@@ -69,6 +70,8 @@ void Gui::set_scale(float s) {
 // ---------------------------------------------------------------- collecting and layout
 
 void Gui::collect_node_(Node* n, int layer, bool visible, bool under_control, int& order) {
+    // An off-screen view draws its controls into its own picture: not on the screen, never hit.
+    if (dynamic_cast<CanvasView*>(n)) return;
     if (auto* l = dynamic_cast<CanvasLayer*>(n)) {
         layer = l->layer();
         visible = visible && l->is_visible();
@@ -593,7 +596,7 @@ void Gui::hidden_(Control* c) {
 
 // ---------------------------------------------------------------- drawing
 
-void Gui::draw_control_(Control* c, Canvas& cv) {
+void Gui::draw_control(Control* c, Canvas& cv) {
     if (!c->is_visible()) return;
     cv.push_transform(c->local_xform());
     cv.push_modulate(c->modulate());
@@ -603,7 +606,7 @@ void Gui::draw_control_(Control* c, Canvas& cv) {
     cv.pop_modulate();
     if (c->clip_contents()) cv.push_clip(Rect2(glm::vec2(0.0f), c->size()));
     each_drawn_child(c, false, [&](Control* k) {
-        draw_control_(k, cv);
+        draw_control(k, cv);
         return false;
     });
     if (c->clip_contents()) cv.pop_clip();
@@ -618,10 +621,10 @@ void Gui::draw(Canvas& canvas) {
     canvas.push_transform(Xform2{glm::vec2(0.0f), glm::vec2(scale_)});
     for (const Item& it : items_) {
         // A top-level control starts from the screen, not from its parent.
-        draw_control_(it.control, canvas);
+        draw_control(it.control, canvas);
     }
-    if (tooltip_) draw_control_(tooltip_.get(), canvas);
-    if (preview_) draw_control_(preview_.get(), canvas);
+    if (tooltip_) draw_control(tooltip_.get(), canvas);
+    if (preview_) draw_control(preview_.get(), canvas);
     canvas.pop_transform();
 }
 

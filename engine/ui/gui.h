@@ -99,6 +99,9 @@ public:
     };
     const std::vector<Item>& items() { return items_; }
 
+    // Draws a control and the controls under it (not the top-level ones) into a canvas.
+    static void draw_control(Control* c, Canvas& canvas);
+
     // --- Used by controls ---
     void forget_(Control* control);
     void hidden_(Control* control);
@@ -115,7 +118,6 @@ private:
     void update_tooltip_(double delta);
     void hide_tooltip_();
     void place_floating_(Control* c, glm::vec2 at, bool clamp);
-    void draw_control_(Control* c, Canvas& canvas);
     void navigate_(glm::vec2 dir);
     bool inside_popup_(glm::vec2 p) const;
 

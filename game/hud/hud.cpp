@@ -12,6 +12,7 @@
 #include "core/util/format.h"
 #include "core/util/log.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "game/style/hud_kit.h"
 #include "game/hud/minimap.h"
@@ -94,6 +95,7 @@ void HUD::ready() {
             auto touch = std::make_unique<TouchControls>();
             touch->player = player.get();
             parent()->add_child(std::move(touch));
+            if (Gui* g = Gui::for_tree(tree()); tracker_ && g) tracker_->make_room_for_touch(g->viewport_size().y);
         });
     }
 }

@@ -11,6 +11,7 @@
 #include "engine/render/nodes.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/basic_controls.h"
+#include "engine/ui/canvas_view.h"
 #include "engine/ui/label.h"
 #include "game/camera/game_camera.h"
 #include "game/services/key_names.h"
@@ -124,11 +125,18 @@ void Minimap::ready() {
     send_("loot", "loot_count", loot_, MAX_LOOT);
     send_("allies", "ally_count", allies_, MAX_ALLIES);
     send_("pois", "poi_count", pois_, MAX_POIS);
+    // The region is painted once into the bake view; the disc and the world map show that picture.
+    bake_view_ = add_child(std::make_unique<CanvasView>("Bake", glm::ivec2(BAKE_SIZE)));
+    bake_view_->update = CanvasView::Update::DISABLED;  // drawn once the buildings are in
+    auto* ground = bake_view_->add_child(std::make_unique<ShaderRect>("Ground", bake_));
+    ground->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
+    live_->set_param("baked", CanvasMaterial::Value(bake_view_->texture()));
+    live_->set_param("has_baked", CanvasMaterial::Value(1));
     auto* disc = make_child<ShaderRect>("Map", live_);
     disc->set_anchors_preset(LayoutPreset::FULL_RECT);
     disc->set_mouse_filter(MouseFilter::IGNORE);
 
-    auto wm = std::make_unique<WorldMap>(bake_, BAKE_EXTENT);
+    auto wm = std::make_unique<WorldMap>(bake_view_->texture(), BAKE_EXTENT);
     wm->player = player.get();
     world_map_ = add_child(std::move(wm));
 
@@ -197,6 +205,7 @@ void Minimap::collect_buildings() {
         m->set_param("box_axes", CanvasMaterial::Value(axes));
         m->set_param("box_count", CanvasMaterial::Value(box_count_));
     }
+    if (bake_view_) bake_view_->request_draw();
     log::info("[ui] minimapa: " + std::to_string(box_count_) + " edificios");
 }
 

@@ -17,6 +17,7 @@ namespace virla {
 
 class Label;
 class Player;
+class CanvasView;
 class WorldMap;
 
 class Minimap : public Control {
@@ -36,6 +37,7 @@ public:
     static constexpr int MAX_MOBS = 24, MAX_LOOT = 12, MAX_POIS = 12, MAX_ALLIES = 4;
     static constexpr int MAX_BOXES = 32;
     static constexpr float BAKE_EXTENT = 168.0f;
+    static constexpr int BAKE_SIZE = 1008;
     static constexpr const char* SHADER = "ui/minimap";
 
     explicit Minimap(std::string name = "Minimap");
@@ -52,6 +54,8 @@ public:
 
     const CanvasMaterialPtr& live_material() const { return live_; }
     const CanvasMaterialPtr& bake_material() const { return bake_; }
+    // The off-screen view the region is baked into (drawn once, after the buildings are in).
+    CanvasView* bake_view() const { return bake_view_; }
     WorldMap* world_map() const { return world_map_; }
     const std::vector<glm::vec4>& mobs() const { return mobs_; }
     const std::vector<glm::vec4>& loot() const { return loot_; }
@@ -79,6 +83,7 @@ private:
     void send_(const char* name, const char* count, std::vector<glm::vec4>& list, int cap);
 
     CanvasMaterialPtr live_, bake_;
+    CanvasView* bake_view_ = nullptr;
     WorldMap* world_map_ = nullptr;
     Label* north_ = nullptr;
     Label* time_ = nullptr;

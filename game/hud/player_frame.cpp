@@ -9,10 +9,15 @@
 #include "core/util/format.h"
 #include "engine/anim/skeleton.h"
 #include "engine/render/camera_math.h"
+#include "engine/physics/collision_object.h"
+#include "engine/render/environment.h"
 #include "engine/render/nodes.h"
+#include "engine/scene/scene_registry.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/label.h"
 #include "game/character/character_model.h"
+#include "game/character/equipment_view.h"
+#include "game/player/player_combat.h"
 #include "game/services/key_names.h"
 #include "game/style/hud_kit.h"
 #include "game/player/player.h"
@@ -54,12 +59,22 @@ void PlayerFrame::ready() {
     view_ = make_child<SubViewport>("Photo");
     view_->size = glm::ivec2(PHOTO_SIZE);
     view_->transparent_background = true;
-    view_->own_world = false;
+    // A world of its own: the world's shade, fog and nearby walls never reach the portrait.
+    view_->own_world = true;
     view_->update = SubViewport::Update::DISABLED;
+    auto* env = view_->make_child<WorldEnvironment>("Environment");
+    env->environment->background = Environment::Background::TRANSPARENT;
+    env->environment->ambient_color = Color(0.72f, 0.72f, 0.8f, 1.0f);
+    env->environment->ambient_energy = 0.8f;
+    auto* key = view_->make_child<DirectionalLight3D>("Key");
+    key->set_rotation(glm::vec3(glm::radians(-30.0f), glm::radians(28.0f), 0.0f));
+    key->color = Color(1.0f, 0.94f, 0.82f, 1.0f);
+    key->energy = 1.1f;
     camera_ = view_->make_child<Camera3D>("PhotoCamera");
     camera_->lens.fov_degrees = PHOTO_FOV;
     camera_->lens.near = 0.05f;
     camera_->lens.far = 3.0f;
+    camera_->current = true;
     view_->camera = camera_;
 
     auto* plate = make_child<Control>("Plate");
@@ -99,7 +114,11 @@ void PlayerFrame::ready() {
     CharacterState* ch = character();
     name_->set_text(ch && !ch->name.empty() ? ch->name : I18n::t("Sin nombre"));
     if (EventBus* bus = EventBus::instance) {
-        bus->item_equipped.connect(this, [this](const std::string&) { wait_ = 0.3; });
+        bus->item_equipped.connect(this, [this](const std::string&) {
+            wait_ = 0.3;
+            if (dress_)
+                if (CharacterState* c = character()) dress_->refresh(*c);
+        });
         bus->level_up.connect(this, [this](int64_t) { wait_ = 1.8; });
         bus->player_respawned.connect(this, [this] { wait_ = 0.5; });
     }
@@ -127,19 +146,72 @@ void PlayerFrame::process(double delta) {
     }
 }
 
+void PlayerFrame::build_double_() {
+    CharacterState* ch = character();
+    const std::string body = ch ? ch->appearance : "";
+    if (double_ && body == double_body_) return;
+    if (double_) double_->free_now();
+    double_ = nullptr;
+    dress_ = nullptr;
+    double_skeleton_.reset();
+    double_body_ = body;
+    std::unique_ptr<Node> built = SceneRegistry::instance().build(GameState::appearance_scene(body));
+    if (!built) built = Player::build_scene();
+    if (!built) return;
+    // The body's parts without the player that drives them: no controller, no combat, no collision.
+    auto root = std::make_unique<Node3D>("Double");
+    while (built->child_count() > 0) {
+        std::unique_ptr<Node> taken = built->remove_child(built->child(0));
+        if (dynamic_cast<PlayerCombat*>(taken.get()) || dynamic_cast<CollisionShape3D*>(taken.get())) continue;
+        if (!dress_) dress_ = dynamic_cast<EquipmentView*>(taken.get());
+        root->add_child(std::move(taken));
+    }
+    double_ = view_->add_child(std::move(root));
+    if (dress_ && dress_->equipment && !dress_->equipment->skeleton)
+        if (auto* model = dynamic_cast<CharacterModel*>(double_->find_child("Model"))) dress_->equipment->skeleton = model->skeleton();
+    if (dress_ && ch) dress_->refresh(*ch);
+    // It holds still: only the photo poses it.
+    std::vector<Node*> stack{double_};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        n->set_process(false);
+        n->set_physics_process(false);
+        for (const auto& c : n->children()) stack.push_back(c.get());
+    }
+    double_skeleton_ = first_skeleton(double_);
+}
+
+void PlayerFrame::pose_double_() {
+    Player* p = player.get();
+    Skeleton3D* mine = double_skeleton_.get();
+    Skeleton3D* theirs = skeleton_.get();
+    if (!p || !p->model || !double_ || !mine) return;
+    // The kitten's facing, at the portrait world's origin.
+    glm::mat4 m = p->model->global_transform();
+    m[3] = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    double_->set_transform(m);
+    // A fallen kitten is shown standing: its last pose is never the fall.
+    if (!theirs || p->model->is_dead() || theirs->bone_count() != mine->bone_count()) {
+        mine->reset_bone_poses();
+        return;
+    }
+    for (int b = 0; b < mine->bone_count(); ++b) mine->set_bone_pose(b, theirs->bone_pose(b));
+}
+
 void PlayerFrame::take_photo() {
     Player* p = player.get();
     if (!p || !p->model) return;
-    if (!skeleton_.get() || head_ < 0) {
-        Skeleton3D* s = first_skeleton(p->model);
-        skeleton_ = s;
-        head_ = s ? s->find_bone("Head") : -1;
-    }
-    Skeleton3D* s = skeleton_.get();
-    if (!s || head_ < 0 || p->model->is_dead()) return;
+    if (!skeleton_.get()) skeleton_ = first_skeleton(p->model);
+    build_double_();
+    pose_double_();
+    Skeleton3D* s = double_skeleton_.get();
+    if (!s) return;
+    if (head_ < 0 || head_ >= s->bone_count()) head_ = s->find_bone("Head");
+    if (head_ < 0) return;
     const glm::vec3 head = glm::vec3(s->bone_world_pose(head_)[3]);
-    const Aabb box = subtree_aabb(p->model);
     const float rest = glm::vec3((s->global_transform() * s->bone_global_rest(head_))[3]).y;
+    const Aabb box = subtree_aabb(double_);
     const float top_of_box = box.empty() ? head.y + 0.3f : box.end().y;
     const float head_height = std::clamp(top_of_box - rest, 0.12f, 0.6f);
     const float chin = head.y - CHIN;

@@ -1,6 +1,7 @@
 #pragma once
-// The player's frame at the top left: a portrait photo of the kitten's head taken by an
-// off-screen camera from the live world, the name, the virla and gold, and the level.
+// The player's frame at the top left: a portrait photo of the kitten's head, taken in a
+// small world of its own (a double of the kitten, dressed and posed like it, under its
+// own light), the name, the virla and gold, and the level.
 #include <map>
 #include <string>
 
@@ -11,6 +12,8 @@
 namespace virla {
 
 class Camera3D;
+class EquipmentView;
+class Node3D;
 class Label;
 class Player;
 class ShaderRect;
@@ -40,6 +43,9 @@ public:
     double photo_wait() const { return wait_; }
     int photos_taken() const { return photos_; }
     Camera3D* photo_camera() const { return camera_; }
+    SubViewport* photo_view() const { return view_; }
+    // The kitten's double in the portrait's own world (none before the first photo).
+    Node3D* double_body() const { return double_; }
     Label* name_label() const { return name_; }
     Label* sub_label() const { return sub_; }
     Label* level_label() const { return level_; }
@@ -52,7 +58,16 @@ protected:
     void process(double delta) override;
 
 private:
+    // Builds the double for the character's body when it is missing or the body changed.
+    void build_double_();
+    // The double takes the kitten's facing and, while it stands, its pose.
+    void pose_double_();
+
     SubViewport* view_ = nullptr;
+    Node3D* double_ = nullptr;
+    EquipmentView* dress_ = nullptr;
+    WeakRef<Skeleton3D> double_skeleton_;
+    std::string double_body_ = "\x01";
     Camera3D* camera_ = nullptr;
     ShaderRect* portrait_ = nullptr;
     Label* name_ = nullptr;

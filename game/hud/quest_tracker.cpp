@@ -17,6 +17,7 @@
 #include "game/services/game_state.h"
 #include "game/services/i18n.h"
 #include "game/ui/quest_dialog.h"
+#include "game/ui/touch_controls.h"
 #include "game/style/ui_theme.h"
 #include "game/world/interactables.h"
 
@@ -31,6 +32,23 @@ QuestTracker::QuestTracker(std::string name) : Control(std::move(name)) {
     set_offset(SIDE_TOP, 6.0f + Minimap::SIZE.y + 10.0f);
     set_offset(SIDE_BOTTOM, 6.0f + Minimap::SIZE.y + 10.0f);
     set_process_unhandled_input(true);
+}
+
+void QuestTracker::make_room_for_touch(float screen_height) {
+    touch_screen_ = screen_height;
+    place_();
+}
+
+void QuestTracker::place_() {
+    float right = 8.0f;
+    if (touch_screen_ > 0.0f) {
+        // Clear of every button that reaches up beside the lines.
+        auto* col = dynamic_cast<Control*>(find_child("Lines"));
+        const float bottom = offset(SIDE_TOP) + (col ? col->combined_minimum_size().y : 0.0f) + 8.0f;
+        right += TouchControls::buttons_reach_left(touch_screen_ - bottom);
+    }
+    set_offset(SIDE_LEFT, -right - WIDTH);
+    set_offset(SIDE_RIGHT, -right);
 }
 
 void QuestTracker::ready() {
@@ -89,6 +107,7 @@ void QuestTracker::refresh() {
         }
     }
     set_visible(col->child_count() > 0);
+    place_();
 }
 
 std::vector<std::string> QuestTracker::line_texts() const {

@@ -16,6 +16,9 @@ public:
     explicit QuestTracker(std::string name = "QuestTracker");
 
     void refresh();
+    // Touch play: the list moves left, clear of the touch buttons on the right side of a
+    // screen `screen_height` pixels high.
+    void make_room_for_touch(float screen_height);
     // The texts of the lines, top to bottom.
     std::vector<std::string> line_texts() const;
     // Opens the quest dialog of the giver with that id among the interactables (false when
@@ -25,6 +28,11 @@ public:
 protected:
     void ready() override;
     void unhandled_input(InputEvent& event) override;
+
+private:
+    void place_();
+
+    float touch_screen_ = 0.0f;  // the screen's height in touch play, else 0
 };
 
 }  // namespace virla

@@ -44,7 +44,7 @@ void text_at(Canvas& canvas, const Font& font, glm::vec2 at, const std::string& 
 
 }  // namespace
 
-WorldMap::WorldMap(CanvasMaterialPtr ground, float ground_extent)
+WorldMap::WorldMap(TexturePtr ground, float ground_extent)
     : CanvasLayer("WorldMap", 6), ground_(std::move(ground)), ground_extent_(ground_extent) {}
 
 WorldMap::~WorldMap() = default;
@@ -75,7 +75,9 @@ void WorldMap::ready() {
     picture_->set_clip_contents(true);
     picture_->set_mouse_filter(MouseFilter::IGNORE);
     // The region's painting covers ±ground_extent; the picture shows ±EXTENT of it.
-    auto* ground = picture_->make_child<ShaderRect>("Ground", ground_);
+    auto* ground = picture_->make_child<TextureRect>("Ground", ground_);
+    ground->set_expand(true);
+    ground->set_stretch(TextureRect::Stretch::SCALE);
     const float whole = SIDE * ground_extent_ / EXTENT;
     ground->set_position(glm::vec2((SIDE - whole) * 0.5f));
     ground->set_size(glm::vec2(whole));

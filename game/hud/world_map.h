@@ -8,6 +8,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/render/texture.h"
 #include "engine/scene/weak_ref.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/control.h"
@@ -31,8 +32,8 @@ public:
     };
     static const std::vector<Zone> ZONES;
 
-    // `ground`: the material that paints the region over ±`ground_extent` metres.
-    WorldMap(CanvasMaterialPtr ground, float ground_extent);
+    // `ground`: the picture of the region over ±`ground_extent` metres.
+    WorldMap(TexturePtr ground, float ground_extent);
     ~WorldMap() override;
 
     WeakRef<Player> player;
@@ -60,7 +61,7 @@ private:
     // The title's key hint and the legend, with the keys bound now.
     void name_keys_();
 
-    CanvasMaterialPtr ground_;
+    TexturePtr ground_;
     float ground_extent_;
     Control* picture_ = nullptr;
     Control* overlay_ = nullptr;

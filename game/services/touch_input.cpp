@@ -7,14 +7,49 @@
 #include "engine/input/input.h"
 #include "engine/platform/launch_args.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace virla {
+
+namespace {
+
+bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+#ifdef __EMSCRIPTEN__
+// The tag of the browser the web build runs in, asked once.
+const std::string& web_tag() {
+    static const std::string tag = [] {
+        char* agent = emscripten_run_script_string("(navigator.userAgent || '')");
+        const std::string ua = agent ? agent : "";
+        const int points = emscripten_run_script_int("(navigator.maxTouchPoints | 0)");
+        return TouchInput::phone_browser(ua, points);
+    }();
+    return tag;
+}
+#endif
+
+}  // namespace
+
+std::string TouchInput::phone_browser(const std::string& ua, int max_touch_points) {
+    if (contains(ua, "Android")) return "web_android";
+    if (contains(ua, "iPhone") || contains(ua, "iPad") || contains(ua, "iPod")) return "web_ios";
+    // iPadOS asks for desktop pages by default and names itself a Mac; no Mac has a touch screen.
+    if (contains(ua, "Macintosh") && max_touch_points > 1) return "web_ios";
+    return "";
+}
 
 bool TouchInput::wanted() {
 #if defined(__ANDROID__)
     return true;
 #else
-    // Desktop builds (and the web build until it can ask the browser) decide by the argument alone.
-    return LaunchArgs::value("touch") == "1";
+    if (LaunchArgs::value("touch") == "1") return true;
+#ifdef __EMSCRIPTEN__
+    return !web_tag().empty();
+#else
+    return false;
+#endif
 #endif
 }
 

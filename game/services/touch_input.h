@@ -3,6 +3,7 @@
 // click, two fingers pinch to zoom (magnify gesture) and swipe sideways to orbit
 // (pan gesture). Sends synthetic input events that reach the game like real ones.
 #include <map>
+#include <string>
 
 #include <glm/vec2.hpp>
 
@@ -19,6 +20,10 @@ public:
     // True on the phone build, in a phone's browser on the web build, or with the
     // launch argument "touch=1"; false otherwise. The one test of touch play.
     static bool wanted();
+    // The web build's tag for the browser that reports this user agent and count of
+    // touch points: "web_android", "web_ios" (also an iPad that calls itself a Mac but
+    // takes several touches), or "" for a desktop browser.
+    static std::string phone_browser(const std::string& user_agent, int max_touch_points);
 
     TouchInput();
 

@@ -156,6 +156,8 @@ void CharacterWindow::build_() {
     tree_ = who->make_child<Label>("Tree");
     tree_->set_font_size(13);
     tree_->set_font_color(UiTheme::INK_SOFT);
+    // The sheet keeps its width: long names and lines are cut at the edge.
+    for (Label* l : {name_, sub_, tree_}) l->set_clip_text(true);
 
     auto* bar = column->make_child<Control>("XpBar");
     bar->set_custom_minimum_size(glm::vec2(0.0f, 18.0f));
@@ -181,6 +183,9 @@ void CharacterWindow::build_() {
     rule->set_custom_minimum_size(glm::vec2(0.0f, 2.0f));
     points_ = column->make_child<Label>("Points");
     points_->set_font_size(15);
+    // Wrapped within the sheet, with room for its longer text on two lines either way.
+    points_->set_autowrap(true);
+    points_->set_custom_minimum_size(glm::vec2(0.0f, 2.0f * 20.0f));
     for (const char* attr : ATTR_ORDER) {
         auto* row = column->make_child<HBoxContainer>(std::string("Attr_") + attr);
         row->set_custom_minimum_size(glm::vec2(0.0f, 28.0f));
@@ -222,11 +227,17 @@ void CharacterWindow::build_() {
                 spend(id, ev.mods.shift);
         });
         rows_[attr] = {value, detail, plus};
+        // A row keeps the height of its button when the button hides.
+        row->set_custom_minimum_size(glm::vec2(0.0f, std::max(28.0f, plus->combined_minimum_size().y)));
     }
     auto* rule2 = column->make_child<ColorRect>("Rule2", UiTheme::WOOD);
     rule2->set_custom_minimum_size(glm::vec2(0.0f, 2.0f));
     derived_ = column->add_child(std::make_unique<DerivedText>());
-    derived_->set_font_size(14);
+    derived_->set_font_size(13);
+    // The columns stand apart: no label runs into its value.
+    derived_->add_theme_constant_override("table_h_separation", 7);
+    // Room for the five lines of the fullest table, so the sheet keeps its height.
+    derived_->set_custom_minimum_size(glm::vec2(0.0f, 5.0f * 19.0f));
     derived_->set_mouse_filter(MouseFilter::PASS);
     column->add_child(UiTheme::hint_label(
         strf(I18n::t("Clic en + reparte un punto (Shift: %d). Lo repartido queda: no se devuelve."), {SHIFT_POINTS}),

@@ -15,6 +15,7 @@
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
+#include "engine/ui/font.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rich_text.h"
@@ -97,7 +98,11 @@ std::unique_ptr<Control> InventoryWindow::make_slot(glm::vec2 size, const std::s
     h->set_anchors_preset(LayoutPreset::FULL_RECT);
     h->set_horizontal_alignment(HAlign::CENTER);
     h->set_vertical_alignment(VAlign::CENTER);
-    h->set_font_size(11);
+    // The slot's name fits inside its border ("Compañero" in the narrow companion slot).
+    int hint_size = 11;
+    const FontPtr font = Fonts::get();
+    while (font && hint_size > 8 && font->text_width(hint, hint_size) > size.x - 8.0f) --hint_size;
+    h->set_font_size(hint_size);
     h->set_font_color(UiTheme::TEXT_MUTED);
     h->set_clip_text(true);
     h->set_mouse_filter(MouseFilter::IGNORE);

@@ -58,6 +58,13 @@ std::string capital(const std::string& s) {
 
 bool TouchControls::wanted() { return TouchInput::wanted(); }
 
+float TouchControls::buttons_reach_left(float from_bottom) {
+    float reach = 0.0f;
+    for (const ButtonPlace& b : BUTTONS)
+        if (b.from_corner.y + b.radius > from_bottom) reach = std::max(reach, b.from_corner.x + b.radius);
+    return reach;
+}
+
 glm::vec2 TouchControls::stick_vector(glm::vec2 offset, float radius, float dead_zone) {
     const glm::vec2 raw = offset / radius;
     const float raw_len = glm::length(raw);

@@ -32,6 +32,10 @@ public:
     // launch argument "touch=1"; false otherwise.
     static bool wanted();
     static glm::vec2 stick_vector(glm::vec2 offset, float radius = JOYSTICK_RADIUS, float dead_zone = DEAD_ZONE);
+    // How far the buttons reach in from the bottom-right corner: the largest distance of
+    // a button's left edge from the right side of the screen, among the buttons whose top
+    // edge lies above `from_bottom` pixels over the bottom.
+    static float buttons_reach_left(float from_bottom);
 
     explicit TouchControls(std::string name = "TouchControls");
     ~TouchControls() override;

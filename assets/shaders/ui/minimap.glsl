@@ -4,6 +4,9 @@
 // `meters` around `center`, turned so the camera's view points up, with the marks, the
 // player's facing and the plate with the sun-and-moon dial.
 uniform int bake = 0;
+// The region as the bake mode painted it once (live mode reads it; "has_baked" 0: paint live).
+uniform sampler2D baked;
+uniform int has_baked = 0;
 uniform float plaza_radius = 12.0;
 uniform float path_half_width = 1.6;
 uniform float path_end = 128.0;
@@ -161,7 +164,9 @@ vec4 ui_fragment() {
     if (d < ring_w + 1.5) {
         vec2 s = (p - map_center) / map_radius * meters;  // screen offset in metres (y down)
         vec2 w = center + cam_right * s.x - cam_forward * s.y;
-        vec3 col = region(w);
+        vec2 buv = w / (2.0 * bake_extent) + 0.5;
+        bool in_bake = has_baked == 1 && buv.x >= 0.0 && buv.y >= 0.0 && buv.x <= 1.0 && buv.y <= 1.0;
+        vec3 col = in_bake ? texture(baked, buv).rgb : region(w);
         // The view cone.
         vec2 fdir = vec2(dot(facing, cam_right), -dot(facing, cam_forward));
         vec2 lp = p - map_center;

@@ -9,6 +9,7 @@
 #include "engine/render/gl_shaders.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas_view.h"
 #include "engine/ui/gl_canvas.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/rich_text.h"
@@ -180,6 +181,49 @@ TEST_F(GlUiTest, UiScaleDrawsEverythingLarger) {
     EXPECT_TRUE(near(pixel(105, 65), Color(0, 0, 0, 1)));
     EXPECT_TRUE(near(pixel(21, 21), Color(1, 0, 0, 1)));
     EXPECT_TRUE(near(pixel(18, 18), Color(0, 0, 0, 1)));
+}
+
+// A 2D off-screen view: its controls are drawn into its picture once, top row first as
+// the screen shows them, not on the screen and never under the pointer; asking again
+// draws it again.
+TEST_F(GlUiTest, AnOffScreenViewDrawsItsPictureOnceAndOnDemand) {
+    auto* view = tree.root()->add_child(std::make_unique<CanvasView>("Bake", glm::ivec2(64, 32)));
+    auto* top = view->add_child(std::make_unique<ColorRect>("Top", Color(1, 0, 0, 1)));
+    top->set_rect(Rect2(0, 0, 64, 16));
+    auto* bottom = view->add_child(std::make_unique<ColorRect>("Bottom", Color(0, 0, 1, 1)));
+    bottom->set_anchors_and_offsets_preset(LayoutPreset::BOTTOM_WIDE);
+    bottom->set_offset(SIDE_TOP, -16.0f);
+    auto* l = layer(1);
+    auto* shown = l->add_child(std::make_unique<TextureRect>("Shown", view->texture()));
+    shown->set_expand(true);
+    shown->set_rect(Rect2(100, 100, 128, 64));
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(render_gui_to_pixels(gui, renderer_, {W, H}, Color(0, 0, 0, 1), &px_), "");
+    EXPECT_EQ(view->draws(), 1);
+    EXPECT_FALSE(view->wants_draw());
+    // On the screen: red over blue, where the texture rect stands; the view's own
+    // controls are nowhere on the screen.
+    EXPECT_TRUE(near(pixel(164, 110), Color(1, 0, 0, 1)));
+    EXPECT_TRUE(near(pixel(164, 154), Color(0, 0, 1, 1)));
+    EXPECT_TRUE(near(pixel(20, 8), Color(0, 0, 0, 1)));
+    EXPECT_EQ(gui.control_at({20, 8}), nullptr);
+    std::vector<std::uint8_t> rgba;
+    ASSERT_TRUE(renderer_.read_view(*view, &rgba));
+    ASSERT_EQ(rgba.size(), 64u * 32u * 4u);
+    EXPECT_GT(rgba[0], 200);                                 // top row: red
+    EXPECT_GT(rgba[(31u * 64u) * 4u + 2u], 200);             // bottom row: blue
+    EXPECT_EQ(view->texture()->width(), 64);
+    // Asked again, it draws the change once more.
+    top->color = Color(0, 1, 0, 1);
+    ASSERT_EQ(render_gui_to_pixels(gui, renderer_, {W, H}, Color(0, 0, 0, 1), &px_), "");
+    EXPECT_TRUE(near(pixel(164, 110), Color(1, 0, 0, 1))) << "not asked: the old picture stays";
+    view->request_draw();
+    ASSERT_EQ(render_gui_to_pixels(gui, renderer_, {W, H}, Color(0, 0, 0, 1), &px_), "");
+    EXPECT_EQ(view->draws(), 2);
+    EXPECT_TRUE(near(pixel(164, 110), Color(0, 1, 0, 1)));
+    // Drawn every frame when it should.
+    view->update = CanvasView::Update::ALWAYS;
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(render_gui_to_pixels(gui, renderer_, {W, H}, Color(0, 0, 0, 1), &px_), "");
+    EXPECT_EQ(view->draws(), 4);
 }
 
 }  // namespace

@@ -61,6 +61,39 @@ TEST_F(HudWorld, WithTouchPlayTheTouchControlsSitBesideTheHud) {
     ASSERT_NE(touch, nullptr);
     EXPECT_EQ(touch->parent(), h->parent());
     EXPECT_EQ(touch->player.get(), f->player);
+    // The quest list under the minimap moves clear of the touch buttons.
+    CharacterState& ch = *f->state->character;
+    for (const auto& [id, quest] : f->registry.quests) {
+        ch.quests.accept(*quest);
+        if (ch.quests.active.size() >= 3) break;
+    }
+    f->bus.quests_changed.emit();
+    frame();
+    frame();
+    gui->layout(true);
+    QuestTracker* tracker = h->quest_tracker();
+    ASSERT_FALSE(tracker->line_texts().empty());
+    Rect2 lines;
+    bool first = true;
+    for (const auto& c : tracker->find_child("Lines")->children())
+        if (auto* l = dynamic_cast<Control*>(c.get()); l && l->is_visible()) {
+            const Rect2 r = l->global_rect();
+            if (first) {
+                lines = r;
+            } else {
+                const glm::vec2 a = glm::min(lines.position, r.position), b = glm::max(lines.end(), r.end());
+                lines = Rect2(a, b - a);
+            }
+            first = false;
+        }
+    for (const char* action : {"interact", "attack", "dodge"}) {
+        const Rect2 b = touch->button(action)->global_rect();
+        EXPECT_FALSE(lines.intersects(b)) << action << ": lines " << lines.position.x << "," << lines.position.y << " "
+                                          << lines.size.x << "x" << lines.size.y;
+    }
+    // Still on the right side, under the minimap.
+    EXPECT_GT(lines.position.x, 640.0f);
+    EXPECT_GE(lines.position.y, h->minimap()->global_rect().end().y);
 }
 
 TEST_F(HudLayer, TwoLevelUpsShowOnlyTheLastBanner) {

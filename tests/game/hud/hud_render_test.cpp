@@ -30,6 +30,10 @@
 #include "game/hud/world_text.h"
 #include "game/player/fight_scene.h"
 #include "game/services/world_clock.h"
+#include "engine/anim/skeleton.h"
+#include "engine/render/mesh.h"
+#include "engine/ui/canvas_view.h"
+#include "game/hud/quest_tracker.h"
 #include "game/ui/touch_controls.h"
 #include "../ui/render_kit.h"
 
@@ -151,6 +155,46 @@ TEST_F(HudRender, FightWorldMapAndTouch) {
         const size_t mid = (static_cast<size_t>(size.y / 2) * size.x + size.x / 2) * 4;
         EXPECT_GT(photo[mid + 3], 200);
         EXPECT_LT(photo[3], 60);
+        // The portrait has a world and a light of its own: with the world's sun gone dark
+        // and a wall right in front of the kitten, the next photo looks the same.
+        EXPECT_TRUE(view->own_world);
+        hud->player_frame()->take_photo();
+        ASSERT_EQ(renderer.draw(f.tree->root(), f.camera, f.tree->time()), "");
+        ASSERT_TRUE(renderer.read_viewport(*view, &photo, &size));
+        auto* sun = dynamic_cast<DirectionalLight3D*>(f.world->find_child("Sun"));
+        ASSERT_NE(sun, nullptr);
+        sun->energy = 0.0f;
+        auto* wall = f.world->make_child<MeshInstance3D>("Wall");
+        wall->mesh = Mesh::from_surface(primitives::box(glm::vec3(3.0f, 3.0f, 0.2f)));
+        wall->set_position(f.player->global_position() + f.player->forward() * 0.6f + glm::vec3(0.0f, 1.0f, 0.0f));
+        hud->player_frame()->take_photo();
+        ASSERT_EQ(renderer.draw(f.tree->root(), f.camera, f.tree->time()), "");
+        Pixels again;
+        ASSERT_TRUE(renderer.read_viewport(*view, &again, &size));
+        double diff = 0.0;
+        for (size_t i = 0; i < again.size(); ++i) diff += std::abs(static_cast<int>(again[i]) - static_cast<int>(photo[i]));
+        EXPECT_LT(diff / static_cast<double>(again.size()), 2.0) << "the world's light or walls reached the portrait";
+        sun->energy = 0.85f;
+        wall->free_now();
+        // A fallen kitten is photographed standing: the double holds its rest pose.
+        f.player->model->die();
+        f.tree->frame(dt);
+        ASSERT_TRUE(f.player->model->is_dead());
+        hud->player_frame()->take_photo();
+        auto* twin = hud->player_frame()->double_body();
+        ASSERT_NE(twin, nullptr);
+        Skeleton3D* bones = nullptr;
+        std::vector<Node*> stack{twin};
+        while (!stack.empty() && !bones) {
+            Node* n = stack.back();
+            stack.pop_back();
+            bones = dynamic_cast<Skeleton3D*>(n);
+            for (const auto& c : n->children()) stack.push_back(c.get());
+        }
+        ASSERT_NE(bones, nullptr);
+        for (int b = 0; b < bones->bone_count(); ++b)
+            EXPECT_EQ(bones->bone_pose(b).rotation, bones->bone_rest_pose(b).rotation) << b;
+        f.player->model->revive();
     }
 
     // Orbs part-full: red liquid low in the health orb, blue in the mana orb, dark glass above.
@@ -172,6 +216,26 @@ TEST_F(HudRender, FightWorldMapAndTouch) {
     EXPECT_GT(mm.position.x, 1000.0f);
     const glm::vec3 ground = at(px, mm.position + Minimap::MAP_CENTER + glm::vec2(40.0f, 30.0f));
     EXPECT_GT(ground.g, ground.b);
+    // The region was baked once, and the disc shows that picture as the live painting would.
+    ASSERT_NE(hud->minimap()->bake_view(), nullptr);
+    EXPECT_EQ(hud->minimap()->bake_view()->draws(), 1);
+    {
+        hud->minimap()->live_material()->set_param("has_baked", CanvasMaterial::Value(0));
+        Pixels live;
+        shoot("hud_fight_live_minimap.png", &live);
+        hud->minimap()->live_material()->set_param("has_baked", CanvasMaterial::Value(1));
+        double diff = 0.0;
+        int n = 0;
+        for (float dy = -60.0f; dy <= 60.0f; dy += 6.0f)
+            for (float dx = -60.0f; dx <= 60.0f; dx += 6.0f) {
+                const glm::vec2 q = mm.position + Minimap::MAP_CENTER + glm::vec2(dx, dy);
+                const glm::vec3 a = at(px, q), b = at(live, q);
+                diff += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+                ++n;
+            }
+        EXPECT_LT(diff / n, 0.06) << "the baked disc differs from the live painting";
+        EXPECT_EQ(hud->minimap()->bake_view()->draws(), 1) << "drawn once, not every frame";
+    }
     // The target frame shows at the top centre, over its dark wooden panel.
     ASSERT_TRUE(hud->target_frame()->is_visible());
     const Rect2 tf = hud->target_frame()->global_rect();
@@ -216,6 +280,7 @@ TEST_F(HudRender, FightWorldMapAndTouch) {
     touch->player = f.player;
     touch->send = [](const std::string&, bool, float) {};
     TouchControls* t = f.world->add_child(std::move(touch));
+    hud->quest_tracker()->make_room_for_touch(720.0f);  // as the HUD does for touch play
     for (int i = 0; i < 3; ++i) {
         f.tree->frame(dt);
         gui.update(dt);

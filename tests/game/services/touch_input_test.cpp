@@ -192,5 +192,26 @@ TEST(TouchControlsTest, WantedFollowsTheLaunchArgument) {
     EXPECT_FALSE(TouchControls::wanted());
 }
 
+// The web build asks the browser: phones and tablets get touch play, desktops do not.
+TEST(TouchControlsTest, PhoneBrowsersAreToldFromTheirUserAgent) {
+    struct Case {
+        const char* agent;
+        int touch_points;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {"Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36", 5, "web_android"},
+        {"Mozilla/5.0 (Android 13; Mobile; rv:121.0) Gecko/121.0 Firefox/121.0", 5, "web_android"},
+        {"Mozilla/5.0 (iPhone; CPU iPhone OS 17_2 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.2 Mobile/15E148 Safari/604.1", 5, "web_ios"},
+        {"Mozilla/5.0 (iPad; CPU OS 16_6 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/16.6 Mobile/15E148 Safari/604.1", 5, "web_ios"},
+        {"Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.2 Safari/605.1.15", 5, "web_ios"},
+        {"Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.2 Safari/605.1.15", 0, ""},
+        {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36", 10, ""},
+        {"Mozilla/5.0 (X11; Linux x86_64; rv:121.0) Gecko/20100101 Firefox/121.0", 0, ""},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TouchInput::phone_browser(c.agent, c.touch_points), c.tag) << c.agent;
+}
+
 }  // namespace
 }  // namespace virla

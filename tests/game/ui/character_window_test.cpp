@@ -49,6 +49,29 @@ TEST_F(CharacterWindowTest, AShiftClickSpendsWhatIsLeftAndHidesThePlusButtons) {
     EXPECT_EQ(cues.back(), "error");
 }
 
+// The sheet keeps its size whatever it shows: free points or none, a magic shield and
+// life steal or not, a long name.
+TEST_F(CharacterWindowTest, TheSheetKeepsItsSize) {
+    ch().set_level(cfg(), 12);
+    window->open();
+    auto size = [&] {
+        frame();
+        gui.layout(true);
+        return window->panel()->size();
+    };
+    const glm::vec2 first = size();
+    ch().spend_stat_points(cfg(), "str", ch().free_stat_points(cfg()));
+    bus.character_changed.emit();
+    EXPECT_EQ(size(), first) << "no points left";
+    ch().name = "Micifuz Bigotes de la Aldea de Lunaria";
+    ch().talents["blade"]["blade_thirst"] = 3;  // life steal
+    ch().talents["blade"]["blade_aegis"] = 1;   // a magic shield
+    bus.character_changed.emit();
+    ASSERT_NE(window->derived()->text().find("Robo"), std::string::npos);
+    ASSERT_NE(window->derived()->text().find("Escudo"), std::string::npos);
+    EXPECT_EQ(size(), first) << "two more derived stats and a long name";
+}
+
 TEST_F(CharacterWindowTest, APressDraggedOffThePlusSpendsNothing) {
     ch().set_level(cfg(), 3);
     window->open();

@@ -14,6 +14,7 @@
 #include "engine/io/files.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/button.h"
+#include "engine/ui/font.h"
 #include "engine/ui/label.h"
 #include "game/player/player.h"
 #include "game/ui/inventory_window.h"
@@ -73,6 +74,19 @@ TEST_F(InventoryWindowTest, OpensOnTheKeyAndShowsTheCharacter) {
 }
 
 // The title bar names the key bound now: "[I]" by default, the new key after a rebinding.
+// Every empty equipment slot names itself inside its border, "Compañero" included.
+TEST_F(InventoryWindowTest, EverySlotNameFitsItsSlot) {
+    window->open_window();
+    frame();
+    for (const auto& place : InventoryWindow::EQUIP_LAYOUT) {
+        auto* hint = dynamic_cast<Label*>(window->cell(CellRef::equipment(place.slot))->find_child("Hint"));
+        ASSERT_NE(hint, nullptr) << place.slot;
+        const float width = Fonts::get()->text_width(hint->text(), hint->get_theme_font_size("font_size"));
+        EXPECT_LE(width, place.size.x - 8.0f) << place.slot << ": " << hint->text();
+        EXPECT_GE(hint->get_theme_font_size("font_size"), 8) << place.slot;
+    }
+}
+
 TEST_F(InventoryWindowTest, TheTitleShowsTheKeyBoundNow) {
     InputMap& map = InputMap::instance();
     const std::vector<InputBinding> before = map.action_events("inventory");

@@ -13,6 +13,7 @@
 #include "game/ui/catalog_window.h"
 #include "game/ui/character_window.h"
 #include "game/ui/goose_dialog.h"
+#include "game/ui/guide_pages.h"
 #include "game/ui/guide_window.h"
 #include "game/ui/hints.h"
 #include "game/ui/item_tooltip.h"
@@ -105,6 +106,36 @@ TEST_F(RenderTalentWindows, CharacterWindowBesideTheTalents) {
     const Color fill = pixel(bar.position + glm::vec2(6.0f, bar.size.y * 0.5f));
     EXPECT_TRUE(near(fill, UiTheme::XP, 0.15f)) << fill.r << " " << fill.g << " " << fill.b;
     EXPECT_LT(sheet->panel()->global_rect().end().x, 340.0f);
+    // The derived stats stand apart in their columns and inside the panel: no label runs
+    // into its value ("Vida máxima360") and no value sticks out.
+    const RichTextLabel* derived = sheet->derived();
+    const auto& runs = derived->layout().runs;
+    ASSERT_GE(runs.size(), 16u);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_LE(runs[i].position.x + runs[i].width, derived->size().x + 0.5f) << runs[i].text;
+        if (i == 0 || runs[i].line_top != runs[i - 1].line_top) continue;
+        EXPECT_GE(runs[i].position.x - (runs[i - 1].position.x + runs[i - 1].width), 4.0f)
+            << runs[i - 1].text << " | " << runs[i].text;
+    }
+    EXPECT_LE(derived->global_rect().end().x, sheet->panel()->global_rect().end().x - 8.0f);
+}
+
+// The book keeps its size and place on every page, whatever the page holds.
+TEST_F(RenderTalentWindows, TheGuideBookKeepsItsSizeOnEveryPage) {
+    make_rich();
+    auto* guide = scene->add_child(std::make_unique<GuideWindow>());
+    frame();
+    tree.flush_deferred();
+    Rect2 first;
+    for (std::size_t i = 0; i < GuidePages::PAGES.size(); ++i) {
+        guide->open_at(GuidePages::PAGES[i].id);
+        frame();
+        frame();
+        gui.layout(true);
+        const Rect2 r = guide->book()->global_rect();
+        if (i == 0) first = r;
+        EXPECT_EQ(r, first) << GuidePages::PAGES[i].id << ": " << r.size.x << "x" << r.size.y;
+    }
 }
 
 TEST_F(RenderTalentWindows, GooseQuiz) {
