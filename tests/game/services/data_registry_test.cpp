@@ -197,6 +197,42 @@ TEST_F(DataRegistryLoad, UnreadableFileIsNotCalledMissing) {
     }
 }
 
+TEST_F(DataRegistryLoad, AFileThatCannotBeTakenGivesItsOneMessageAndNoRecords) {
+    struct Fault {
+        const char* what;
+        std::function<void(const DataFolder&, const std::string&)> make;
+    };
+    const std::vector<Fault> faults = {
+        {"missing", [](const DataFolder& f, const std::string& file) { f.remove(file); }},
+        {"a folder", [](const DataFolder& f, const std::string& file) {
+             f.remove(file);
+             fs::create_directory(fs::path(f.str()) / file);
+         }},
+        {"not JSON", [](const DataFolder& f, const std::string& file) { f.write(file, "{\"a\": "); }},
+        {"of the wrong kind", [](const DataFolder& f, const std::string& file) {
+             f.write(file, file == "items.json" ? "{}" : "[]");
+         }},
+    };
+    for (const char* file : {"progression.json", "appearance.json", "talents.json", "items.json"}) {
+        for (const auto& fault : faults) {
+            SCOPED_TRACE(std::string(file) + ", " + fault.what);
+            DataFolder folder;
+            fault.make(folder, file);
+            Registry r;
+            EXPECT_FALSE(r.load_all(folder.str()));
+            const std::string prefix = std::string(file) + ": ";
+            EXPECT_EQ(std::count_if(r.errors.begin(), r.errors.end(),
+                                    [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }),
+                      1)
+                << all_errors(r);
+            if (std::string(file) == "progression.json") EXPECT_FALSE(r.progression);
+            if (std::string(file) == "appearance.json") EXPECT_FALSE(r.appearance);
+            if (std::string(file) == "talents.json") EXPECT_FALSE(r.talents);
+            if (std::string(file) == "items.json") EXPECT_TRUE(r.items.empty());
+        }
+    }
+}
+
 TEST_F(DataRegistryLoad, DeeplyNestedFileIsRefusedAtItsLimit) {
     // An item whose "values" holds lists nested `levels` deep inside the file's own list.
     auto items_nesting = [](int levels) {
@@ -459,6 +495,14 @@ TEST_F(DataRegistryChecks, CrossChecksReportWhatPointsNowhere) {
          {"vendors.json: vendor 'boticaria': el ítem 'humo' no existe en items.json",
           "items.json: item 'joya_alta': upgrade_to 99 supera upgrade.max"},
          {}},
+        {"an item level at the top is fine",
+         [](const DataFolder& f) {
+             f.edit("progression.json", [](Json& d) { d["max_level"] = 40; });
+             f.edit("items.json", [](Json& d) { by_id(d, "rapier_t0")["req_level"] = 40; });
+             f.edit("vendors.json", [](Json& d) { d[1]["stock"].push_back("humo"); });  // so the load fails
+         },
+         {"vendors.json: vendor 'boticaria': el ítem 'humo' no existe en items.json"},
+         {"items.json: item 'rapier_t0': req_level 40 supera max_level (40) de progression.json: nunca se podría equipar"}},
         {"a jewel beyond the whole-number range",
          [](const DataFolder& f) {
              f.edit("items.json", [](Json& d) { by_id(d, "joya_alta")["values"]["upgrade_to"] = 1e19; });
