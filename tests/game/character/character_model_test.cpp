@@ -235,6 +235,12 @@ TEST_F(ModelTest, TheDriverGoesWithTheModelWhereverItWasMoved) {
     ASSERT_TRUE(taken);
     held.reset();
     EXPECT_FALSE(taken);
+
+    // Never in a scene, so never built: nothing to free.
+    auto unbuilt = std::make_unique<CharacterModel>();
+    unbuilt->add_child(make_rig());
+    EXPECT_EQ(unbuilt->driver(), nullptr);
+    unbuilt.reset();
 }
 
 TEST_F(ModelTest, PresetSheathedCarriesOnTheBackWithPlainGaits) {
