@@ -71,10 +71,12 @@ protected:
 };
 
 TEST_F(CheckData, ShippedDataPasses) {
+    // With the game's own art, every model, mesh and icon the data names is found.
+    Resources::set_root(VIRLA_SOURCE_DIR);
     const CheckRun run = run_check();
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out.rfind("[data] ", 0), 0u) << run.out;
-    EXPECT_NE(run.out.find("\n[data] datos correctos ("), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n[data] datos correctos (0 avisos)\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
 }
 
