@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -190,6 +191,24 @@ std::unique_ptr<Program> Program::start(const Options& options, std::string* why
     };
     change_scene_logged(tree, GameState::MENU);
     return p;
+}
+
+int Program::check_data(std::FILE* out, std::FILE* err) {
+    art::install();
+    DataRegistry registry;
+    Lang lang;
+    lang.start();
+    lang.attach(registry);
+    const bool ok = registry.load_all();
+    if (ok) {
+        std::fprintf(out, "%s\n", registry.summary_line().c_str());
+        std::fprintf(out, "[data] datos correctos (%zu avisos)\n", registry.warnings.size());
+    } else {
+        std::fprintf(err, "[data] %s\n", registry.error_report().c_str());
+    }
+    std::fflush(out);
+    std::fflush(err);
+    return ok ? 0 : 1;
 }
 
 int Program::run() { return loop_->run(); }

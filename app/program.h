@@ -2,6 +2,7 @@
 // The whole program: the global services in their start-up order, the window and the
 // application loop, and the main menu as the first scene. main() runs it; tests and the
 // start-up benchmark drive the same program frame by frame.
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,11 @@ public:
     SceneTree& tree() { return *tree_; }
     AppLoop& loop() { return *loop_; }
     GameState* game_state() const { return game_state_; }
+
+    // The data check (`--check-data`): reads the data folder under the game's root as the start
+    // does; the summary and the number of warnings on `out`, or the error report on `err`. Its
+    // exit code: 0 for valid data, 1 otherwise.
+    static int check_data(std::FILE* out, std::FILE* err);
 
     // Whether a window can be shown here: a display, or the offscreen driver asked for by name.
     static bool can_show_window();

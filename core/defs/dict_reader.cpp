@@ -219,8 +219,7 @@ DictReader DictReader::reader(const std::string& key) const {
 std::string DictReader::id_of(const Json& d) {
     if (d.is_object()) {
         auto it = d.find("id");
-        if (it != d.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
-            return it->get<std::string>();
+        if (it != d.end() && it->is_string()) return it->get<std::string>();
     }
     return "?";
 }

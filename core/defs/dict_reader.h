@@ -39,9 +39,10 @@ public:
     static std::vector<std::string> key_list(const std::array<std::string_view, N>& keys) {
         return std::vector<std::string>(keys.begin(), keys.end());
     }
-    // The context of a list entry: "<kind> '<id>'", with "?" when it has no usable "id".
+    // The context of a list entry: "<kind> '<id>'", with "?" when it has no text "id" (an
+    // empty one stays empty: the entry is named as the file names it).
     static std::string record_context(std::string_view kind, const Json& d);
-    // The entry's "id" when it is a non-empty text, else "?".
+    // The entry's "id" when it is a text, else "?".
     static std::string id_of(const Json& d);
 
     std::string string(const std::string& key, bool allow_empty = false) const;

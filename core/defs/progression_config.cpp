@@ -243,13 +243,19 @@ void read_mood(const DictReader& root, Config& c) {
     c.mood_wary_band = r.number("wary_band", 0.0);
 }
 
-// One list of the upgrade section: nullptr when its shape is wrong (already reported).
-const Json* upgrade_list(const DictReader& r, const std::string& key, int64_t expected) {
+// One list of the upgrade section, of max + extra numbers (extra is 0 or 1): nullptr when its
+// shape is wrong (already reported). The length is counted without overflow for any max.
+const Json* upgrade_list(const DictReader& r, const std::string& key, int64_t max, int extra) {
     const Json& list = r.array(key);
-    bool ok = static_cast<int64_t>(list.size()) == expected;
+    const bool negative = max < 0 && max + extra < 0;
+    const uint64_t expected = negative ? 0 : static_cast<uint64_t>(max) + static_cast<uint64_t>(extra);
+    bool ok = !negative && list.size() == expected;
     for (const Json& v : list) ok = ok && v.is_number();
     if (!ok) {
-        r.error(strf("'%s' tiene que ser una lista de %d números", {key, expected}));
+        if (negative)
+            r.error(strf("'%s' tiene que ser una lista de %d números", {key, max + extra}));
+        else
+            r.error(strf("'%s' tiene que ser una lista de %d números", {key, expected}));
         return nullptr;
     }
     return &list;
@@ -260,21 +266,21 @@ void read_upgrade(const DictReader& root, Config& c) {
     r.only_keys({"max", "mult", "success", "req_level_add", "drop_weights"});
     int64_t m = r.integer("max", 0);
     c.upgrade_max = m;
-    if (const Json* list = upgrade_list(r, "mult", m + 1)) {
+    if (const Json* list = upgrade_list(r, "mult", m, 1)) {
         for (const Json& e : *list) {
             double v = e.get<double>();
             if (!(v > 0.0)) r.error("'mult' tiene que ser positivo");
             c.upgrade_mult.push_back(v);
         }
     }
-    if (const Json* list = upgrade_list(r, "success", m)) {
+    if (const Json* list = upgrade_list(r, "success", m, 0)) {
         for (const Json& e : *list) {
             double v = e.get<double>();
             if (!(v > 0.0 && v <= 1.0)) r.error("'success' va de 0 (sin incluir) a 1");
             c.upgrade_success.push_back(v);
         }
     }
-    if (const Json* list = upgrade_list(r, "req_level_add", m + 1)) {
+    if (const Json* list = upgrade_list(r, "req_level_add", m, 1)) {
         for (const Json& e : *list) {
             int64_t n = 0;
             bool whole = DictReader::to_int64(e, &n);
@@ -283,7 +289,7 @@ void read_upgrade(const DictReader& root, Config& c) {
             c.upgrade_req_level_add.push_back(n);
         }
     }
-    if (const Json* list = upgrade_list(r, "drop_weights", m)) {
+    if (const Json* list = upgrade_list(r, "drop_weights", m, 0)) {
         for (const Json& e : *list) {
             double v = e.get<double>();
             if (!(v > 0.0)) r.error("'drop_weights' tiene que ser positivo");

@@ -289,9 +289,11 @@ std::shared_ptr<TalentsDef> TalentsDef::from_dict(const Json& d, ErrorList& erro
     if (t->depths.empty() || t->depths.front() != 0)
         r.error("'depths' tiene que empezar en 0 (la profundidad I no pide puntos)");
 
-    const size_t mark = errors.size();
+    // A whole number below 1 draws both messages; a value that is no whole number only its own.
     t->mastery_points = r.int32("mastery_points", 1);
-    if (errors.size() == mark && !t->depths.empty() && t->mastery_points <= t->depths.back())
+    int64_t as_read = 0;
+    const bool whole = DictReader::to_int64(r.get("mastery_points"), &as_read) && as_read == t->mastery_points;
+    if (whole && !t->depths.empty() && t->mastery_points <= t->depths.back())
         r.error(strf("'mastery_points' tiene que ser mayor que la última profundidad (%d)", {t->depths.back()}));
 
     const int depth_count = std::max(1, static_cast<int>(t->depths.size()));

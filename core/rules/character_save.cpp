@@ -154,9 +154,13 @@ CharacterPtr CharacterState::read_(const Json& d, const ProgressionConfig& cfg, 
         cut_name(m, notes);
         repair_numbers(m, notes);
     }
+    // The item notes say whose bag or stash they are about; another player's get the owner
+    // from the relabelling below.
+    const std::string owner =
+        foreign ? "" : (m.contains("name") && m["name"].is_string() ? utf8_escaped(m["name"].get<std::string>()) : "?") + ": ";
     for (const char* key : {"inventory", "stash"}) {
         auto c = m.find(key);
-        if (c != m.end() && c->is_object()) Inventory::repair(*c, items, cfg.upgrade_max, notes);
+        if (c != m.end() && c->is_object()) Inventory::repair(*c, items, cfg.upgrade_max, notes, owner + key);
     }
 
     DictReader r(m, "save", errors);

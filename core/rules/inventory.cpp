@@ -377,7 +377,8 @@ int64_t Inventory::free_record_cell(const Json& bag) {
     return -1;
 }
 
-void Inventory::repair(Json& data, const ItemDefs& items, int64_t max_upgrade, std::vector<std::string>& notes) {
+void Inventory::repair(Json& data, const ItemDefs& items, int64_t max_upgrade, std::vector<std::string>& notes,
+                       const std::string& label) {
     if (!data.is_object()) return;
     auto bag_it = data.find("bag");
     if (bag_it != data.end() && bag_it->is_array()) {
@@ -386,7 +387,7 @@ void Inventory::repair(Json& data, const ItemDefs& items, int64_t max_upgrade, s
             Json& e = (*bag_it)[i];
             int64_t index = static_cast<int64_t>(i);
             if (e.is_object() && e.contains("index")) DictReader::to_int64(e["index"], &index);
-            if (ItemInstance::repair(e, items, strf("inventory.bag[%d]", {index}), max_upgrade, notes))
+            if (ItemInstance::repair(e, items, strf("%s.bag[%d]", {label, index}), max_upgrade, notes))
                 kept.push_back(std::move(e));
         }
         *bag_it = std::move(kept);
@@ -395,7 +396,7 @@ void Inventory::repair(Json& data, const ItemDefs& items, int64_t max_upgrade, s
     if (eq_it != data.end() && eq_it->is_object()) {
         std::vector<std::string> gone;
         for (auto it = eq_it->begin(); it != eq_it->end(); ++it) {
-            const std::string ctx = strf("inventory.equipment.%s", {it.key()});
+            const std::string ctx = strf("%s.equipment.%s", {label, it.key()});
             if (!ItemInstance::repair(*it, items, ctx, max_upgrade, notes)) {
                 gone.push_back(it.key());
                 continue;

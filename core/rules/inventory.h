@@ -93,8 +93,10 @@ public:
     // Save repair, before from_dict: drops bag and equipment records whose item no
     // longer exists and clamps counts and upgrades (ItemInstance::repair); notes
     // collect one "[save] ..." line per change for the caller to log.
+    // `label` names the record in the notes ("inventory", "stash", with its owner in front
+    // when the notes should say whose it is): "<label>.bag[3]", "<label>.equipment.head".
     static void repair(Json& data, const ItemDefs& items, int64_t max_upgrade,
-                       std::vector<std::string>& notes);
+                       std::vector<std::string>& notes, const std::string& label = "inventory");
     // Lowest cell 0..SIZE-1 that no object of a bag record list names as its "index"
     // (an object without one counts as -1); -1 when all are taken.
     static int64_t free_record_cell(const Json& bag);

@@ -59,6 +59,10 @@ CharacterModel::CharacterModel(std::string name) : Node3D(std::move(name)) {}
 
 CharacterModel::~CharacterModel() {
     if (freeze_timer_) freeze_timer_->cancel();
+    // The driver goes with the model, also when something has moved it elsewhere in a tree
+    // (one taken out with remove_child belongs to whoever holds it, and the tree never frees
+    // such a node).
+    if (BlendGraph* d = driver_life_.get(); d && !is_ancestor_of(d)) d->queue_free();
 }
 
 void CharacterModel::enter_tree() {
@@ -106,6 +110,7 @@ void CharacterModel::build_() {
 
     // 7. The driver and its libraries, each pinned in place.
     driver_ = make_child<BlendGraph>("AnimationTree");
+    driver_life_ = driver_;
     driver_->set_skeleton(skeleton_);
     for (const auto& key : ANIM_LIBRARIES.keys()) {
         auto o = library_overrides.find(key);

@@ -25,6 +25,7 @@
 #include "engine/render/nodes.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/signal.h"
+#include "engine/scene/weak_ref.h"
 #include "game/vfx/fx_bodies.h"
 
 namespace virla {
@@ -269,6 +270,7 @@ private:
     Node3D* hand_ = nullptr;
     Node3D* shield_holder_ = nullptr;
     BlendGraph* driver_ = nullptr;
+    WeakRef<BlendGraph> driver_life_;  // the driver, whether it is still under the model or not
     StateMachineNode* machine_ = nullptr;
     Blend1DNode* gait_blend_ = nullptr;
     Blend2Node* guard_blend_ = nullptr;

@@ -4,9 +4,9 @@
 
 #include "core/util/format.h"
 #include "core/util/log.h"
-#include "engine/platform/launch_args.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/weak_ref.h"
+#include "game/style/ui_theme.h"
 
 namespace virla {
 
@@ -140,7 +140,7 @@ VersionCheck::~VersionCheck() = default;
 
 std::string VersionCheck::source() {
     if (WEB_BUILD) return "";
-    const std::string arg = LaunchArgs::value("version_url");
+    const std::string arg = UiTheme::dev_arg("version_url");
     if (!arg.empty()) return arg;
     return URL();
 }

@@ -86,11 +86,16 @@ bool DataRegistry::load_all(const std::string& folder_arg) {
 bool DataRegistry::read_json_(const std::string& folder, const std::string& file, bool want_object, Json* out) {
     const std::string path = (fs::path(folder) / file).string();
     std::string text;
-    if (!file_exists(path) || !read_text_file(path, &text)) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
         errors.push_back(strf("%s: no existe (%s)", {file, path}));
         return false;
     }
-    JsonParseResult parsed = parse_json(text);
+    if (!file_exists(path) || !read_text_file(path, &text)) {
+        errors.push_back(strf("%s: no se puede leer (%s)", {file, path}));
+        return false;
+    }
+    JsonParseResult parsed = parse_json(text, {DATA_JSON_DEPTH});
     if (!parsed.ok) {
         errors.push_back(strf("%s: JSON inválido en la línea %d: %s", {file, parsed.line, parsed.message}));
         return false;
@@ -127,7 +132,8 @@ void DataRegistry::load_list_(const std::string& folder, const std::string& file
 }
 
 void DataRegistry::load_quests_(const std::string& folder) {
-    if (!file_exists((fs::path(folder) / "quests.json").string())) return;
+    std::error_code ec;
+    if (!fs::exists(fs::path(folder) / "quests.json", ec)) return;
     Json doc;
     if (!read_json_(folder, "quests.json", true, &doc)) return;
     ErrorList file_errors;

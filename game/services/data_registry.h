@@ -24,6 +24,9 @@ namespace virla {
 class DataRegistry : public GameData {
 public:
     static constexpr const char* DATA_DIR = "data";
+    // Nesting allowed in a data file (the shipped ones nest 6 deep); a deeper file is refused
+    // as invalid JSON instead of being read without a bound.
+    static constexpr int DATA_JSON_DEPTH = 64;
     static constexpr const char* TALENT_ICON_PATH = "res://assets/third_party/murvelotan_rpg_items/icons/%s.png";
 
     // The one registry of the run (set by the start-up, read by everyone).

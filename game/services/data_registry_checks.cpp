@@ -1,4 +1,6 @@
 // Linking and cross-checks of the loaded data records.
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -12,6 +14,14 @@
 namespace virla {
 
 namespace {
+// The whole part of a real in decimal digits, also beyond the 64-bit range (1e30 gives
+// 1000000000000000019884624838656).
+std::string whole_part_text(double v) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", std::trunc(v));
+    return buf;
+}
+
 bool contains(const std::vector<std::string>& list, const std::string& v) {
     for (const auto& x : list)
         if (x == v) return true;
@@ -168,7 +178,7 @@ void DataRegistry::check_references_() {
             int64_t upgrade_to = 0;
             if (!to_int64_checked(raw, &upgrade_to))
                 item_errors.push_back(strf("item '%s': upgrade_to %s supera upgrade.max (%d) de progression.json",
-                                           {id, raw, progression->upgrade_max}));
+                                           {id, whole_part_text(raw), progression->upgrade_max}));
             else if (upgrade_to > progression->upgrade_max)
                 item_errors.push_back(strf("item '%s': upgrade_to %d supera upgrade.max (%d) de progression.json",
                                            {id, upgrade_to, progression->upgrade_max}));

@@ -90,7 +90,7 @@ void Lang::set_language(const std::string& code, bool save) {
     language_changed.emit();
     if (!save) return;
     if (settings_path.empty()) settings_path = SETTINGS();
-    ConfigFile& file = ConfigFile::shared(settings_path);
+    ConfigFile& file = Settings::shared_file(settings_path);
     file.set(SECTION, KEY, code);
     std::string error = file.save();
     if (!error.empty()) log::warning(strf("[lang] no se pudo guardar el idioma (%s)", {error}));
@@ -138,7 +138,8 @@ std::string Lang::system_language() {
 }
 
 std::string Lang::saved_language(const std::string& path) {
-    ConfigFile& file = ConfigFile::shared(path);
+    // A copy of its own: the shared one may hold other writers' changes not saved yet.
+    ConfigFile file(path);
     if (!Settings::read_file(file)) return "";
     auto value = file.get(SECTION, KEY);
     if (!value || !std::holds_alternative<std::string>(*value)) return "";

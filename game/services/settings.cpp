@@ -19,6 +19,12 @@ namespace virla {
 
 namespace {
 
+// The shared settings copies already read from disk in this run.
+std::set<const ConfigFile*>& read_this_run() {
+    static std::set<const ConfigFile*> files;
+    return files;
+}
+
 #ifdef __EMSCRIPTEN__
 constexpr bool WEB_BUILD = true;
 #else
@@ -287,11 +293,18 @@ bool Settings::read_file(ConfigFile& file) {
     return true;
 }
 
+ConfigFile& Settings::shared_file(const std::string& path) {
+    ConfigFile& file = ConfigFile::shared(path);
+    if (read_this_run().insert(&file).second) read_file(file);
+    return file;
+}
+
 void Settings::load_settings() {
     if (path.empty()) path = PATH();
     values = DEFAULTS;
     keys.clear();
     ConfigFile& file = ConfigFile::shared(path);
+    read_this_run().insert(&file);
     if (!read_file(file)) {
         if (TouchInput::wanted()) {
             *find_value_("quality") = std::string("baja");

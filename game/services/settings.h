@@ -53,9 +53,13 @@ public:
 
     // "settings.cfg" in the per-user data folder.
     static std::string PATH();
-    // Fills the shared copy of a settings file from disk, keeping every line it can read:
+    // Fills a copy of a settings file from disk, keeping every line it can read:
     // each one it cannot is left out with one warning per run. False when there is no file.
     static bool read_file(ConfigFile& file);
+    // The shared copy of a settings file, filled by read_file the first time this run asks
+    // for it (or the settings loaded it) and left as it is after that, so no writer drops
+    // what another has changed and not saved yet.
+    static ConfigFile& shared_file(const std::string& path);
     // Option key -> bus.
     static const std::vector<std::pair<std::string, std::string>> VOLUME_BUSES;
     // Quality text -> render budget factor.

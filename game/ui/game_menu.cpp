@@ -217,7 +217,7 @@ void GameMenu::build_() {
     resume->set_font_size(17);
     resume->pressed.connect(this, [this] { close(); });
 
-    add_button_(column, I18n::mark("Guía"), GuidePages::key_name("toggle_guide"))->pressed.connect(this, [this] {
+    add_button_(column, I18n::mark("Guía"), GuidePages::key_name("toggle_guide", "G"))->pressed.connect(this, [this] {
         close();
         if (EventBus::instance) EventBus::instance->guide_opened.emit("");
     });

@@ -1,6 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "core/defs/dict_reader.h"
+#include "core/defs/item_def.h"
+#include "core/defs/loot_table_def.h"
+#include "core/defs/mob_def.h"
+#include "core/defs/quest_def.h"
+#include "core/defs/set_def.h"
+#include "core/defs/skill_def.h"
+#include "core/defs/vendor_def.h"
 
 using namespace virla;
 
@@ -172,4 +184,41 @@ TEST(DictReader, ValueKindQuestions) {
     EXPECT_FALSE(DictReader::is_integer_value(Json(true)));
     EXPECT_FALSE(DictReader::is_number_value(Json(false)));
     EXPECT_TRUE(DictReader::is_number_value(Json(0.5)));
+}
+
+// Every record reader names an entry by the id the file gives it: an empty id is named empty
+// (and reported as such), only an entry without a text id is named "?".
+TEST(DictReader, RecordContextNamesTheEntryAsTheFileDoes) {
+    using Reader = std::function<bool(const Json&, ErrorList&)>;
+    auto of = [](auto read) -> Reader { return [read](const Json& d, ErrorList& e) { return bool(read(d, e)); }; };
+    const std::vector<std::pair<std::string, Reader>> kinds = {
+        {"item", of(ItemDef::from_dict)},          {"skill", of(SkillDef::from_dict)},
+        {"mob", of(MobDef::from_dict)},            {"loot_table", of(LootTableDef::from_dict)},
+        {"set", of(SetDef::from_dict)},            {"vendor", of(VendorDef::from_dict)},
+        {"quest", of(QuestDef::from_dict)},        {"giver", of(QuestGiverDef::from_dict)},
+    };
+    struct Case {
+        const char* json;
+        const char* name;  // between the quotes of the context
+        const char* id_message;
+    };
+    const Case cases[] = {
+        {R"({"id": ""})", "", "'id' no puede estar vacío"},
+        {R"({"id": "zorro"})", "zorro", nullptr},
+        {R"({})", "?", "falta el campo 'id'"},
+        {R"({"id": null})", "?", "'id' no puede ser null"},
+        {R"({"id": 7})", "?", "'id' tiene que ser texto"},
+    };
+    for (const auto& [kind, read] : kinds) {
+        for (const auto& c : cases) {
+            ErrorList errors;
+            EXPECT_FALSE(read(Json::parse(c.json), errors)) << kind << " " << c.json;
+            ASSERT_FALSE(errors.empty()) << kind << " " << c.json;
+            const std::string prefix = kind + " '" + c.name + "': ";
+            for (const auto& e : errors) EXPECT_EQ(e.rfind(prefix, 0), 0u) << e;
+            if (c.id_message)
+                EXPECT_NE(std::find(errors.begin(), errors.end(), prefix + c.id_message), errors.end())
+                    << kind << " " << c.json;
+        }
+    }
 }

@@ -196,7 +196,7 @@ TEST(LootTableDef, MessagesComeInReadingOrder) {
 }
 
 TEST(LootTableDef, ContextWithoutUsableId) {
-    for (const char* patch : {R"({"id": null})", R"({"id": ""})", R"({"id": 3})"}) {
+    for (const char* patch : {R"({"id": null})", R"({"id": 3})"}) {
         ErrorList errors;
         EXPECT_EQ(LootTableDef::from_dict(table_json(patch), errors), nullptr) << patch;
         ASSERT_FALSE(errors.empty()) << patch;

@@ -308,7 +308,7 @@ TEST(MobDef, MessagesComeInReadingOrder) {
 }
 
 TEST(MobDef, ContextWithoutUsableId) {
-    for (const char* patch : {R"({"id": null})", R"({"id": ""})", R"({"id": ["zorro"]})"}) {
+    for (const char* patch : {R"({"id": null})", R"({"id": ["zorro"]})"}) {
         ErrorList errors;
         EXPECT_EQ(MobDef::from_dict(mob_json(patch), errors), nullptr) << patch;
         ASSERT_FALSE(errors.empty()) << patch;

@@ -371,6 +371,17 @@ TEST(ProgressionConfig, RejectsWithExactMessages) {
          {"progression.upgrade: 'max' tiene que ser >= 0 (vale -1)",
           "progression.upgrade: 'success' tiene que ser una lista de -1 números",
           "progression.upgrade: 'drop_weights' tiene que ser una lista de -1 números"}},
+        {"max at the top of the 64-bit range", {{"/upgrade/max", "9223372036854775807"}},
+         {"progression.upgrade: 'mult' tiene que ser una lista de 9223372036854775808 números",
+          "progression.upgrade: 'success' tiene que ser una lista de 9223372036854775807 números",
+          "progression.upgrade: 'req_level_add' tiene que ser una lista de 9223372036854775808 números",
+          "progression.upgrade: 'drop_weights' tiene que ser una lista de 9223372036854775807 números"}},
+        {"max at the bottom of the 64-bit range", {{"/upgrade/max", "-9223372036854775808"}},
+         {"progression.upgrade: 'max' tiene que ser >= 0 (vale -9223372036854775808)",
+          "progression.upgrade: 'mult' tiene que ser una lista de -9223372036854775807 números",
+          "progression.upgrade: 'success' tiene que ser una lista de -9223372036854775808 números",
+          "progression.upgrade: 'req_level_add' tiene que ser una lista de -9223372036854775807 números",
+          "progression.upgrade: 'drop_weights' tiene que ser una lista de -9223372036854775808 números"}},
 
         // qualities
         {"count above 5", {{"/qualities/count/magic", "[1, 6]"}},

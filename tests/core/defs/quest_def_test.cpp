@@ -198,7 +198,7 @@ TEST(QuestGiverDef, RefusesFaultyGivers) {
         {R"({"id": "g", "name": "N"})", {"giver 'g': falta el campo 'title'"}},
         {R"({"id": "g", "name": "N", "title": "", "rol": "x"})",
          {"giver 'g': campo desconocido 'rol'", "giver 'g': 'title' no puede estar vacío"}},
-        {R"({"id": "", "name": "N", "title": "T"})", {"giver '?': 'id' no puede estar vacío"}},
+        {R"({"id": "", "name": "N", "title": "T"})", {"giver '': 'id' no puede estar vacío"}},
     };
     for (const auto& c : cases) {
         ErrorList errors;

@@ -376,7 +376,7 @@ TEST(SkillDef, MessagesComeInReadingOrder) {
 }
 
 TEST(SkillDef, ContextWithoutUsableId) {
-    const char* cases[] = {R"({"id": null})", R"({"id": ""})", R"({"id": 7})", R"({"id": null, "skill_mult": 0})"};
+    const char* cases[] = {R"({"id": null})", R"({"id": 7})", R"({"id": null, "skill_mult": 0})"};
     for (const char* patch : cases) {
         ErrorList errors;
         EXPECT_EQ(SkillDef::from_dict(skill_json(patch), errors), nullptr) << patch;

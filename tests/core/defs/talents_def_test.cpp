@@ -239,8 +239,15 @@ TEST(TalentsDef, MasteryPoints) {
     const Case cases[] = {
         {"6", {"talents: 'mastery_points' tiene que ser mayor que la última profundidad (6)"}},
         {"7", {}},
-        {"0", {"talents: 'mastery_points' tiene que ser >= 1 (vale 0)"}},
+        {"0",
+         {"talents: 'mastery_points' tiene que ser >= 1 (vale 0)",
+          "talents: 'mastery_points' tiene que ser mayor que la última profundidad (6)"}},
+        {"-3",
+         {"talents: 'mastery_points' tiene que ser >= 1 (vale -3)",
+          "talents: 'mastery_points' tiene que ser mayor que la última profundidad (6)"}},
         {"7.5", {"talents: 'mastery_points' tiene que ser un número entero"}},
+        {"4294967297", {"talents: 'mastery_points' tiene que ser un número entero"}},
+        {"null", {"talents: 'mastery_points' no puede ser null"}},
         {nullptr, {"talents: falta el campo 'mastery_points'"}},
     };
     for (const auto& c : cases) {

@@ -431,21 +431,37 @@ TEST_F(CharacterSaveTest, GearThatChangedInTheDataIsRepairedWithOneWarningEach) 
         {"id": "potion", "rarity": "common", "count": 1, "index": 2,
          "qualities": [{"key": "crit", "value": 0.02}]}])");
     d["inventory"]["equipment"] = fx::json(R"({"head": {"id": "sword", "rarity": "common", "count": 1}})");
+    d["stash"]["bag"] = fx::json(R"([
+        {"id": "gone_sword", "rarity": "common", "count": 1, "index": 7},
+        {"id": "potion", "rarity": "common", "count": 40, "index": 3}])");
+    d["stash"]["equipment"] = fx::json(R"({"weapon": {"id": "gone_sword", "rarity": "common", "count": 1}})");
     LogCapture logs;
     ErrorList errors;
     auto c = read(d, errors);
     ASSERT_TRUE(c) << join(errors, "\n");
+    EXPECT_EQ(c->stash.bag[3]->count, 10);
+    EXPECT_FALSE(c->stash.bag[7]);
     ASSERT_TRUE(c->inventory.bag[0] && c->inventory.bag[1] && c->inventory.bag[2]);
     EXPECT_EQ(c->inventory.bag[0]->upgrade, 0);
     EXPECT_TRUE(c->inventory.bag[2]->qualities.empty());
     EXPECT_EQ(c->inventory.bag[1]->id(), "sword");  // the lowest free cell
     EXPECT_FALSE(c->inventory.equipped_item("head"));
     const std::vector<std::string> expected = {
-        "[save] inventory.bag[0]: 'potion' ya no se forja: pierde el +2",
-        "[save] inventory.bag[2]: 'potion' ya no es equipo: pierde sus cualidades",
-        "[save] inventory.equipment.head: 'sword' ya no va en esa ranura: vuelve a la bolsa",
+        "[save] Mish: inventory.bag[0]: 'potion' ya no se forja: pierde el +2",
+        "[save] Mish: inventory.bag[2]: 'potion' ya no es equipo: pierde sus cualidades",
+        "[save] Mish: inventory.equipment.head: 'sword' ya no va en esa ranura: vuelve a la bolsa",
+        "[save] Mish: stash.bag[7]: el ítem 'gone_sword' ya no existe, se descarta",
+        "[save] Mish: stash.bag[3]: 40 unidades de 'potion' recortadas a 10",
+        "[save] Mish: stash.equipment.weapon: el ítem 'gone_sword' ya no existe, se descarta",
     };
     EXPECT_EQ(logs.lines, expected);
+
+    // Another player's notes name their owner once, from the relabelling.
+    logs.lines.clear();
+    ASSERT_TRUE(CharacterState::from_peer(d, cfg, items, errors)) << join(errors, "\n");
+    ASSERT_EQ(logs.lines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(logs.lines[i], "[online] Mish: " + expected[i].substr(std::string("[save] Mish: ").size()));
 }
 
 TEST_F(CharacterSaveTest, SettlingForgetsTechniquesNoItemTeaches) {
@@ -647,6 +663,7 @@ TEST_F(CharacterSaveTest, RecordsNestedBeyondTheLimitAreRefusedWithoutCopying) {
 
 TEST_F(CharacterSaveTest, ForeignCharactersKeepItemBounds) {
     cfg.quality_weapon = {fx::quality("crit", 0.01, 0.05, 0.01)};
+    cfg.quality_counts = {{"common", {0, 0}}, {"magic", {1, 1}}, {"rare", {1, 2}}, {"legendary", {2, 3}}};
     Json d = base();
     d["inventory"]["bag"] = fx::json(R"([{"id": "sword", "rarity": "rare", "count": 1, "index": 0,
         "qualities": [{"key": "crit", "value": 0.9}]}])");
@@ -654,7 +671,7 @@ TEST_F(CharacterSaveTest, ForeignCharactersKeepItemBounds) {
     EXPECT_TRUE(CharacterState::from_dict(d, cfg, items, own)) << join(own, "\n");
     ErrorList foreign;
     EXPECT_FALSE(CharacterState::from_peer(d, cfg, items, foreign));
-    EXPECT_FALSE(foreign.empty());
+    EXPECT_EQ(foreign, ErrorList{"inventory.bag[0].qualities: cualidad 'crit' fuera de rango (vale 0.9)"});
 }
 
 }  // namespace

@@ -419,6 +419,14 @@ TEST_F(InventoryTest, RepairDropsAndClampsRecords) {
     EXPECT_EQ(got->get_item(5)->count, 10);
     EXPECT_EQ(got->equipped_item("weapon")->upgrade, 3);
     EXPECT_FALSE(got->equipped_item("head"));
+
+    // A record with a bag alone (and an entry that is no item record, left for the read to
+    // report) is repaired as far as it goes, under the label it is given.
+    Json bag_only = fx::json(R"({"bag": [7, {"id": "ghost", "rarity": "common", "count": 1, "index": 2}]})");
+    notes.clear();
+    Inventory::repair(bag_only, items, 3, notes, "stash");
+    EXPECT_EQ(bag_only, fx::json(R"({"bag": [7]})"));
+    EXPECT_EQ(notes, std::vector<std::string>{"[save] stash.bag[2]: el ítem 'ghost' ya no existe, se descarta"});
 }
 
 }  // namespace

@@ -198,7 +198,22 @@ TEST_F(ItemInstanceTest, ValuesNamesAndStacking) {
     EXPECT_DOUBLE_EQ(a.dmg_max(cfg), 11.25);
     EXPECT_DOUBLE_EQ(ItemInstance(helm, "mythic").armor(cfg), 8.0);
     EXPECT_DOUBLE_EQ(ItemInstance(helm, "magic", 1, 9).armor(cfg), 8.0 * 1.2 * 1.5);
-    EXPECT_DOUBLE_EQ(a.dmg_min(cfg), a.dmg_min(cfg));
+    // Rarity and upgrade scale the definition's values; an upgrade beyond the table takes its
+    // last factor, a rarity the tuning lacks counts 1.
+    struct Scaled {
+        const char* rarity;
+        int64_t upgrade;
+        double min, max, armor;
+    };
+    for (const Scaled& k : {Scaled{"common", 0, 4.0, 6.0, 8.0}, Scaled{"magic", 1, 4.0 * 1.2 * 1.1, 6.0 * 1.2 * 1.1, 8.0 * 1.2 * 1.1},
+                            Scaled{"legendary", 7, 4.0 * 2.0 * 1.5, 6.0 * 2.0 * 1.5, 8.0 * 2.0 * 1.5},
+                            Scaled{"mythic", 0, 4.0, 6.0, 8.0}}) {
+        SCOPED_TRACE(std::string(k.rarity) + " +" + std::to_string(k.upgrade));
+        EXPECT_DOUBLE_EQ(ItemInstance(sword, k.rarity, 1, k.upgrade).dmg_min(cfg), k.min);
+        EXPECT_DOUBLE_EQ(ItemInstance(sword, k.rarity, 1, k.upgrade).dmg_max(cfg), k.max);
+        EXPECT_DOUBLE_EQ(ItemInstance(helm, k.rarity, 1, k.upgrade).armor(cfg), k.armor);
+    }
+    EXPECT_DOUBLE_EQ(ItemInstance(helm, "rare", 1, 2).dmg_min(cfg), 0.0);  // no damage of its own
     EXPECT_EQ(a.req_level(cfg), 12);
     EXPECT_EQ(ItemInstance(helm).display_name(), "Yelmo");
     EXPECT_EQ(ItemInstance(helm, "common", 1, 2).display_name(), "Yelmo +2");

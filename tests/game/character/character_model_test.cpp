@@ -10,6 +10,7 @@
 #include "art/art_registry.h"
 #include "engine/anim/skin.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/scene/weak_ref.h"
 #include "game/character/skeleton_modifiers.h"
 
 namespace virla {
@@ -205,6 +206,41 @@ TEST_F(ModelTest, BuildFindsTheRigAndPlacesHoldersAndModifiers) {
     EXPECT_FALSE(model.is_busy());
     FxModel* fx = &model;
     EXPECT_EQ(fx->fx_node(), &model);
+}
+
+TEST_F(ModelTest, TheDriverGoesWithTheModelWhereverItWasMoved) {
+    CharacterModel& model = make();
+    WeakRef<BlendGraph> driver = model.driver();
+    ASSERT_TRUE(driver);
+    // Moved out of the model to another place of the tree.
+    driver->reparent(tree.root());
+    ASSERT_EQ(driver->parent(), tree.root());
+    model.parent()->free_now();
+    run(0.1);
+    EXPECT_FALSE(driver);
+    EXPECT_EQ(tree.root()->find_child("AnimationTree"), nullptr);
+
+    // Still under the model: freed with it at once.
+    CharacterModel& second = make();
+    WeakRef<BlendGraph> inside = second.driver();
+    second.parent()->free_now();
+    EXPECT_FALSE(inside);
+
+    // Taken out with remove_child: the holder owns it and frees it.
+    CharacterModel& third = make();
+    std::unique_ptr<Node> held = third.remove_child(third.driver());
+    WeakRef<Node> taken = held.get();
+    third.parent()->free_now();
+    run(0.1);
+    ASSERT_TRUE(taken);
+    held.reset();
+    EXPECT_FALSE(taken);
+
+    // Never in a scene, so never built: nothing to free.
+    auto unbuilt = std::make_unique<CharacterModel>();
+    unbuilt->add_child(make_rig());
+    EXPECT_EQ(unbuilt->driver(), nullptr);
+    unbuilt.reset();
 }
 
 TEST_F(ModelTest, PresetSheathedCarriesOnTheBackWithPlainGaits) {

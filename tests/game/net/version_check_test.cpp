@@ -6,10 +6,10 @@
 
 #include "core/util/log.h"
 #include "engine/net/test_http_server.h"
-#include "engine/platform/launch_args.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene_tree.h"
 #include "game/net/version_check.h"
+#include "game/style/ui_theme.h"
 
 using namespace virla;
 using virla::testing::ReceivedRequest;
@@ -17,6 +17,12 @@ using virla::testing::Reply;
 using virla::testing::TestHttpServer;
 
 namespace {
+
+// The developer arguments of the run: the program's name, the separator and `args`.
+void dev_args(std::vector<std::string> args) {
+    args.insert(args.begin(), {"virla", "--"});
+    UiTheme::set_command_line(std::move(args));
+}
 
 TEST(GameVersion, ParsesDottedNumbersOnly) {
     struct Case {
@@ -109,12 +115,12 @@ protected:
         VersionCheck::forget_run();
         VersionCheck::set_site("https://site.test");
         VersionCheck::set_current("1.4.2");
-        LaunchArgs::set(std::vector<std::string>{});
+        dev_args({});
         log::set_sink([this](log::Level, const std::string& line) { lines_.push_back(line); });
     }
     void TearDown() override {
         log::set_sink(nullptr);
-        LaunchArgs::set(std::vector<std::string>{});
+        dev_args({});
         VersionCheck::forget_run();
         VersionCheck::set_site("");
         VersionCheck::set_current("");
@@ -136,7 +142,7 @@ protected:
     // One whole check against a server answering with `reply`.
     void check_against(const Reply& reply) {
         TestHttpServer server([&](const ReceivedRequest&) { return reply; });
-        LaunchArgs::set(std::vector<std::string>{"version_url=" + server.url("/download/version.json")});
+        dev_args({"version_url=" + server.url("/download/version.json")});
         SceneTree tree;
         Node* menu = tree.root()->make_child<Node>("Menu");
         ASSERT_NE(VersionCheck::start(menu), nullptr);
@@ -205,15 +211,24 @@ TEST_F(VersionCheckTest, ReasonTexts) {
     }
 }
 
+TEST_F(VersionCheckTest, SourceIsTheFirstDeveloperArgumentAfterTheSeparator) {
+    // Only the user arguments (after "--") are developer arguments, and the first one counts.
+    UiTheme::set_command_line({"virla", "version_url=http://127.0.0.1:7/antes.json"});
+    EXPECT_EQ(VersionCheck::source(), "https://site.test/download/version.json");
+    UiTheme::set_command_line({"virla", "version_url=http://127.0.0.1:7/antes.json", "--",
+                               "version_url=http://127.0.0.1:8/v.json?a=b", "version_url=http://127.0.0.1:9/otra.json"});
+    EXPECT_EQ(VersionCheck::source(), "http://127.0.0.1:8/v.json?a=b");
+}
+
 TEST_F(VersionCheckTest, SourceIsTheSiteUnlessTheLaunchArgumentSaysOtherwise) {
     EXPECT_EQ(VersionCheck::source(), "https://site.test/download/version.json");
-    LaunchArgs::set(std::vector<std::string>{"version_url="});
+    dev_args({"version_url="});
     EXPECT_EQ(VersionCheck::source(), "https://site.test/download/version.json");
-    LaunchArgs::set(std::vector<std::string>{"version_url=http://127.0.0.1:9/v.json"});
+    dev_args({"version_url=http://127.0.0.1:9/v.json"});
     EXPECT_EQ(VersionCheck::source(), "http://127.0.0.1:9/v.json");
 
     // No site and no argument: no check at all.
-    LaunchArgs::set(std::vector<std::string>{});
+    dev_args({});
     VersionCheck::set_site("");
     EXPECT_EQ(VersionCheck::source(), "");
     SceneTree tree;
@@ -227,7 +242,7 @@ TEST_F(VersionCheckTest, OneRequestPerRunFindsTheNewerVersion) {
         return r;
     });
     const std::string url = server.url("/download/version.json");
-    LaunchArgs::set(std::vector<std::string>{"version_url=" + url});
+    dev_args({"version_url=" + url});
     SceneTree tree;
     Node* menu = tree.root()->make_child<Node>("Menu");
     VersionCheck* check = VersionCheck::start(menu);
@@ -280,8 +295,7 @@ TEST_F(VersionCheckTest, FailuresEndQuietlyWithTheirReason) {
 }
 
 TEST_F(VersionCheckTest, NoConnectionOrNoAddress) {
-    LaunchArgs::set(std::vector<std::string>{"version_url=http://127.0.0.1:" +
-                                             std::to_string(TestHttpServer::closed_port()) + "/v.json"});
+    dev_args({"version_url=http://127.0.0.1:" + std::to_string(TestHttpServer::closed_port()) + "/v.json"});
     {
         SceneTree tree;
         ASSERT_NE(VersionCheck::start(tree.root()), nullptr);
@@ -289,7 +303,7 @@ TEST_F(VersionCheckTest, NoConnectionOrNoAddress) {
         EXPECT_TRUE(logged("[version] no se pudo saber si hay una nueva (sin conexión)"));
     }
     VersionCheck::forget_run();
-    LaunchArgs::set(std::vector<std::string>{"version_url=file:///etc/passwd"});
+    dev_args({"version_url=file:///etc/passwd"});
     SceneTree tree;
     ASSERT_NE(VersionCheck::start(tree.root()), nullptr);
     EXPECT_TRUE(run_until_outcome(tree));

@@ -148,6 +148,118 @@ TEST_F(DataRegistryLoad, QuestsWithoutGiversStillReadsQuests) {
     EXPECT_EQ(r.quests.size(), quests_before);
 }
 
+TEST_F(DataRegistryLoad, QuestsFileListsReportedOneByOne) {
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> change;
+        std::vector<std::string> want;
+        bool givers_read, quests_read;
+    };
+    const std::vector<Case> cases = {
+        {"no quests list", [](Json& d) { d.erase("quests"); }, {"quests.json: falta la lista 'quests'"}, true, false},
+        {"quests not a list", [](Json& d) { d["quests"] = Json::object(); },
+         {"quests.json: falta la lista 'quests'"}, true, false},
+        {"givers null", [](Json& d) { d["givers"] = nullptr; }, {"quests.json: falta la lista 'givers'"}, false, true},
+        {"neither list",
+         [](Json& d) {
+             d.erase("givers");
+             d.erase("quests");
+         },
+         {"quests.json: falta la lista 'givers'", "quests.json: falta la lista 'quests'"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataFolder folder;
+        const Json before = Json::parse(folder.read("quests.json"));
+        folder.edit("quests.json", c.change);
+        Registry r;
+        r.load_all(folder.str());
+        std::vector<std::string> quest_file_errors;
+        for (const auto& e : r.errors)
+            if (e.rfind("quests.json: falta la lista", 0) == 0) quest_file_errors.push_back(e);
+        EXPECT_EQ(quest_file_errors, c.want) << all_errors(r);
+        EXPECT_EQ(r.quest_givers.size(), c.givers_read ? before["givers"].size() : 0u);
+        EXPECT_EQ(r.quests.size(), c.quests_read ? before["quests"].size() : 0u);
+    }
+}
+
+TEST_F(DataRegistryLoad, UnreadableFileIsNotCalledMissing) {
+    for (const char* file : {"items.json", "progression.json", "quests.json"}) {
+        SCOPED_TRACE(file);
+        DataFolder folder;
+        folder.remove(file);
+        fs::create_directory(fs::path(folder.str()) / file);  // there, but no file to read
+        Registry r;
+        EXPECT_FALSE(r.load_all(folder.str()));
+        const std::string path = (fs::path(folder.str()) / file).string();
+        EXPECT_TRUE(has_error(r, std::string(file) + ": no se puede leer (" + path + ")")) << all_errors(r);
+        EXPECT_FALSE(has_error(r, std::string(file) + ": no existe (" + path + ")")) << all_errors(r);
+    }
+}
+
+TEST_F(DataRegistryLoad, AFileThatCannotBeTakenGivesItsOneMessageAndNoRecords) {
+    struct Fault {
+        const char* what;
+        std::function<void(const DataFolder&, const std::string&)> make;
+    };
+    const std::vector<Fault> faults = {
+        {"missing", [](const DataFolder& f, const std::string& file) { f.remove(file); }},
+        {"a folder", [](const DataFolder& f, const std::string& file) {
+             f.remove(file);
+             fs::create_directory(fs::path(f.str()) / file);
+         }},
+        {"not JSON", [](const DataFolder& f, const std::string& file) { f.write(file, "{\"a\": "); }},
+        {"of the wrong kind", [](const DataFolder& f, const std::string& file) {
+             f.write(file, file == "items.json" ? "{}" : "[]");
+         }},
+    };
+    for (const char* file : {"progression.json", "appearance.json", "talents.json", "items.json"}) {
+        for (const auto& fault : faults) {
+            SCOPED_TRACE(std::string(file) + ", " + fault.what);
+            DataFolder folder;
+            fault.make(folder, file);
+            Registry r;
+            EXPECT_FALSE(r.load_all(folder.str()));
+            const std::string prefix = std::string(file) + ": ";
+            EXPECT_EQ(std::count_if(r.errors.begin(), r.errors.end(),
+                                    [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }),
+                      1)
+                << all_errors(r);
+            if (std::string(file) == "progression.json") EXPECT_FALSE(r.progression);
+            if (std::string(file) == "appearance.json") EXPECT_FALSE(r.appearance);
+            if (std::string(file) == "talents.json") EXPECT_FALSE(r.talents);
+            if (std::string(file) == "items.json") EXPECT_TRUE(r.items.empty());
+        }
+    }
+}
+
+TEST_F(DataRegistryLoad, DeeplyNestedFileIsRefusedAtItsLimit) {
+    // An item whose "values" holds lists nested `levels` deep inside the file's own list.
+    auto items_nesting = [](int levels) {
+        const int inner = levels - 3;  // the file's list, the item, its "values"
+        return "[{\"id\": \"x\", \"values\": {\"a\": " + std::string(inner, '[') + std::string(inner, ']') + "}}]";
+    };
+    for (int levels : {DataRegistry::DATA_JSON_DEPTH, DataRegistry::DATA_JSON_DEPTH + 1, 100000}) {
+        SCOPED_TRACE(levels);
+        DataFolder folder;
+        folder.write("items.json", items_nesting(levels));
+        Registry r;
+        EXPECT_FALSE(r.load_all(folder.str()));
+        bool refused = false;
+        for (const auto& e : r.errors) refused = refused || e.rfind("items.json: JSON inválido en la línea 1: ", 0) == 0;
+        EXPECT_EQ(refused, levels > DataRegistry::DATA_JSON_DEPTH) << all_errors(r);
+    }
+}
+
+TEST_F(DataRegistryLoad, ShippedDataNestsWellWithinTheLimit) {
+    for (const auto& e : fs::directory_iterator(fs::path(VIRLA_SOURCE_DIR) / "data")) {
+        if (e.path().extension() != ".json") continue;
+        std::string text;
+        ASSERT_TRUE(read_text_file(e.path().string(), &text)) << e.path();
+        EXPECT_LE(json_nesting_depth(text, DataRegistry::DATA_JSON_DEPTH), DataRegistry::DATA_JSON_DEPTH / 4) << e.path();
+    }
+}
+
 TEST_F(DataRegistryLoad, NonObjectElementIsSkippedWithItsIndex) {
     DataFolder folder;
     folder.edit("mobs.json", [](Json& d) {
@@ -383,11 +495,23 @@ TEST_F(DataRegistryChecks, CrossChecksReportWhatPointsNowhere) {
          {"vendors.json: vendor 'boticaria': el ítem 'humo' no existe en items.json",
           "items.json: item 'joya_alta': upgrade_to 99 supera upgrade.max"},
          {}},
+        {"an item level at the top is fine",
+         [](const DataFolder& f) {
+             f.edit("progression.json", [](Json& d) { d["max_level"] = 40; });
+             f.edit("items.json", [](Json& d) { by_id(d, "rapier_t0")["req_level"] = 40; });
+             f.edit("vendors.json", [](Json& d) { d[1]["stock"].push_back("humo"); });  // so the load fails
+         },
+         {"vendors.json: vendor 'boticaria': el ítem 'humo' no existe en items.json"},
+         {"items.json: item 'rapier_t0': req_level 40 supera max_level (40) de progression.json: nunca se podría equipar"}},
         {"a jewel beyond the whole-number range",
          [](const DataFolder& f) {
              f.edit("items.json", [](Json& d) { by_id(d, "joya_alta")["values"]["upgrade_to"] = 1e19; });
          },
-         {"items.json: item 'joya_alta': upgrade_to 10000000000000000000.0 supera upgrade.max"},
+         {"items.json: item 'joya_alta': upgrade_to 10000000000000000000 supera upgrade.max"},
+         {}},
+        {"a jewel far beyond the whole-number range",
+         [](const DataFolder& f) { f.edit("items.json", [](Json& d) { by_id(d, "joya_alta")["values"]["upgrade_to"] = 1e30; }); },
+         {"items.json: item 'joya_alta': upgrade_to 1000000000000000019884624838656 supera upgrade.max"},
          {}},
         {"quests",
          [](const DataFolder& f) {
@@ -431,6 +555,16 @@ TEST_F(DataRegistryChecks, CrossChecksReportWhatPointsNowhere) {
           "skills.json: 'hachazo' (master) no la enseña ningún objeto de items.json (teaches)"},
          // reported for its tree, but the skill still counts as taught by an item
          {"skills.json: 'lluvia_helada' (drop) no la enseña ningún objeto de items.json (teaches)"}},
+        {"starter skills are not checked without talents",
+         [](const DataFolder& f) {
+             f.edit("talents.json", [](Json& d) {
+                 for (auto& t : d["trees"])
+                     if (t["id"] == "bow") t["nodes"][0]["teaches"] = {"flecha"};
+                 d["depths"] = "rota";  // the talents are rejected as a whole
+             });
+         },
+         {"talents.json: talents: 'depths' tiene que ser una lista"},
+         {"skills.json: 'salto_atras' es de inicio y no la enseña ningún talento (data/talents.json → teaches)"}},
         {"master not sold, drop not dropped",
          [](const DataFolder& f) {
              f.edit("vendors.json", [](Json& d) { d[0]["stock"] = {"rapier_t0", "libro_lluvia_helada"}; });

@@ -230,6 +230,38 @@ TEST_F(LangTest, SettingsAndLanguageNeverDropEachOthersSections) {
     EXPECT_EQ(f.get("keys", "run"), ConfigValue(std::int64_t{key::TAB}));
 }
 
+TEST_F(LangTest, StartingKeepsWhatTheSettingsHaveNotSavedYet) {
+    write_cfg("[options]\nvolume_master=0.5\n");
+    Settings settings;
+    InputMap map;
+    settings.set_input_map(&map);
+    settings.start();
+    // The disk refuses the settings' write: the change lives only in the shared copy.
+    set_atomic_write_fault([](AtomicWriteStep s) { return s == AtomicWriteStep::RENAME ? EACCES : 0; });
+    settings.set_value("volume_music", 0.3);
+    set_atomic_write_fault(nullptr);
+    EXPECT_FALSE(disk().has_key("options", "volume_music"));
+
+    auto lang = started();  // reads the saved language, and nothing else back from disk
+    EXPECT_FALSE(lang->chosen);
+    lang->set_language("pt");
+    ConfigFile f = disk();
+    EXPECT_EQ(f.get("game", "language"), ConfigValue(std::string("pt")));
+    EXPECT_EQ(f.get("options", "volume_music"), ConfigValue(0.3));
+    EXPECT_EQ(f.get("options", "volume_master"), ConfigValue(0.5));
+}
+
+TEST_F(LangTest, ADamagedSettingsFileKeepsItsGoodLinesWhenTheLanguageIsSaved) {
+    // No settings service has read the file yet: the language's write reads it as they do.
+    write_cfg("[options]\nvolume_master=0.5\nesto no es un renglón\n[hints]\nchat=true\n");
+    auto lang = started();
+    lang->set_language("en");
+    ConfigFile f = disk();
+    EXPECT_EQ(f.get("game", "language"), ConfigValue(std::string("en")));
+    EXPECT_EQ(f.get("options", "volume_master"), ConfigValue(0.5));
+    EXPECT_EQ(f.get("hints", "chat"), ConfigValue(true));
+}
+
 TEST_F(LangTest, AFailedWriteStillSwitches) {
     ui_table();
     write_cfg("[game]\nlanguage=\"pt\"\n");

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "engine/io/atomic_file.h"
 #include "engine/io/files.h"
@@ -121,6 +122,33 @@ TEST_F(GameMenuTest, TooltipsNameTheKeys) {
     EXPECT_EQ(menu->shortcut(2)->tooltip_text, "Bolsa (I)");
     EXPECT_EQ(menu->shortcut(6)->tooltip_text, "Menú (Esc)");
     EXPECT_EQ(menu->shortcut(7)->tooltip_text, "Cerrar sesión");
+}
+
+TEST_F(GameMenuTest, MenuButtonsNameTheirKeysAndFallBackWhenUnbound) {
+    struct Case {
+        const char* action;
+        const char* button;
+        std::optional<KeyCode> bound;  // none: the action has no key
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"toggle_guide", "Guía", key::G, "G"},
+        {"toggle_guide", "Guía", key::K, "K"},
+        {"toggle_guide", "Guía", std::nullopt, "G"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + c.shown);
+        InputMap::instance().action_erase_events(c.action);
+        if (c.bound) InputMap::instance().action_add_event(c.action, InputBinding::key(*c.bound));
+        GameMenu* menu = world();
+        menu->open();
+        frame();
+        auto* text = dynamic_cast<Label*>(menu->button(c.button)->find_child("KeyText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), c.shown);
+        menu->free_now();
+        probe->free_now();
+    }
 }
 
 TEST_F(GameMenuTest, ShortcutsShowTheirIconFilesAndPaintTheMissingOnes) {
