@@ -75,6 +75,8 @@ TEST_F(LanguagePickerTest, SuggestsTheSystemLanguageUntilOneIsChosen) {
         for (const std::string& code : Lang::LANGUAGES) {
             Button* b = p->language_button(code);
             ASSERT_NE(b, nullptr);
+            EXPECT_GE(b->custom_minimum_size().y, 48.0f);
+            EXPECT_LT(b->custom_minimum_size().y, 60.0f);
             // The suggested one has the primary look (its text size 19) and the focus.
             EXPECT_EQ(b->get_theme_font_size(), code == c.lit ? 19 : 20) << code;
             EXPECT_EQ(b->has_focus(), code == c.lit) << code;
@@ -96,6 +98,21 @@ TEST_F(LanguagePickerTest, NamesAndTitleStayUntranslated) {
     ASSERT_NE(p->back_button(), nullptr);
     EXPECT_EQ(p->back_button()->text(), I18n::t("Volver"));
     EXPECT_NE(p->back_button()->text(), "Volver");
+}
+
+TEST_F(LanguagePickerTest, ClicksBesideThePanelReachNothingBelow) {
+    auto* below = scene->make_child<Button>("Below", "Debajo");
+    below->set_position({10.0f, 10.0f});
+    below->set_size({120.0f, 40.0f});
+    int pressed = 0;
+    below->pressed.connect([&] { ++pressed; });
+    frame();
+    click(below);
+    ASSERT_EQ(pressed, 1);
+    open(false);
+    click(below);
+    EXPECT_EQ(pressed, 1);  // the shade took the click
+    EXPECT_FALSE(picker_gone());  // and a click on the shade does not close it
 }
 
 TEST_F(LanguagePickerTest, TheFirstTimeOnlyChoosingCloses) {

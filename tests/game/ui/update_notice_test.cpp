@@ -55,6 +55,13 @@ TEST_F(UpdateNoticeTest, SaysWhichVersionIsNewAndWhichOneYouHave) {
     EXPECT_EQ(card->close_button()->tooltip_text, "Cerrar");
     EXPECT_EQ(card->badge()->mouse_filter(), MouseFilter::IGNORE);
     for (Button* b : {card->download_button(), card->close_button()}) EXPECT_EQ(b->focus_mode(), FocusMode::NONE);
+    // Gold for the way forward, the card's inks for the texts and the close mark.
+    auto same = [](Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+    EXPECT_TRUE(same(card->download_button()->get_theme_stylebox("normal")->bg_color, UiTheme::GOLD));
+    EXPECT_TRUE(same(label(card, "Title")->get_theme_color("font_color"), UiTheme::WOOD_DARK));
+    EXPECT_TRUE(same(label(card, "Own")->get_theme_color("font_color"), UiTheme::INK_SOFT));
+    EXPECT_TRUE(same(card->close_button()->get_theme_color("font_color"), UiTheme::INK_SOFT));
+    EXPECT_TRUE(same(card->close_button()->get_theme_color("font_hover_color"), UiTheme::WOOD_DARK));
 
     lang->set_language("en", false);
     UpdateNotice* english = show({"2.0", "", ""});
@@ -150,8 +157,7 @@ TEST_F(UpdateNoticeTest, ClosingOnceDisablesFadesAndFreesTheCard) {
     EXPECT_EQ(closed, 1);
     frame(0.1);
     ASSERT_EQ(scene->find_child("UpdateNotice"), card);
-    EXPECT_LT(card->opacity(), 1.0f);
-    EXPECT_GT(card->opacity(), 0.0f);
+    EXPECT_NEAR(card->opacity(), 0.5f, 0.1f);  // halfway through its 0.2 s
     for (int i = 0; i < 10; ++i) frame(0.05);
     EXPECT_EQ(scene->find_child("UpdateNotice"), nullptr);
     EXPECT_EQ(closed, 1);
