@@ -78,7 +78,7 @@ void EquipmentController::equip_pieces(const std::string& slot, const ItemDefPtr
     if (!mesh) return;
     MeshInstance3D* shown = skeleton->add_child(std::move(mesh));
     _equipped[slot].push_back(shown);
-    emit_equipped(slot);
+    if (announces) emit_equipped(slot);
 }
 
 void EquipmentController::equip_cape(const ItemPtr& item) {
@@ -89,7 +89,7 @@ void EquipmentController::equip_cape(const ItemPtr& item) {
     auto& list = _equipped["back"];
     list.clear();
     for (MeshInstance3D* m : cape->meshes) list.push_back(m);
-    emit_equipped("back");
+    if (announces) emit_equipped("back");
 }
 
 void EquipmentController::unequip(const std::string& slot) {

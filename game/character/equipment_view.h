@@ -32,6 +32,9 @@ public:
     Skeleton3D* skeleton = nullptr;
     // The body kind handed to the armour builder.
     std::string body = "gatito";
+    // Whether dressing tells the game an item was equipped; a copy that only shows the player
+    // (the HUD's portrait) stays quiet, since the game's own dressing already told it.
+    bool announces = true;
 
     // Shows the armour mesh of an item for a slot.
     void equip_pieces(const std::string& slot, const ItemDefPtr& def);

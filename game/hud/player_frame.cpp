@@ -167,6 +167,7 @@ void PlayerFrame::build_double_() {
         root->add_child(std::move(taken));
     }
     double_ = view_->add_child(std::move(root));
+    if (dress_ && dress_->equipment) dress_->equipment->announces = false;
     if (dress_ && dress_->equipment && !dress_->equipment->skeleton)
         if (auto* model = dynamic_cast<CharacterModel*>(double_->find_child("Model"))) dress_->equipment->skeleton = model->skeleton();
     if (dress_ && ch) dress_->refresh(*ch);

@@ -144,7 +144,8 @@ TEST_F(FightRender, PlayerSpeciesBossEffectsPlatesAndNumbers) {
     // The canvas laid its plates over the bodies: each placed plate's badge darkens the world.
     int plates = 0, dark = 0;
     for (const auto& pl : canvas->placed()) {
-        const glm::vec2 badge = pl.origin + WorldText::BADGE * 0.5f + glm::vec2(0.0f, 1.0f);
+        // Inside the badge, left of its centred level digit.
+        const glm::vec2 badge = pl.origin + glm::vec2(2.5f, 1.0f + WorldText::BADGE.y * 0.5f);
         if (badge.x < 0.0f || badge.y < 0.0f || badge.x >= 1280.0f || badge.y >= 720.0f) continue;
         ++plates;
         const glm::vec3 over = colour_at(px, badge), under = colour_at(shot.world, badge);
