@@ -608,6 +608,21 @@ TEST_F(GlFeatures, TextWrapsToItsWidthAndBreaksAtLineBreaks) {
     l->set_width(60.0f);
     l->set_text("Desafortunadamente no");
     EXPECT_EQ(l->lines(), (std::vector<std::string>{"Desafortunadamente", "no"}));
+    // Lines are centred in the widest: the short one starts well in from the left edge.
+    TexturePtr centred = TextRaster::render("Ii\nDesafortunadamente", 20, 0, Color(1), Color(0));
+    TexturePtr left = TextRaster::render("Ii\nDesafortunadamente", 20, 0, Color(1), Color(0), "", nullptr,
+                                         {0.0f, TextRaster::Align::LEFT, 0});
+    ASSERT_TRUE(centred && left);
+    const auto first_lit_column = [](const TexturePtr& t, int rows) {
+        for (int x = 0; x < t->width(); ++x)
+            for (int y = 0; y < rows; ++y)
+                if (t->pixel(x, y).a > 0.5f) return x;
+        return t->width();
+    };
+    const int top = centred->height() / 2;
+    EXPECT_LT(first_lit_column(left, top), 5);
+    EXPECT_GT(first_lit_column(centred, top), centred->width() / 3);
+    EXPECT_LT(first_lit_column(centred, top), centred->width() / 2);
 }
 
 // A fixed-size text is as tall on screen near and far; an ordinary one shrinks with distance.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "core/defs/appearance_def.h"
 #include "engine/ui/button.h"
+#include "engine/ui/label.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/slider.h"
 #include "menu_fixture.h"
@@ -88,6 +90,23 @@ TEST_F(CreatorTest, TheNameFieldFollowsTheButtonsAndTheRandomRoll) {
     EXPECT_EQ(name->text(), "");
     creator->confirm();
     EXPECT_EQ(made, creator->suggestion());
+}
+
+// "Al azar" shows what it rolled (each carousel names the drawn option) and, over many rolls,
+// draws every fur of the body kind, the first and the last included.
+TEST_F(CreatorTest, RandomRollsShowWhatTheyDrewAndReachEveryFur) {
+    creator->open("gatito", {});
+    const AppearanceDef& looks = *registry->appearance;
+    std::set<std::string> furs;
+    for (int round = 0; round < 300; ++round) {
+        creator->randomize();
+        furs.insert(creator->draft()->fur);
+        const Json& fur = looks.option("fur", "gatito", creator->draft()->fur);
+        ASSERT_TRUE(fur.is_object());
+        EXPECT_EQ(creator->carousel_label("fur")->text(), I18n::t(fur.at("name").get<std::string>())) << round;
+    }
+    std::vector<std::string> all = creator->fitting("fur");
+    EXPECT_EQ(furs, std::set<std::string>(all.begin(), all.end()));
 }
 
 TEST_F(CreatorTest, TypedNamesAreTrimmed) {

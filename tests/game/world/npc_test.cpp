@@ -50,8 +50,11 @@ protected:
         log::set_sink(nullptr);
     }
     template <class T = NpcCharacter>
-    T* figure(const glm::vec3& at, const std::string& greeting = "¡Hola!") {
+    T* figure(const glm::vec3& at, const std::string& greeting = "¡Hola!", const std::string& shown = "",
+               std::shared_ptr<Texture> portrait = nullptr) {
         auto f = std::make_unique<T>("Figure");
+        f->display_name = shown;
+        f->portrait = std::move(portrait);
         f->idle = library("idle.fbx", "idle", 2.0f, true);
         f->greeting = greeting;
         f->set_position(at);
@@ -133,8 +136,10 @@ TEST_F(Npcs, ABubbleBehindTheCameraIsHidden) {
 // The greeting shows in a parchment bubble centred above the head: the name over the
 // translated greeting, wrapped to at most 230 pixels, fading in over 0.2 s.
 TEST_F(Npcs, AGreetingShowsInABubbleCentredAboveTheHead) {
-    auto* f = figure({0, 0, 0}, "¡Buen día, viajero! Si buscás pociones, pasá por el puesto de la plaza.");
-    f->display_name = "Tomillo";
+    auto face = std::make_shared<Texture>();
+    face->resize(8, 8);
+    auto* f = figure({0, 0, 0}, "¡Buen día, viajero! Si buscás pociones, pasá por el puesto de la plaza.", "Tomillo", face);
+    ASSERT_NE(f->bubble()->find_child("Retrato", true), nullptr);
     at(1.0f);
     frame();
     ASSERT_NE(f->bubble(), nullptr);
@@ -152,9 +157,16 @@ TEST_F(Npcs, AGreetingShowsInABubbleCentredAboveTheHead) {
     EXPECT_NEAR(r.position.x + r.size.x * 0.5f, anchor.x, 1.0f);
     EXPECT_NEAR(r.position.y + r.size.y, anchor.y, 1.0f);
     EXPECT_EQ(r.position, glm::round(r.position));
+    // No part of it takes the mouse: clicks go on to the world.
+    std::vector<Node*> parts{f->bubble()};
+    while (!parts.empty()) {
+        Node* n = parts.back();
+        parts.pop_back();
+        if (auto* c = dynamic_cast<Control*>(n)) EXPECT_EQ(c->mouse_filter(), MouseFilter::IGNORE) << c->name();
+        for (const auto& ch : n->children()) parts.push_back(ch.get());
+    }
     // A short greeting is as wide as its text, the name above it.
-    auto* g = figure({0, 0, -40}, "¡Hola!");
-    g->display_name = "Romero";
+    auto* g = figure({0, 0, -40}, "¡Hola!", "Romero");
     player->set_position({0, 0, -40});
     for (int i = 0; i < 20; ++i) frame();
     ASSERT_TRUE(bubble_on_screen(g));
