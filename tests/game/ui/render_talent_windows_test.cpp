@@ -105,6 +105,9 @@ TEST_F(RenderTalentWindows, CharacterWindowBesideTheTalents) {
     const Rect2 bar = sheet->xp_text()->global_rect();
     const Color fill = pixel(bar.position + glm::vec2(6.0f, bar.size.y * 0.5f));
     EXPECT_TRUE(near(fill, UiTheme::XP, 0.15f)) << fill.r << " " << fill.g << " " << fill.b;
+    // Only its share of the next level is filled: the right part stays dark.
+    const Color rest = pixel(bar.position + glm::vec2(bar.size.x * 0.92f, bar.size.y * 0.5f));
+    EXPECT_FALSE(near(rest, UiTheme::XP, 0.25f)) << rest.r << " " << rest.g << " " << rest.b;
     EXPECT_LT(sheet->panel()->global_rect().end().x, 340.0f);
     // The derived stats stand apart in their columns and inside the panel: no label runs
     // into its value ("Vida máxima360") and no value sticks out.
