@@ -23,21 +23,13 @@
 #include "server/server_fixture.h"
 #include "support/shipped_data.h"
 #include "support/temp_dir.h"
+#include "support/network_pump.h"
 
 namespace virla::online_test {
 
 namespace fs = std::filesystem;
 
-// Polls the network until `done` holds; false when it never did (a hung test ends anyway).
-template <class F>
-bool pump(F done) {
-    for (int i = 0; i < 20000; ++i) {
-        poll_network();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
+using test_support::pump;
 
 struct Device {
     explicit Device(const std::string& address)

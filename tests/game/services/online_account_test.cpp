@@ -20,21 +20,14 @@
 #include "game/services/cloud_saves.h"
 #include "game/services/online.h"
 #include "support/temp_dir.h"
+#include "support/network_pump.h"
 
 using namespace virla;
 using virla::test_support::TempDir;
 
 namespace {
 
-template <class F>
-bool pump(F done) {
-    for (int i = 0; i < 20000; ++i) {
-        poll_network();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
+using test_support::pump;
 
 // Answers every request on loopback with one fixed HTTP reply, and keeps what it was sent.
 class CannedServer {
