@@ -343,7 +343,8 @@ def menu_settled(p):
 
 def check_menu(p):
     """The campfire clearing at dusk with the notebook beside it."""
-    fire = [(x, y) for y in range(p.height) for x in range(int(p.width * 0.7)) if flame(p.rgb[y][x])]
+    # Right of the seat at the left of the fire: the kitten's orange fur is flame-coloured too.
+    fire = [(x, y) for y in range(p.height) for x in range(int(p.width * 0.24), int(p.width * 0.7)) if flame(p.rgb[y][x])]
     inside = [(x, y) for x, y in fire if 0.26 * p.width <= x <= 0.40 * p.width and 0.40 * p.height <= y <= 0.66 * p.height]
     check(len(fire) >= 150 and len(inside) >= 0.9 * len(fire),
           f"the campfire burns left of the middle, in front of the seats ({len(inside)} of {len(fire)} flame pixels there)")
