@@ -515,9 +515,12 @@ def game_damaged_pack(site, base, build, pack, results):
         site.gate.hold(0.9)
         page.wait_for(lambda: (lambda d: d if d and d["done"] == int(size * 0.9) else None)(page.download()),
                       "90 % of the package")
-        later = page.wait_for(lambda: steady_cover(page), "the cover with the progress line")
+        # The page draws the new figure when its frame comes round: wait for the line to move on.
+        later = page.wait_for(
+            lambda: (lambda c: c if c and half and half.difference(c, *LOADING_LINE) > 0.002 else None)(steady_cover(page)),
+            "the progress line to move on")
         lit = half.share(*LOADING_LINE, lambda c: sum(c) > 400) if half else 0
-        check(bool(half and later) and lit > 0.01 and half.difference(later, *LOADING_LINE) > 0.002,
+        check(bool(half and later) and lit > 0.01,
               f"the menu waits behind its cover and its loading line follows the download ({lit:.3f} of the line lit)")
         check(page.said("[ui] HUD listo") == 0, "the world waits for the package")
         site.gate.release()
