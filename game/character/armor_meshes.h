@@ -12,7 +12,7 @@
 #include "engine/anim/skin.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
-#include "game/services/piece_bodies.h"
+#include "game/services/armor_bodies.h"
 
 namespace virla {
 
@@ -32,7 +32,7 @@ public:
     static constexpr const char* REFERENCE_TAKE = "rolvex_take";
 
     // The body kinds pieces can be made for.
-    static constexpr const auto& BODIES = PieceBodies::ALL;
+    static constexpr const auto& BODIES = ArmorBodies::ALL;
 
     // The item's armour mesh for the skeleton and body kind, not yet in the scene;
     // null when the item has no pieces or nothing could be built. The caller adds it
@@ -48,14 +48,14 @@ public:
     static const std::vector<glm::mat4>& reference_pose(Skeleton3D& skeleton);
 
     // True when a piece's body list is empty or names the body kind.
-    static bool fits(const std::vector<std::string>& piece_bodies, const std::string& body) {
-        return PieceBodies::fits(piece_bodies, body);
+    static bool fits(const std::vector<std::string>& part_bodies, const std::string& body) {
+        return ArmorBodies::fits(part_bodies, body);
     }
     static bool fits(const ItemPiece& piece, const std::string& body) { return fits(piece.bodies, body); }
     // The part mesh path to load for a body kind: every "{body}" replaced, then the
     // "<path>_<body>.<ext>" variant when an asset exists there.
     static std::string mesh_path(const std::string& path, const std::string& body) {
-        return PieceBodies::mesh_path(path, body);
+        return ArmorBodies::mesh_path(path, body);
     }
     // "Left..." <-> "Right..."; any other name unchanged.
     static std::string mirror_bone(const std::string& bone);

@@ -8,7 +8,7 @@
 #include "core/defs/vocab.h"
 #include "core/util/format.h"
 #include "core/util/numbers.h"
-#include "game/services/piece_bodies.h"
+#include "game/services/armor_bodies.h"
 #include "game/services/data_registry.h"
 
 namespace virla {
@@ -261,7 +261,7 @@ void DataRegistry::check_techniques_() {
 
 void DataRegistry::check_piece_bones_() {
     ErrorList file_errors;
-    const std::string bodies_text = join(PieceBodies::ALL, ", ");
+    const std::string bodies_text = join(ArmorBodies::ALL, ", ");
     for (const auto& [id, item] : items) {
         for (size_t i = 0; i < item->model_pieces.size(); ++i) {
             const auto& piece = item->model_pieces[i];
@@ -270,7 +270,7 @@ void DataRegistry::check_piece_bones_() {
                     "item '%s': pieces[%d]: el hueso '%s' no es del perfil humanoide (Head, UpperChest, LeftUpperArm...)",
                     {id, i, piece.bone}));
             for (const auto& body : piece.bodies)
-                if (!contains(PieceBodies::ALL, body))
+                if (!contains(ArmorBodies::ALL, body))
                     file_errors.push_back(
                         strf("item '%s': pieces[%d]: el cuerpo '%s' no existe (%s)", {id, i, body, bodies_text}));
         }
@@ -311,9 +311,9 @@ void DataRegistry::check_models_() {
             warnings.push_back(strf("items.json: item '%s': no se encuentra el modelo %s", {id, item->model_scene}));
         for (const auto& piece : item->model_pieces) {
             std::vector<std::string> paths;
-            for (const auto& body : PieceBodies::ALL) {
-                if (!PieceBodies::fits(piece.bodies, body)) continue;
-                std::string path = PieceBodies::mesh_path(piece.mesh, body);
+            for (const auto& body : ArmorBodies::ALL) {
+                if (!ArmorBodies::fits(piece.bodies, body)) continue;
+                std::string path = ArmorBodies::mesh_path(piece.mesh, body);
                 if (!contains(paths, path)) paths.push_back(path);
             }
             for (const auto& path : paths)

@@ -1,4 +1,4 @@
-#include "game/services/piece_bodies.h"
+#include "game/services/armor_bodies.h"
 
 #include <algorithm>
 
@@ -6,13 +6,13 @@
 
 namespace virla {
 
-const std::vector<std::string> PieceBodies::ALL = {"gatito"};
+const std::vector<std::string> ArmorBodies::ALL = {"gatito"};
 
-bool PieceBodies::fits(const std::vector<std::string>& piece_bodies, const std::string& body) {
-    return piece_bodies.empty() || std::find(piece_bodies.begin(), piece_bodies.end(), body) != piece_bodies.end();
+bool ArmorBodies::fits(const std::vector<std::string>& part_bodies, const std::string& body) {
+    return part_bodies.empty() || std::find(part_bodies.begin(), part_bodies.end(), body) != part_bodies.end();
 }
 
-std::string PieceBodies::mesh_path(const std::string& path, const std::string& body) {
+std::string ArmorBodies::mesh_path(const std::string& path, const std::string& body) {
     std::string out = path;
     const std::string token = "{body}";
     for (size_t at = out.find(token); at != std::string::npos; at = out.find(token, at + body.size()))
