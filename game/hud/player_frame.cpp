@@ -114,10 +114,10 @@ void PlayerFrame::ready() {
     CharacterState* ch = character();
     name_->set_text(ch && !ch->name.empty() ? ch->name : I18n::t("Sin nombre"));
     if (EventBus* bus = EventBus::instance) {
+        // Dressing tells of every slot it fills: the copy is dressed once, for the next photo.
         bus->item_equipped.connect(this, [this](const std::string&) {
             wait_ = 0.3;
-            if (dress_)
-                if (CharacterState* c = character()) dress_->refresh(*c);
+            redress_ = true;
         });
         bus->level_up.connect(this, [this](int64_t) { wait_ = 1.8; });
         bus->player_respawned.connect(this, [this] { wait_ = 0.5; });
@@ -205,6 +205,9 @@ void PlayerFrame::take_photo() {
     if (!p || !p->model) return;
     if (!skeleton_.get()) skeleton_ = first_skeleton(p->model);
     build_double_();
+    if (redress_ && dress_)
+        if (CharacterState* c = character()) dress_->refresh(*c);
+    redress_ = false;
     pose_double_();
     Skeleton3D* s = double_skeleton_.get();
     if (!s) return;

@@ -66,6 +66,7 @@ private:
     SubViewport* view_ = nullptr;
     Node3D* double_ = nullptr;
     EquipmentView* dress_ = nullptr;
+    bool redress_ = false;  // an item was equipped since the copy was last dressed
     WeakRef<Skeleton3D> double_skeleton_;
     std::string double_body_ = "\x01";
     Camera3D* camera_ = nullptr;

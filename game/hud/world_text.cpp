@@ -20,6 +20,7 @@
 #include "game/services/settings.h"
 #include "game/style/hud_style.h"
 #include "game/style/ui_theme.h"
+#include "game/services/ground_math.h"
 
 namespace virla {
 
@@ -37,7 +38,6 @@ float smooth(float a, float b, float x) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-float ground_distance(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
 // The pop of a fresh text: up to 1.45 in 0.09 s, back to 1 over the next 0.13 s.
 float pop_at(double age) {
@@ -204,7 +204,7 @@ void WorldText::collect_plates() {
         auto* plate = dynamic_cast<Nameplate*>(n);
         if (!plate || !plate->is_visible_in_tree()) continue;
         const glm::vec3 at = plate->global_position();
-        const float d = ground_distance(at, here);
+        const float d = ground::distance(at, here);
         if (d > PLATE_RANGE && !plate->selected) continue;
         Plate p;
         p.plate = plate;

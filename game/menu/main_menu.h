@@ -17,7 +17,6 @@
 #include "engine/scene/node.h"
 #include "engine/scene/weak_ref.h"
 #include "game/world/world_pack.h"
-#include "engine/scene/weak_ref.h"
 
 namespace virla {
 

@@ -17,19 +17,13 @@
 #include "engine/ui/label.h"
 #include "game/services/i18n.h"
 #include "game/style/ui_theme.h"
+#include "game/services/ground_math.h"
 
 namespace virla {
 
 NpcCharacter* NpcCharacter::speaker = nullptr;
 
 namespace {
-float ground_dist(const glm::vec3& a, const glm::vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
-
-float wrap_angle(float a) {
-    while (a > static_cast<float>(M_PI)) a -= static_cast<float>(2.0 * M_PI);
-    while (a < static_cast<float>(-M_PI)) a += static_cast<float>(2.0 * M_PI);
-    return a;
-}
 
 std::string base_name(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -191,7 +185,7 @@ void NpcCharacter::process(double delta) {
                 break;
             }
     Node3D* player = player_.get();
-    distance_ = player ? ground_dist(player->global_position(), global_position())
+    distance_ = player ? ground::distance(player->global_position(), global_position())
                        : std::numeric_limits<float>::infinity();
     const bool near = distance_ < talk_radius + (talking_ ? 0.5f : 0.0f);
     if (near != talking_) {
@@ -217,8 +211,7 @@ void NpcCharacter::process(double delta) {
             want = std::atan2(off.x, off.z) - rotation().y;
         }
         const float cur = m->rotation().y;
-        const float step = wrap_angle(want - cur) * (1.0f - std::exp(-TURN_SPEED * static_cast<float>(delta)));
-        m->set_rotation({m->rotation().x, cur + step, m->rotation().z});
+        m->set_rotation({m->rotation().x, ground::turn_yaw(cur, want, TURN_SPEED, delta), m->rotation().z});
     }
     if (!talking_ && !chores.empty() && is_idle()) {
         countdown_ -= delta;

@@ -29,6 +29,7 @@
 #include "game/vfx/fire_batch.h"
 #include "game/vfx/fx_kit.h"
 #include "game/world/snow_portal.h"
+#include "game/services/ground_math.h"
 
 namespace virla {
 
@@ -36,7 +37,6 @@ namespace {
 constexpr float TAU = 6.28318530718f;
 constexpr double VEIL_IN = 0.3, VEIL_OUT = 0.9;
 
-float ground_distance(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
 Node* find_named(Node* n, std::string_view name) {
     if (n->name() == name) return n;
@@ -71,7 +71,7 @@ SnowLand::~SnowLand() {
 
 bool SnowLand::contains(const glm::vec3& p) { return WorldAreas::in_valley(p); }
 
-bool SnowLand::in_refuge(const glm::vec3& p, float margin) { return ground_distance(p, CENTER) < CAMP_RADIUS + margin; }
+bool SnowLand::in_refuge(const glm::vec3& p, float margin) { return ground::distance(p, CENTER) < CAMP_RADIUS + margin; }
 
 glm::vec3 SnowLand::respawn_point(const glm::vec3& p, const glm::vec3& village_point) {
     return WorldAreas::respawn_point(p, village_point);
