@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "online_fixture.h"
+#include "support/loopback_listener.h"
 
 namespace virla::online_test {
 namespace {
@@ -179,15 +180,7 @@ TEST_F(Account, NoTokenLiesInClearInAnyFileTheGameWrites) {
 class SilentServer {
 public:
     SilentServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 8);
-        socklen_t n = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
+        fd_ = test_support::listen_on_loopback(&port_);
     }
     ~SilentServer() { ::close(fd_); }
     uint16_t port() const { return port_; }

@@ -21,6 +21,7 @@
 #include "game/services/online.h"
 #include "support/temp_dir.h"
 #include "support/network_pump.h"
+#include "support/loopback_listener.h"
 
 using namespace virla;
 using virla::test_support::TempDir;
@@ -33,15 +34,7 @@ using test_support::pump;
 class CannedServer {
 public:
     explicit CannedServer(std::string reply) : reply_(std::move(reply)) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 8);
-        socklen_t n = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
+        fd_ = test_support::listen_on_loopback(&port_);
         thread_ = std::thread([this] { serve_(); });
     }
     ~CannedServer() {
