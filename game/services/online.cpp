@@ -434,6 +434,34 @@ void Online::send_event(const std::string&, const Json&) {
     ++sent_;
 }
 
+int Online::on_event(const std::string& event, EventHandler handler) {
+    const int handle = next_handle_++;
+    if (handler) handlers_.push_back({handle, event, std::move(handler)});
+    return handle;
+}
+
+void Online::off_event(int handle) {
+    std::erase_if(handlers_, [&](const Handler& h) { return h.handle == handle; });
+}
+
+bool Online::handles(const std::string& event) const {
+    return std::any_of(handlers_.begin(), handlers_.end(), [&](const Handler& h) { return h.event == event; });
+}
+
+bool Online::route_event(const std::string& event, const Json& data) {
+    if (!data.is_object()) return false;
+    const auto id = data.find("id");
+    if (id == data.end() || !id->is_string() || id->get<std::string>().empty()) return false;
+    const std::string sender = id->get<std::string>();
+    if (sender == user_id) return false;
+    // Handlers may add or remove handlers: call a copy of the ones for this event.
+    std::vector<EventHandler> calls;
+    for (const Handler& h : handlers_)
+        if (h.event == event) calls.push_back(h.fn);
+    for (const EventHandler& fn : calls) fn(data, sender);
+    return !calls.empty();
+}
+
 void Online::send_hit(int64_t, int64_t) {
     if (!in_game()) return;
     ++sent_;

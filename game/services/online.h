@@ -141,6 +141,19 @@ public:
 
     // Broadcasts an event with "id" added; nothing outside a session.
     void send_event(const std::string& event, const Json& data);
+
+    // ---- events received. The layers above register a handler per event name; the session
+    // hands every received broadcast to `route_event`, which checks the sender before any
+    // handler sees it. `sender` is the checked user id of the player who sent it.
+    using EventHandler = std::function<void(const Json& data, const std::string& sender)>;
+    // Adds a handler for an event; the returned number removes it again with `off_event`.
+    int on_event(const std::string& event, EventHandler handler);
+    void off_event(int handle);
+    // Whether anyone handles that event now.
+    bool handles(const std::string& event) const;
+    // Hands a received event to its handlers, once its sender is checked; false when refused
+    // (no object, no sender id, one's own echo) or when nobody handles it.
+    bool route_event(const std::string& event, const Json& data);
     void send_hit(int64_t net_id, int64_t amount);
     void send_mob_effect(int64_t net_id, const std::string& kind, double amount, double seconds, const Color& tint);
     void send_shot(int64_t net_id, const std::string& kind, const glm::vec3& point);
@@ -162,6 +175,13 @@ private:
 
     int64_t sent_ = 0;
     int64_t drop_counter_ = 0;
+    struct Handler {
+        int handle;
+        std::string event;
+        EventHandler fn;
+    };
+    std::vector<Handler> handlers_;
+    int next_handle_ = 1;
     AccountFile file_;
     std::string refresh_token_;
     double refresh_left_ = std::numeric_limits<double>::infinity();

@@ -400,3 +400,29 @@ TEST(CloudDecision, EachSideWinsWhenOnlyItChangedAndTheNewerWhenBothDid) {
 }
 
 }  // namespace
+
+// Received events reach the handlers of their name only, with the sender they carry; what
+// names no sender, or is the local player's own echo, reaches nobody.
+TEST(OnlineEvents, RoutesByNameAndRefusesWhatHasNoSender) {
+    Online online;
+    online.user_id = "me-1234";
+    std::vector<std::string> seen;
+    const int chat = online.on_event("chat", [&](const Json& d, const std::string& from) {
+        seen.push_back("chat:" + from + ":" + d.value("t", ""));
+    });
+    online.on_event("emote", [&](const Json&, const std::string& from) { seen.push_back("emote:" + from); });
+
+    EXPECT_TRUE(online.route_event("chat", Json{{"id", "friend-1"}, {"t", "hola"}}));
+    EXPECT_TRUE(online.route_event("emote", Json{{"id", "friend-2"}}));
+    EXPECT_FALSE(online.route_event("chat", Json{{"id", "me-1234"}, {"t", "echo"}}));
+    EXPECT_FALSE(online.route_event("chat", Json{{"t", "nobody"}}));
+    EXPECT_FALSE(online.route_event("chat", Json{{"id", 7}}));
+    EXPECT_FALSE(online.route_event("chat", Json::array({1, 2})));
+    EXPECT_FALSE(online.route_event("trade", Json{{"id", "friend-1"}}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"chat:friend-1:hola", "emote:friend-2"}));
+
+    online.off_event(chat);
+    EXPECT_FALSE(online.handles("chat"));
+    EXPECT_FALSE(online.route_event("chat", Json{{"id", "friend-1"}, {"t", "again"}}));
+    EXPECT_TRUE(online.handles("emote"));
+}
