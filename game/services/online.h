@@ -160,6 +160,22 @@ public:
     void send_hurt(const std::string& account_id, int64_t raw, Node* attacker);
     std::string new_drop_id();
 
+    // ---- avatars of the other players. The session decides when one is made, set up, moved or
+    // freed; the layer that knows bodies, gear and pets installs these hooks at start-up
+    // (unset hooks make no avatar, so a session without them still runs).
+    struct AvatarHooks {
+        // Makes the avatar of `user_id` with its shown name and character record and adds
+        // it to the world beside the local player; null when it cannot.
+        std::function<Node*(const std::string& user_id, const std::string& shown_name, const Json& character)> create;
+        // A hello with a new look or record for an existing avatar.
+        std::function<void(Node* avatar, const std::string& shown_name, const Json& character)> setup;
+        // One "state" payload.
+        std::function<void(Node* avatar, const Json& state)> apply_state;
+        // A skill replay aimed along the ground direction `aim`.
+        std::function<void(Node* avatar, const std::string& skill_id, const glm::vec3& aim)> show_skill;
+    };
+    static inline AvatarHooks avatar_hooks;
+
     // Events sent so far (stays 0 outside a session).
     int64_t sent_count() const { return sent_; }
 
