@@ -67,6 +67,10 @@ TEST(SeaHuntRules, GoldPaysPointsAndThePrizeNeverBelowZero) {
     EXPECT_EQ(SeaHuntRules::gold(c, 3, true), 280);
     EXPECT_EQ(SeaHuntRules::gold(c, -5, false), 0);
     EXPECT_EQ(SeaHuntRules::gold(c, -5, true), 250);
+    EXPECT_EQ(SeaHuntRules::gold(c, 1, false), 10);
+    ProgressionConfig no_prize = c;
+    no_prize.sea_prize_gold = 0;
+    EXPECT_EQ(SeaHuntRules::gold(no_prize, 0, true), 0);
     const int64_t huge = std::numeric_limits<int64_t>::max() / 2;
     EXPECT_EQ(SeaHuntRules::gold(c, huge, true), std::numeric_limits<int64_t>::max());
 }
