@@ -314,7 +314,6 @@ glm::vec3 SeaHunt::spawn_spot(const std::function<double()>& unit) const {
     const ProgressionConfig* cfg = config_();
     const float spacing = cfg ? static_cast<float>(cfg->sea_spawn_distance) : 0.0f;
     const std::vector<Node3D*> players = players_at_lake();
-    bool found = false;
     glm::vec3 best = lake_center;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const float a = static_cast<float>(unit()) * TAU;
@@ -327,13 +326,12 @@ glm::vec3 SeaHunt::spawn_spot(const std::function<double()>& unit) const {
                 on_islet = true;
         if (on_islet) continue;
         best = spot;
-        found = true;
         bool crowded = false;
         for (Node3D* p : players)
             if (flat_distance(p->global_position(), spot) < spacing) crowded = true;
         if (!crowded) return spot;
     }
-    return found ? best : lake_center;
+    return best;
 }
 
 std::vector<Node3D*> SeaHunt::players_at_lake() const {

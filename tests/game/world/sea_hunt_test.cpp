@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/rules/sea_hunt_rules.h"
+#include "engine/render/nodes.h"
 #include "game/mobs/mob.h"
 #include "game/world/sea_hunt.h"
 #include "game/world/world_fixture.h"
@@ -49,11 +50,16 @@ protected:
 };
 
 TEST_F(SeaHuntTest, ARoundSpawnsInTheWaterScoresKillsAndPaysTheWinner) {
-    EXPECT_EQ(hunt->sign_text(), "Caza marina\n(F: empezar)");
+    const auto sign_says = [&] {
+        for (const auto& c : hunt->find_child("CartelCaza", true)->children())
+            if (auto* l = dynamic_cast<Label3D*>(c.get())) return l->text();
+        return std::string("(no label)");
+    };
+    EXPECT_EQ(sign_says(), "Caza marina\n(F: empezar)");
     ASSERT_TRUE(hunt->start());
     EXPECT_FALSE(hunt->start()) << "a second start over a running round";
     EXPECT_EQ(messages.back(), "¡Empieza la caza marina! El que más puntos junte se lleva el premio");
-    EXPECT_EQ(hunt->sign_text(), "Caza marina\n(en marcha)");
+    EXPECT_EQ(sign_says(), "Caza marina\n(en marcha)");
     run(cfg().sea_respawn_every * 6 + 0.5);
     const auto alive = monsters();
     EXPECT_EQ(static_cast<int64_t>(alive.size()), SeaHuntRules::alive_target(cfg(), 1));
@@ -64,6 +70,12 @@ TEST_F(SeaHuntTest, ARoundSpawnsInTheWaterScoresKillsAndPaysTheWinner) {
         EXPECT_GE(glm::length(glm::vec2(p.x - (LAKE.x + 10.0f), p.z - LAKE.z)), 3.0f * 1.1f + SeaHunt::ISLET_MARGIN - 0.01f);
         EXPECT_EQ(SeaHuntRules::points_for(cfg(), m->mob_id) > 0, true) << m->mob_id;
     }
+
+    // A monster that wanders onto the shore is back in the water after one step.
+    alive.back()->set_global_position(LAKE + glm::vec3(0.0f, 0.0f, 19.5f));
+    run(2 * DT);
+    EXPECT_LE(glm::length(glm::vec2(alive.back()->global_position().x - LAKE.x, alive.back()->global_position().z - LAKE.z)),
+              20.0f - SeaHunt::SHORE_MARGIN + 0.3f);
 
     // A kill of one of the round's monsters scores its points for the player; another mob's does not.
     Mob* prey = alive.front();
@@ -89,7 +101,7 @@ TEST_F(SeaHuntTest, ARoundSpawnsInTheWaterScoresKillsAndPaysTheWinner) {
     EXPECT_GE(character().inventory.count_of(cfg().sea_prize_jewel), 1);
     EXPECT_EQ(messages.back().rfind("¡Ganaste la caza marina! +" + std::to_string(pay) + " de oro y ", 0), 0u) << messages.back();
     EXPECT_EQ(hunt->panel_title(), "Ganó Miso");
-    EXPECT_EQ(hunt->sign_text(), "Caza marina\nÚltima: ganó Miso\n(F: otra)");
+    EXPECT_EQ(sign_says(), "Caza marina\nÚltima: ganó Miso\n(F: otra)");
 }
 
 TEST_F(SeaHuntTest, NobodyScoringPaysNothingAndCancellingLeavesNoTrace) {
@@ -166,6 +178,10 @@ TEST_F(SeaHuntTest, ThePanelShowsTheBestFiveAndTheSignRefusesNothingAlone) {
     EXPECT_FLOAT_EQ(sign->reach(), 2.6f);
     sign->interact();
     EXPECT_TRUE(hunt->running);
+    // Out of the world, it is no longer the live hunt.
+    EXPECT_EQ(SeaHunt::instance, hunt);
+    auto kept = world->remove_child(hunt);
+    EXPECT_EQ(SeaHunt::instance, nullptr);
 }
 
 }  // namespace
