@@ -251,6 +251,24 @@ TEST_F(Session, WhenTheHostLeavesTheGuestsGoBackToTheirWorlds) {
     EXPECT_TRUE(beto->has_line("players "));  // nobody is left
 }
 
+TEST_F(Session, ALostConnectionEndsTheSessionWithItsCloseCode) {
+    options.hub.drop_after = 14;  // the server drops a socket after that many frames
+    begin();
+    std::string ana_id, beto_id;
+    auto ana = ready("ana@virla.test", "Ana", &ana_id);
+    auto beto = ready("beto@virla.test", "Beto", &beto_id);
+    together(*ana, ana_id, *beto, beto_id);
+    // The guest's keep-alive states use up its frames: its connection goes without a close.
+    beto->run("run 12");
+    ASSERT_TRUE(beto->wait("status Se cortó la conexión (1006)"));
+    EXPECT_TRUE(beto->saw("session ended"));
+    // Nothing reconnects; the code and role stay until the next join or leave.
+    EXPECT_EQ(beto->query(), "query in_game=0 host=0 guest=0 code=GANSO-42 host_id=");
+    EXPECT_TRUE(beto->has_line("players "));
+    ASSERT_TRUE(ana->wait("player left " + beto_id));
+    EXPECT_EQ(ana->query(), "query in_game=1 host=1 guest=0 code=GANSO-42 host_id=");
+}
+
 TEST_F(Session, TheWorldsEventsAreTakenOnlyFromTheHost) {
     begin();
     std::string ana_id, beto_id;

@@ -24,7 +24,8 @@
 //   query                             "query in_game=<0|1> host=<0|1> guest=<0|1> code=<code> host_id=<id>"
 //   quit
 // Reports: "status <text>", "players <id>=<name>;...", "event <name> <sender> <payload>",
-// "avatar create|setup|state|skill <id> ...", "log <line>" for the service's "[online]" lines.
+// "avatar create|setup|state|skill <id> ...", "player left <id>", "session ended",
+// "log <line>" for the service's "[online]" lines.
 #include <poll.h>
 #include <unistd.h>
 
@@ -75,6 +76,8 @@ public:
             if (line != last_players_) say(line);
             last_players_ = line;
         });
+        online.session_ended.connect([this] { say("session ended"); });
+        online.player_left.connect([this](const std::string& id) { say("player left " + id); });
         for (const char* e : EVENTS)
             online.on_event(e, [this, e](const Json& d, const std::string& from) {
                 if (std::string(e) != "state" || report_states_) say(std::string("event ") + e + " " + from + " " + d.dump());
