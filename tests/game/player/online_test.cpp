@@ -98,3 +98,38 @@ TEST_F(SessionView, ThePlayerInTheWorldIsWhatTheSessionReads) {
     combat = nullptr;
     EXPECT_FALSE(Online::local_player && Online::local_player());
 }
+
+// A mate's support skill reaches this player only when addressed to it, and with its power
+// kept within 1..10; other skills and other addressees change nothing.
+TEST_F(SessionView, AMatesAidIsReceivedWithItsPowerClamped) {
+    Online online;
+    Online* before = Online::instance;
+    Online::instance = &online;
+    online.user_id = "me-1";
+    add_player();
+    online.receive_frame(R"({"event":"presence_state","payload":{"mate-2":{"metas":[{"name":"Mate"}]}}})");
+    const SkillDef* cry = registry->skills.get("war_cry").get();
+    ASSERT_TRUE(cry && !cry->buff_stats.empty());
+    const std::string key = cry->buff_stats.begin()->first;
+    const double base = cry->buff_stats.begin()->second;
+    struct Case {
+        Json data;
+        double power;  // 0: not received
+    } cases[] = {
+        {{{"id", "mate-2"}, {"to", "me-1"}, {"s", "war_cry"}, {"p", 25}}, 10.0},
+        {{{"id", "mate-2"}, {"to", "me-1"}, {"s", "war_cry"}, {"p", 0.4}}, 1.0},
+        {{{"id", "mate-2"}, {"to", "me-1"}, {"s", "war_cry"}}, 1.0},
+        {{{"id", "mate-2"}, {"to", "me-1"}, {"s", "war_cry"}, {"p", 3}}, 3.0},
+        {{{"id", "mate-2"}, {"to", "other"}, {"s", "war_cry"}, {"p", 3}}, 0.0},
+        {{{"id", "mate-2"}, {"to", "me-1"}, {"s", "tajo"}, {"p", 3}}, 0.0},
+        {{{"id", "mate-2"}, {"to", "me-1"}, {"s", "no_such_skill"}, {"p", 3}}, 0.0},
+        {{{"id", "stranger"}, {"to", "me-1"}, {"s", "war_cry"}, {"p", 3}}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data.dump());
+        character().buffs.clear();
+        online.route_event("aid", c.data);
+        EXPECT_NEAR(character().buff_bonus(key), base * c.power, 1e-9);
+    }
+    Online::instance = before;
+}
