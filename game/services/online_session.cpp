@@ -369,15 +369,18 @@ bool Online::session_event_(const std::string& event, const Json& data, const st
             malformed_(sender, "hello: " + hello.error);
             return false;
         }
-        names[sender] = hello->has_name ? hello->name : "?";
+        const std::string shown = hello->has_name ? hello->name : "?";
+        const bool renamed = names[sender] != shown;
+        names[sender] = shown;
         characters_[sender] = hello->character;
         auto it = remotes.find(sender);
         if (it != remotes.end()) {
             Node* avatar = it->second.get();
             Json look = RealtimeReader::record_look(hello->character);
-            if (avatar && avatar_hooks.setup && looks_[sender] != look) {
+            // The same look keeps its body: a hello answering "who" rebuilds nothing.
+            if (avatar && avatar_hooks.setup && (renamed || looks_[sender] != look)) {
                 looks_[sender] = look;
-                avatar_hooks.setup(avatar, names[sender], hello->character);
+                avatar_hooks.setup(avatar, shown, hello->character);
             }
         }
         players_changed.emit();

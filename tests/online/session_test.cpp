@@ -105,6 +105,14 @@ TEST_F(Session, PlayersMeetByCodeAndFollowEachOthersStates) {
     ASSERT_TRUE(ana->wait("avatar state " + beto_id + " [6.5,0.0,5.0] []"));
     beto->script({"action attack", "run 0.2"});
     ASSERT_TRUE(ana->wait("avatar state " + beto_id + " [6.5,0.0,5.0] [\"attack\"]"));
+    // The guest's avatar stands where its states put it.
+    auto near = [&](const std::string& where) {
+        for (const auto& l : ana->run("near " + where))
+            if (l.rfind("near ", 0) == 0) return l == "near 1";
+        return false;
+    };
+    EXPECT_TRUE(near("6.5 0 6.9 2"));
+    EXPECT_FALSE(near("6.5 0 7.1 2"));
     // A skill is replayed along the user's facing.
     beto->run("skill fireball");
     ASSERT_TRUE(ana->wait("avatar skill " + beto_id + " fireball [0.0,1.0]"));
@@ -135,6 +143,28 @@ TEST_F(Session, PlayersMeetByCodeAndFollowEachOthersStates) {
     ASSERT_TRUE(ana->wait("log [online] se fue " + beto_id));
     EXPECT_EQ(beto->query(), "query in_game=0 host=0 guest=0 code= host_id=");
     EXPECT_EQ(ana->query(), "query in_game=1 host=1 guest=0 code=GANSO-42 host_id=");
+}
+
+TEST_F(Session, NoHelloWithoutACharacterAndOneOnceItIsChosen) {
+    begin();
+    std::string ana_id, beto_id;
+    add_account("ana@virla.test", "clave-secreta");
+    auto ana = player();
+    ana_id = ana->login("ana@virla.test");
+    ana->script({"player 0 0 0", std::string("join ") + CODE + " host"});
+    ASSERT_TRUE(ana->wait("status En la partida"));
+    auto beto = ready("beto@virla.test", "Beto", &beto_id);
+    beto->run(std::string("join ") + CODE);
+    ASSERT_TRUE(beto->wait("status En la partida"));
+    ASSERT_TRUE(ana->wait("avatar create " + beto_id + " Beto"));
+    ana->run("send chat {\"text\":\"fin\"}");
+    ASSERT_TRUE(beto->wait("event chat " + ana_id));
+    EXPECT_FALSE(beto->saw("event hello " + ana_id));
+    EXPECT_FALSE(beto->saw("avatar create " + ana_id));
+    // A character chosen: the next look check introduces it.
+    ana->script({"character Ana", "run 1.1"});
+    ASSERT_TRUE(beto->wait("avatar create " + ana_id + " Ana"));
+    EXPECT_TRUE(beto->saw("event hello " + ana_id));
 }
 
 TEST_F(Session, AMissedHelloIsAskedForWithWhoAtMostEveryTwoSeconds) {
