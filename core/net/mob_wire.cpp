@@ -18,10 +18,11 @@ std::optional<std::string> text_(const Json& obj, const char* key) {
     return it->get<std::string>();
 }
 
-// An id-like text: a string no longer than MAX_ID; "" when absent.
+// An id-like text: "" when absent, else a sane id (valid UTF-8, no control characters, no
+// longer than MAX_ID).
 std::optional<std::string> id_(const Json& obj, const char* key) {
     auto t = text_(obj, key);
-    if (!t || t->size() > MobWire::MAX_ID) return std::nullopt;
+    if (!t || (!t->empty() && !RealtimeReader::sane_id(*t, MobWire::MAX_ID))) return std::nullopt;
     return t;
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/net/realtime_readers.h"
 #include "core/util/json.h"
 
 namespace virla {
@@ -19,11 +20,11 @@ struct MobWire {
     using Point = std::array<double, 3>;
 
     // The box every reported position must lie in (metres from the world's origin).
-    static constexpr double WORLD_HALF = 4096.0;
-    static constexpr double WORLD_LOW = -512.0;
-    static constexpr double WORLD_HIGH = 1024.0;
+    static constexpr double WORLD_HALF = RealtimeLimits::WORLD_HALF;
+    static constexpr double WORLD_LOW = RealtimeLimits::WORLD_LOW;
+    static constexpr double WORLD_HIGH = RealtimeLimits::WORLD_HIGH;
     // The longest text kept from an id field (user ids, mob ids, ranks).
-    static constexpr std::size_t MAX_ID = 64;
+    static constexpr std::size_t MAX_ID = RealtimeLimits::ID_BYTES;
     // The highest state number ("s"): IDLE 0 .. COWER 9.
     static constexpr int64_t MAX_STATE = 9;
     static constexpr int64_t DEAD = 6;

@@ -67,8 +67,12 @@ HostMirror::Link HostMirror::session() {
     l.hosting = [] { return Online::get().is_host(); };
     l.guest = [] { return Online::get().is_guest(); };
     l.send = [](const std::string& event, const Json& data) { Online::get().send_event(event, data); };
-    l.character_of = [](const std::string&) -> const Json* { return nullptr; };
-    l.host_id = [] { return std::string(); };
+    l.character_of = [](const std::string& user) -> const Json* {
+        const auto& records = Online::get().characters();
+        auto it = records.find(user);
+        return it == records.end() ? nullptr : &it->second;
+    };
+    l.host_id = [] { return Online::get().host_id(); };
     l.own_id = [] { return Online::get().account_id(); };
     l.events = &Online::get();
     return l;
@@ -87,6 +91,8 @@ void HostMirror::enter_tree() {
     const std::pair<const char*, Fn> events[] = {{"mobs", &HostMirror::on_mobs}, {"clock", &HostMirror::on_clock},
                                                  {"hit", &HostMirror::on_hit},   {"fx", &HostMirror::on_fx},
                                                  {"shot", &HostMirror::on_shot}, {"hurt", &HostMirror::on_hurt}};
+    // Leaving, a lost connection or the host leaving: the copies go at once.
+    link_.events->session_ended.connect(this, [this] { leave(); });
     for (const auto& entry : events) {
         const Fn fn = entry.second;
         handles_.push_back(link_.events->on_event(entry.first, [this, fn](const Json& data, const std::string& sender) {
