@@ -197,7 +197,7 @@ TEST(MobWireCombat, HitsEffectsShotsAndHurts) {
     EXPECT_EQ(hit->d, 12);
     EXPECT_EQ(MobWire::read_hit(Json::parse(R"({"n":4,"d":-5})"))->d, 0);
     EXPECT_EQ(MobWire::read_hit(Json::parse(R"({"n":4})"))->d, 0);
-    for (const char* bad : {R"({"d":1})", R"({"n":4,"d":1.5})", R"({"n":"4","d":1})", R"([1])"})
+    for (const char* bad : {R"({"d":1})", R"({"n":0,"d":1})", R"({"n":4,"d":1.5})", R"({"n":"4","d":1})", R"([1])"})
         EXPECT_FALSE(MobWire::read_hit(Json::parse(bad))) << bad;
 
     auto slow = MobWire::read_effect(Json::parse(R"({"n":4,"k":"slow","a":0.5,"s":2,"c":"FF8000"})"));
@@ -236,6 +236,14 @@ TEST(MobWireCombat, HitsEffectsShotsAndHurts) {
 TEST(MobWireTint, HexRoundTrip) {
     EXPECT_EQ(MobWire::hex_of({1.0f, 0.5f, 0.0f}), "ff8000");
     EXPECT_EQ(MobWire::hex_of({2.0f, -1.0f, 1.0f}), "ff00ff");
+    // Letters in either case.
+    for (const char* hex : {"a0cbef", "A0CBEF"}) {
+        auto c = MobWire::rgb_of(hex);
+        ASSERT_TRUE(c) << hex;
+        EXPECT_FLOAT_EQ((*c)[0], 160.0f / 255.0f) << hex;
+        EXPECT_FLOAT_EQ((*c)[1], 203.0f / 255.0f) << hex;
+        EXPECT_FLOAT_EQ((*c)[2], 239.0f / 255.0f) << hex;
+    }
     auto rgb = MobWire::rgb_of(MobWire::hex_of({0.2f, 0.4f, 0.6f}));
     ASSERT_TRUE(rgb);
     EXPECT_NEAR((*rgb)[0], 0.2f, 0.003f);

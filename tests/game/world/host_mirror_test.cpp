@@ -16,6 +16,7 @@
 #include "game/mobs/mob_net.h"
 #include "game/mobs/projectile.h"
 #include "game/scenery/weather.h"
+#include "game/services/online.h"
 #include "game/services/world_clock.h"
 #include "game/world/host_mirror.h"
 
@@ -457,6 +458,27 @@ TEST_F(Mirrored, ShotsReplayOnTheCopyOnly) {
     for (const auto& c : guest_world->children()) bolts += dynamic_cast<Projectile*>(c.get()) ? 1 : 0;
     EXPECT_EQ(bolts, 1);
     (void)hub;
+}
+
+TEST_F(Mirrored, TheDeveloperMirrorShowsTheOwnMobsShiftedAndHitsThemDirectly) {
+    Mob* m = still("zorro", 3, {40, 0, 40});
+    host->start_mirror(glm::vec3(0, 0, 6));
+    frames(0.3);
+    Mob* copy = host->puppet(m->net_id);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NEAR(glm::distance(copy->global_position(), glm::vec3(40, 0, 46)), 0.0f, 0.01f);
+    // Copies are never listed themselves.
+    EXPECT_EQ(host->snapshot_list().size(), 1u);
+    const int64_t full = m->hp;
+    copy->take_damage(4, host_player);
+    EXPECT_EQ(m->hp, full - 4);
+    copy->apply_slow(0.5, 1.0, Color(0.2f, 0.4f, 1.0f, 1.0f));
+    EXPECT_TRUE(m->is_slowed());
+    // An own mob that leaves takes its copy with it 2.5 s later.
+    m->free_now();
+    frames(2.8);
+    EXPECT_EQ(host->puppet_count(), 0u);
+    Online::get().hosting = false;
 }
 
 TEST(HostMirrorAlone, SendsNothingAndMakesNothingOutsideASession) {
