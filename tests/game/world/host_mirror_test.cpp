@@ -424,9 +424,13 @@ TEST_F(Mirrored, ForgedSnapshotsAreSkippedEntryByEntry) {
     list.push_back(Json::parse(R"({"n":5,"m":"dragon","l":3,"k":"","p":[40,0,46],"h":10,"H":20,"s":0})"));
     list.push_back(Json::parse(R"({"n":6,"m":"zorro","l":3,"k":"","p":[40,0,48],"h":10,"H":20,"s":77})"));
     list.push_back("garbage");
+    list[0]["r"] = 1.2;
     guest->on_mobs(Json{{"list", list}}, HOST);
     EXPECT_EQ(guest->puppet_count(), 1u);
-    EXPECT_NE(guest->puppet(1), nullptr);
+    ASSERT_NE(guest->puppet(1), nullptr);
+    // A new copy stands where and as the host's mob faces from its first frame.
+    EXPECT_EQ(guest->puppet(1)->global_position(), glm::vec3(40, 0, 40));
+    EXPECT_NEAR(guest->puppet(1)->rotation().y, 1.2f, 1e-6f);
     EXPECT_EQ(guest->refusals(), 1);
     // Snapshots from anyone but the host make nothing; nor do they while hosting.
     guest->on_mobs(Json{{"list", Json::array({list[0]})}}, "intruder");
