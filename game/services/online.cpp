@@ -4,11 +4,13 @@
 #include <cctype>
 #include <memory>
 
+#include "core/net/mob_wire.h"
 #include "core/net/realtime_protocol.h"
 #include "core/util/format.h"
 #include "core/util/log.h"
 #include "engine/io/files.h"
 #include "game/services/event_bus.h"
+#include "game/services/net_named.h"
 
 namespace virla {
 
@@ -443,24 +445,33 @@ bool Online::handles(const std::string& event) const {
     return std::any_of(handlers_.begin(), handlers_.end(), [&](const Handler& h) { return h.event == event; });
 }
 
-void Online::send_hit(int64_t, int64_t) {
+void Online::send_hit(int64_t net_id, int64_t amount) {
     if (!in_game()) return;
-    ++sent_;
+    send_event("hit", Json{{"n", net_id}, {"d", amount}});
+    log::info(strf("[online] golpe a %d: %d", {net_id, amount}));
 }
 
-void Online::send_mob_effect(int64_t, const std::string&, double, double, const Color&) {
+void Online::send_mob_effect(int64_t net_id, const std::string& kind, double amount, double seconds, const Color& tint) {
     if (!in_game()) return;
-    ++sent_;
+    send_event("fx", Json{{"n", net_id},
+                          {"k", kind},
+                          {"a", amount},
+                          {"s", seconds},
+                          {"c", MobWire::hex_of({tint.r, tint.g, tint.b})}});
 }
 
-void Online::send_shot(int64_t net_id, const std::string&, const glm::vec3&) {
+void Online::send_shot(int64_t net_id, const std::string& kind, const glm::vec3& point) {
     if (!is_host() || net_id == 0) return;
-    ++sent_;
+    send_event("shot", Json{{"n", net_id},
+                            {"k", kind},
+                            {"p", Json::array({MobWire::round2(point.x), MobWire::round2(point.y),
+                                               MobWire::round2(point.z)})}});
 }
 
-void Online::send_hurt(const std::string&, int64_t, Node*) {
+void Online::send_hurt(const std::string& account_id, int64_t raw, Node* attacker) {
     if (!in_game()) return;
-    ++sent_;
+    const auto* named = dynamic_cast<const NetNamed*>(attacker);
+    send_event("hurt", Json{{"to", account_id}, {"d", raw}, {"n", named ? named->net_number() : 0}});
 }
 
 std::string Online::new_drop_id() {
