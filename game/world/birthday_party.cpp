@@ -407,7 +407,8 @@ std::unique_ptr<Sailboat> BirthdayParty::new_boat_(const std::string& name, cons
     b->landing = CENTER + PartyGrounds::landing();
     b->home_point = home;
     b->home_yaw = PI / 2.0f;
-    b->set_position(home);
+    // The area sits at the centre: its boats are placed in world terms.
+    b->set_position(home - CENTER);
     b->set_rotation({0.0f, PI / 2.0f, 0.0f});
     return b;
 }
@@ -454,7 +455,7 @@ Sailboat* BirthdayParty::reveal_party_boat() {
     if (!area || !pond_.get() || boat_.get()) return nullptr;
     const glm::vec3 first = PartyGrounds::first_mooring();
     auto b = new_boat_("Velero", "", NAME, CENTER + first);
-    b->set_position(CENTER + LAKE + glm::vec3(85.0f, first.y, -12.0f));
+    b->set_position(LAKE + glm::vec3(85.0f, first.y, -12.0f));
     Sailboat* boat = area->add_child(std::move(b));
     party_boat_ = boat;
     boat_ = boat;

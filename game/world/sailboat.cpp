@@ -509,6 +509,7 @@ void Sailboat::on_net(const Json& data, const std::string& sender) {
         } else if (seat == 0) {
             if (seat_ == 0) seat_ = 1;
             driver = sender;
+            anchored = false;
             pose_point_ = global_position();
             pose_yaw_ = yaw();
             since_pose_ = 0.0;
@@ -524,6 +525,7 @@ void Sailboat::on_net(const Json& data, const std::string& sender) {
     } else if (kind == "boat") {
         if (!driver.empty() && driver != sender) return;
         driver = sender;
+        anchored = false;
         since_pose_ = 0.0;
         const glm::vec3 at = global_position();
         glm::vec3 point = at;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/player/player_fixture.h"
+#include "game/scenery/day_night.h"
 #include "game/services/online.h"
 #include "game/world/birthday_party.h"
 #include "game/world/sailboat.h"
