@@ -15,6 +15,12 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/label.h"
 #include "game/character/character_model.h"
+#include "game/character/equipment_view.h"
+#include "game/character/kitten_look.h"
+#include "art/art_registry.h"
+#include "art/kitten/kitten_body.h"
+#include "game/services/data_registry.h"
+#include "game/world/interactables.h"
 #include "game/mobs/mob_night.h"
 #include "game/player/player.h"
 #include "game/player/player_combat.h"
@@ -284,7 +290,10 @@ void BirthdayParty::enter(bool party) {
     party_time_ = 0.0;
     p->teleport(CENTER + ARRIVAL + glm::vec3(0.0f, 0.1f, 0.0f));
     if (p->model) p->model->set_rotation({0.0f, PI, 0.0f});
-    if (!party) ensure_boats();
+    if (!party) {
+        ensure_boats();
+        place_harpooner_();
+    }
     FeatherBurst::spawn(this, CENTER + ARRIVAL + glm::vec3(0.0f, 1.0f, 0.0f), 30);
     log::info(strf("[cumple] entra a %s", {party ? strf("la fiesta de %s", {NAME}) : std::string("la Laguna del Faro")}));
 }
@@ -373,6 +382,10 @@ void BirthdayParty::set_mode_(bool party) {
         boats_.clear();
         if (boat_.get() && boat_.get() != party_boat_.get()) boat_ = nullptr;
         remove_beam_();
+        if (Node3D* h = harpooner_.get()) h->queue_free();
+        if (Node3D* v = harpoon_seller_.get()) v->queue_free();
+        harpooner_ = nullptr;
+        harpoon_seller_ = nullptr;
         if (Label3D* s = sign_.get()) s->hide();
         if (!party_root_.get()) build_party_();
     } else {
@@ -524,6 +537,46 @@ void BirthdayParty::fade_notices_(double delta) {
         label->queue_free();
         return true;
     });
+}
+
+void BirthdayParty::place_harpooner_() {
+    Node3D* area = area_.get();
+    if (!area || harpoon_seller_.get()) return;
+    const PartyGrounds::DockSpan d = PartyGrounds::dock_span();
+    const glm::vec3 spot(d.shore_x + 3.5f, 0.0f, d.axis_z - DOCK_WIDTH - 2.5f);
+
+    // Her record: the looks, and whatever of her gear the item data knows.
+    std::shared_ptr<CharacterState> record;
+    if (DataRegistry::instance && DataRegistry::instance->progression) {
+        record = CharacterState::create(*DataRegistry::instance->progression, "Marea");
+        for (const auto& [key, value] : ARPONERA_LOOK)
+            if (std::string* field = record->look(key)) *field = value;
+        for (const auto& [slot, item] : ARPONERA_GEAR)
+            if (auto def = DataRegistry::instance->items.get(item)) record->inventory.equipped[slot] = ItemInstance::make(def);
+    }
+    auto body = std::make_unique<Node3D>("Marea");
+    auto model = std::make_unique<CharacterModel>("Model");
+    if (auto rig = art::ArtRegistry::instantiate(art::KittenBody::SCENE)) model->add_child(std::move(rig));
+    auto* m = body->add_child(std::move(model));
+    auto* view = body->make_child<EquipmentView>("EquipmentView");
+    auto* gear = body->make_child<EquipmentController>("EquipmentController");
+    auto* look = body->make_child<KittenAppearance>("KittenAppearance");
+    view->model = m;
+    view->equipment = gear;
+    view->kitten = look;
+    look->model = m;
+    gear->skeleton = m->skeleton();
+    body->set_position(spot);
+    body->set_rotation({0.0f, PI / 2.0f, 0.0f});
+    Node3D* placed = area->add_child(std::move(body));
+    if (record) view->refresh(*record);
+    harpooner_ = placed;
+
+    auto seller = std::make_unique<Vendor>("VendedorArponera");
+    seller->vendor_id = "arponera";
+    seller->label_height = 1.95f;
+    seller->set_position(spot);
+    harpoon_seller_ = area->add_child(std::move(seller));
 }
 
 // ---- building the area

@@ -48,6 +48,11 @@ public:
     static constexpr const char* LAGOON = "La Laguna del Faro";
     static constexpr const char* GUESTS_WAIT = "Los eventos los abre el que creó la partida: andá cerca de él.";
     static constexpr const char* BOAT_WAITING = "¡Hay un velero esperando en el lago!";
+    // The harpooner of the lagoon's shore: her looks and her gear (slot to item id).
+    static inline const std::vector<std::pair<std::string, std::string>> ARPONERA_LOOK{
+        {"sex", "hembra"}, {"fur", "gris"}, {"pattern", "atigrado"}, {"eyes", "celeste_gato"}, {"tuft", "colita"}};
+    static inline const std::vector<std::pair<std::string, std::string>> ARPONERA_GEAR{
+        {"weapon", "spear_t1_watch"}, {"chest", "chest_t0_leather"}, {"hands", "hands_t0_leather"}};
 
     static BirthdayParty* instance;
 
@@ -111,6 +116,7 @@ public:
     Pond* pond() const { return pond_.get(); }
     Node3D* beam() const { return beam_.get(); }
     Label3D* sign() const { return sign_.get(); }
+    Node3D* harpooner() const { return harpooner_.get(); }
     bool candles_lit() const { return candles_lit_; }
     // The candles go out (here, or because someone else blew them).
     void blow(bool remote);
@@ -140,6 +146,7 @@ private:
     std::unique_ptr<Sailboat> new_boat_(const std::string& name, const std::string& owner, const std::string& shown,
                                         const glm::vec3& home);
     void forget_party_boat_();
+    void place_harpooner_();
 
     bool inside_ = false;
     double since_ = 0.0;
@@ -152,6 +159,8 @@ private:
     WeakRef<Pond> pond_;
     WeakRef<Node3D> beam_;
     WeakRef<Label3D> sign_;
+    WeakRef<Node3D> harpooner_;
+    WeakRef<Node3D> harpoon_seller_;
     std::vector<std::pair<std::string, WeakRef<Sailboat>>> boats_;
     WeakRef<Sailboat> boat_;
     WeakRef<Sailboat> party_boat_;

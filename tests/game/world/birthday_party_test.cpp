@@ -9,6 +9,7 @@
 #include "game/scenery/day_night.h"
 #include "game/scenery/pond.h"
 #include "game/scenery/weather.h"
+#include "game/world/interactables.h"
 #include "game/world/lagoon_fixture.h"
 
 namespace virla {
@@ -51,6 +52,15 @@ TEST_F(Lagoon, TheRingOpensTheLagoonOnTheEveAndThePartyAfterMidnight) {
     EXPECT_TRUE(party->beam());
     EXPECT_TRUE(party->sign()->visible());
     EXPECT_EQ(count_lines("[cumple] entra a la Laguna del Faro"), 1);
+    // The harpooner stands on the shore beside the dock, selling from her own stock.
+    auto* seller = party->area()->get_node_as<Vendor>("VendedorArponera");
+    ASSERT_TRUE(seller);
+    EXPECT_EQ(seller->vendor_id, "arponera");
+    EXPECT_FLOAT_EQ(seller->label_height, 1.95f);
+    ASSERT_TRUE(party->harpooner());
+    EXPECT_EQ(party->harpooner()->global_position(), seller->global_position());
+    const auto d = G::dock_span();
+    EXPECT_EQ(seller->global_position(), G::CENTER + glm::vec3(d.shore_x + 3.5f, 0.0f, d.axis_z - 5.5f));
 
     // Out through the exit ring, then in again after midnight.
     run(2.1);
@@ -67,6 +77,8 @@ TEST_F(Lagoon, TheRingOpensTheLagoonOnTheEveAndThePartyAfterMidnight) {
     EXPECT_TRUE(party->boats().empty());
     EXPECT_FALSE(party->boat());
     EXPECT_FALSE(party->beam());
+    EXPECT_FALSE(party->harpooner());
+    EXPECT_FALSE(party->area()->get_node("VendedorArponera"));
     EXPECT_FALSE(party->sign()->visible());
     ASSERT_TRUE(party->party_root());
     EXPECT_EQ(party->party_root()->name(), "Cumple");
