@@ -15,11 +15,11 @@ namespace {
 using G = PartyGrounds;
 const glm::ivec2 SIZE{640, 400};
 
-class LagoonRender : public test::LagoonWorld {
+class SailboatRender : public test::LagoonWorld {
 protected:
     static void SetUpTestSuite() {
         std::string err;
-        if (!context_) context_ = GlContext::create(64, 64, false, "lagoon-render", &err).release();
+        if (!context_) context_ = GlContext::create(64, 64, false, "sailboat-render", &err).release();
         if (!context_) skip_reason_ = err;
     }
     void SetUp() override {
@@ -58,7 +58,7 @@ protected:
     static inline std::string skip_reason_;
 };
 
-TEST_F(LagoonRender, ByDayWithTheBoatsAtTheDock) {
+TEST_F(SailboatRender, ByDayWithTheBoatsAtTheDock) {
     join(false);
     add_remote("b", "Bruma");
     add_remote("t", "Tilo");
@@ -68,7 +68,7 @@ TEST_F(LagoonRender, ByDayWithTheBoatsAtTheDock) {
     const glm::vec3 landing = G::CENTER + G::landing();
     view->set_transform(looking_at(landing + glm::vec3(14.0f, 9.0f, 20.0f), landing + glm::vec3(-6.0f, 0.0f, 0.0f)));
     view->current = true;
-    const test::Picture p = test::render(tree.root(), view, 2.0, SIZE, "lagoon_dock.png");
+    const test::Picture p = test::render(tree.root(), view, 2.0, SIZE, "sailboat_dock.png");
     // Water beyond the dock reads blue; the dock's planks warm.
     const glm::vec3 water = pixel(p, G::CENTER + G::LAKE + glm::vec3(60.0f, 0.0f, 12.0f));
     EXPECT_TRUE(test::reads_blue(water)) << test::str(water);
@@ -80,7 +80,7 @@ TEST_F(LagoonRender, ByDayWithTheBoatsAtTheDock) {
     EXPECT_TRUE(test::reads_light(sail)) << test::str(sail);
 }
 
-TEST_F(LagoonRender, ABoatUnderSailWithARiderAtTheBow) {
+TEST_F(SailboatRender, ABoatUnderSailWithARiderAtTheBow) {
     join(false);
     session.team = {"m", "a"};
     add_remote("a", "Ana");
@@ -100,7 +100,7 @@ TEST_F(LagoonRender, ABoatUnderSailWithARiderAtTheBow) {
     const glm::vec3 boat = b->global_position();
     view->set_transform(looking_at(boat + glm::vec3(10.0f, 7.0f, 16.0f), boat + glm::vec3(0.0f, 3.0f, 0.0f)));
     view->current = true;
-    const test::Picture p = test::render(tree.root(), view, 3.0, SIZE, "lagoon_sailing.png");
+    const test::Picture p = test::render(tree.root(), view, 3.0, SIZE, "sailboat_sailing.png");
     const glm::vec3 sail = pixel(p, sail_middle(b));
     EXPECT_TRUE(test::reads_light(sail)) << test::str(sail);
     EXPECT_LT(glm::distance(player->global_position(), b->seat_point(1)), 0.05f);
