@@ -13,6 +13,9 @@
 #include "engine/platform/window.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/png.h"
+#include "engine/scene/weak_ref.h"
+#include "engine/ui/canvas_view.h"
+#include "engine/ui/control.h"
 #include "engine/ui/gl_canvas.h"
 
 namespace virla {
@@ -42,9 +45,25 @@ void scan_for_listener(Node* root, WeakRef<Node>& camera, bool& has_listener) {
 }
 }  // namespace
 
+namespace {
+AppLoop* current_loop = nullptr;
+}  // namespace
+
+// A capture waiting for its frames, with the 2D layers and controls it hid.
+struct AppLoop::Capture {
+    int frames_left = 2;
+    ViewCapture::Done done;
+    std::vector<WeakRef<CanvasLayer>> layers;
+    std::vector<WeakRef<Control>> controls;
+};
+
+AppLoop* AppLoop::current() { return current_loop; }
+
 AppLoop::AppLoop(SceneTree& tree, glm::ivec2 screen)
     : tree_(tree), renderer_(std::make_unique<Renderer>()), gui_(&tree), listener_(std::make_unique<Listener>()) {
     set_screen_size(screen);
+    previous_current_ = current_loop;
+    current_loop = this;
 }
 
 AppLoop::AppLoop(SceneTree& tree, Window& window)
@@ -57,9 +76,72 @@ AppLoop::AppLoop(SceneTree& tree, Window& window)
     window.close_requested.connect(listener_.get(), [this] { notify_close(); });
     window.focus_changed.connect(listener_.get(), [this](bool on) { tree_.focus_changed.emit(on); });
     window.resized.connect(listener_.get(), [this](int w, int h) { resized.emit(w, h); });
+    previous_current_ = current_loop;
+    current_loop = this;
 }
 
-AppLoop::~AppLoop() = default;
+AppLoop::~AppLoop() {
+    if (current_loop == this) current_loop = previous_current_;
+}
+
+namespace {
+
+// Hides what draws in 2D: every visible layer, and the visible controls that stand under
+// no layer and no other control. The 2D off-screen views draw into textures and stay.
+void hide_2d(Node* node, std::vector<WeakRef<CanvasLayer>>& layers, std::vector<WeakRef<Control>>& controls) {
+    for (const auto& child : node->children()) {
+        Node* c = child.get();
+        if (dynamic_cast<CanvasView*>(c)) continue;
+        if (auto* layer = dynamic_cast<CanvasLayer*>(c)) {
+            if (layer->is_visible()) {
+                layer->hide();
+                layers.emplace_back(layer);
+            }
+            continue;
+        }
+        if (auto* control = dynamic_cast<Control*>(c)) {
+            if (control->is_visible()) {
+                control->hide();
+                controls.emplace_back(control);
+            }
+            continue;
+        }
+        hide_2d(c, layers, controls);
+    }
+}
+
+}  // namespace
+
+void AppLoop::capture_view(ViewCapture::Done done) {
+    auto capture = std::make_unique<Capture>();
+    capture->done = std::move(done);
+    hide_2d(tree_.root(), capture->layers, capture->controls);
+    captures_.push_back(std::move(capture));
+}
+
+void AppLoop::run_captures_(glm::ivec2 size) {
+    if (captures_.empty()) return;
+    std::vector<std::unique_ptr<Capture>> ready;
+    for (auto it = captures_.begin(); it != captures_.end();) {
+        if (--(*it)->frames_left <= 0) {
+            ready.push_back(std::move(*it));
+            it = captures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (ready.empty()) return;
+    ViewPicture picture;
+    if (window_ && read_window_pixels(size, &picture.rgba)) picture.size = size;
+    for (auto& c : ready) {
+        // Only what is still there, and only what the capture itself hid, comes back.
+        for (auto& l : c->layers)
+            if (CanvasLayer* layer = l.get()) layer->show();
+        for (auto& w : c->controls)
+            if (Control* control = w.get()) control->show();
+    }
+    for (auto& c : ready) c->done(picture);
+}
 
 std::string AppLoop::init() { return ui_renderer_ ? ui_renderer_->init() : ""; }
 
@@ -163,7 +245,10 @@ void AppLoop::draw_() {
         if (err.empty()) err = view_err;
     }
     gui_.draw(canvas_);
-    if (!window_) return;
+    if (!window_) {
+        run_captures_(screen_size());
+        return;
+    }
     // The renderer has shown the 3D picture already; the interface goes over it.
     const glm::ivec2 size = screen_size();
     if (ui_renderer_) {
@@ -171,6 +256,7 @@ void AppLoop::draw_() {
         if (err.empty()) err = ui_err;
     }
     if (keep_screen_) screen_pixels_size_ = read_window_pixels(size, &screen_pixels_) ? size : glm::ivec2(0);
+    run_captures_(size);
     window_->present();
     if (!err.empty() && err != last_error_) std::fprintf(stderr, "[render] %s\n", err.c_str());
     last_error_ = err;

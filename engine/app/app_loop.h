@@ -11,6 +11,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/app/view_capture.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/canvas.h"
@@ -76,6 +77,14 @@ public:
     bool read_screen(std::vector<std::uint8_t>* rgba, glm::ivec2* size);
     std::string save_screen_png(const std::string& path);
 
+    // The loop that draws the program: the latest one made that still exists (null when none).
+    static AppLoop* current();
+    // Hides every visible 2D layer, lets two frames be drawn, takes the picture of the view
+    // and shows the hidden layers again; `done` gets it (empty when headless).
+    void capture_view(ViewCapture::Done done);
+    // Captures waiting for their frames.
+    int captures_pending() const { return static_cast<int>(captures_.size()); }
+
     // Canvas of the last interface drawing (headless too).
     const Canvas& ui_canvas() const { return canvas_; }
 
@@ -101,6 +110,10 @@ private:
     glm::ivec2 screen_pixels_size_{0, 0};
     struct Listener;
     std::unique_ptr<Listener> listener_;
+    struct Capture;
+    std::vector<std::unique_ptr<Capture>> captures_;
+    void run_captures_(glm::ivec2 size);
+    AppLoop* previous_current_ = nullptr;
 };
 
 }  // namespace virla

@@ -251,6 +251,15 @@ void AudioMixer::set_voice_paused(VoiceId voice, bool paused) {
     if (Voice* v = find_(voice)) v->paused = paused;
 }
 
+double AudioMixer::voice_seconds(VoiceId voice) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Voice* v = find_(voice);
+    if (!v || !v->sample || v->sample->rate <= 0) return -1.0;
+    const double frames = static_cast<double>(v->sample->frames());
+    const double cursor = frames > 0.0 ? std::fmod(v->cursor, frames) : 0.0;
+    return cursor / v->sample->rate;
+}
+
 int AudioMixer::voice_count() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return static_cast<int>(voices_.size());

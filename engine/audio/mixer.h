@@ -103,6 +103,9 @@ public:
     void set_voice_volume_db(VoiceId voice, float db);
     void set_voice_pitch(VoiceId voice, float pitch);
     void set_voice_paused(VoiceId voice, bool paused);
+    // Where a playing sample voice is, in seconds into its sample (a loop starts again at 0);
+    // -1 for a voice that is not playing or plays a generator.
+    double voice_seconds(VoiceId voice) const;
     int voice_count() const;
     int group_voice_count(uint64_t group) const;
     // A fresh id for a polyphony group.

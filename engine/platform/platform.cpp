@@ -1,5 +1,10 @@
 #include "engine/platform/platform.h"
 
+#include <fstream>
+#include <sstream>
+
+#include "engine/platform/pictures_dir.h"
+
 #include <SDL.h>
 #include <unistd.h>
 
@@ -40,6 +45,39 @@ std::string user_data_dir() {
     std::error_code ec;
     fs::create_directories(dir, ec);
     return dir.string();
+}
+
+std::string pictures_dir() {
+    const char* home_env = std::getenv("HOME");
+    const std::string home = home_env ? home_env : "";
+    fs::path config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+        config = xdg;
+    } else if (!home.empty()) {
+        config = fs::path(home) / ".config";
+    }
+    std::error_code ec;
+    if (!config.empty()) {
+        std::ifstream file(config / "user-dirs.dirs");
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string named = pictures_dir_in(text.str(), home);
+        if (!named.empty() && fs::is_directory(named, ec)) return named;
+    }
+    if (!home.empty() && fs::is_directory(fs::path(home) / "Pictures", ec)) return (fs::path(home) / "Pictures").string();
+    return "";
+}
+
+bool is_release_build() {
+#ifdef VIRLA_RELEASE_BUILD
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::string offer_download(const std::string&, const std::string&, const std::vector<uint8_t>&) {
+    return "solo en el navegador";
 }
 
 std::string executable_dir() {

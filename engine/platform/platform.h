@@ -1,6 +1,8 @@
 #pragma once
 // What the program asks of the operating system outside the window.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace virla::platform {
 
@@ -13,6 +15,17 @@ void show_alert(const std::string& title, const std::string& text);
 
 // The per-user data folder ($XDG_DATA_HOME/virla, else ~/.local/share/virla); created on demand.
 std::string user_data_dir();
+
+// The user's pictures folder: the desktop's configured one when it exists, else
+// "Pictures" in the home folder when that exists; "" when the system has none (the web).
+std::string pictures_dir();
+
+// Whether this is a build made for players (optimised), not a development or test build.
+bool is_release_build();
+
+// Offers bytes to the user as a file download under `file_name` (the web build, through
+// the page); "" on success, else the reason (desktop builds download nothing).
+std::string offer_download(const std::string& file_name, const std::string& mime, const std::vector<uint8_t>& bytes);
 
 // The folder holding the running executable ("" when unknown).
 std::string executable_dir();

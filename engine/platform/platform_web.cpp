@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/platform/platform.h"
 
@@ -33,6 +35,38 @@ std::string user_data_dir() {
 }
 
 std::string executable_dir() { return ""; }
+
+std::string pictures_dir() { return ""; }
+
+bool is_release_build() {
+#ifdef VIRLA_RELEASE_BUILD
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::string offer_download(const std::string& file_name, const std::string& mime, const std::vector<uint8_t>& bytes) {
+    if (file_name.empty() || bytes.empty()) return "nada que bajar";
+    // The page's own helper when it has one (the web test watches it), else a plain link.
+    EM_ASM(
+        {
+            const name = UTF8ToString($0);
+            const type = UTF8ToString($1);
+            const data = HEAPU8.slice($2, $2 + $3);
+            if (Module.onDownload) Module.onDownload(name, type, data);
+            const url = URL.createObjectURL(new Blob([data], {type: type}));
+            const a = document.createElement('a');
+            a.href = url;
+            a.download = name;
+            document.body.appendChild(a);
+            a.click();
+            a.remove();
+            setTimeout(() => URL.revokeObjectURL(url), 10000);
+        },
+        file_name.c_str(), mime.c_str(), bytes.data(), bytes.size());
+    return "";
+}
 
 std::string open_url(const std::string& url) {
     if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return "dirección no web";

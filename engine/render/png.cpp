@@ -27,4 +27,16 @@ std::string write_png(const std::string& path, int width, int height, const std:
     return "";
 }
 
+std::vector<uint8_t> encode_png(int width, int height, const std::vector<uint8_t>& rgba) {
+    std::vector<uint8_t> out;
+    if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) return out;
+    auto append = [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+        const auto* from = static_cast<const uint8_t*>(data);
+        bytes->insert(bytes->end(), from, from + size);
+    };
+    if (!stbi_write_png_to_func(append, &out, width, height, 4, rgba.data(), width * 4)) out.clear();
+    return out;
+}
+
 }  // namespace virla

@@ -142,6 +142,30 @@ TEST_F(AppLoopTest, InterfaceLayersAreDrawnEachFrame) {
     EXPECT_GT(loop.ui_canvas().draw_call_count(), 0u);
 }
 
+// Headless there is no picture to take: the capture still ends after two frames, empty,
+// with the interface shown again; without any loop nobody is promised an answer.
+TEST_F(AppLoopTest, AViewCaptureWithoutAWindowEndsEmpty) {
+    auto* hud = tree.root()->add_child(std::make_unique<CanvasLayer>("Hud", 1));
+    int calls = 0;
+    bool empty = false;
+    ASSERT_TRUE(ViewCapture::request([&](const ViewPicture& p) {
+        ++calls;
+        empty = p.empty();
+    }));
+    EXPECT_FALSE(hud->is_visible());
+    loop.run_frames(2, 1.0 / 60.0);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(empty);
+    EXPECT_TRUE(hud->is_visible());
+    EXPECT_EQ(loop.captures_pending(), 0);
+    {
+        SceneTree other;
+        AppLoop inner(other);
+        EXPECT_EQ(AppLoop::current(), &inner);
+    }
+    EXPECT_EQ(AppLoop::current(), &loop);
+}
+
 TEST_F(AppLoopTest, ChangeSceneByPathThroughTheLoop) {
     SceneRegistry registry;
     registry.add("scenes/ui/main_menu", [] { return std::make_unique<Node>("MainMenu"); });

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "engine/app/app_loop.h"
+#include "engine/app/view_capture.h"
+#include "engine/io/image_file.h"
+#include "engine/render/texture.h"
 #include "engine/input/input.h"
 #include "engine/platform/window.h"
 #include "engine/scene/scene_tree.h"
@@ -51,6 +54,66 @@ TEST_F(AppWindowTest, DrawsTheInterfaceOverTheWorldAndPresents) {
     EXPECT_LT(rgba[at + 1], 50);
     const std::size_t out = (static_cast<std::size_t>(100) * size.x + 120) * 4;  // outside it
     EXPECT_LT(rgba[out], 200);
+}
+
+// A picture of the view holds the 3D view alone: the HUD box is not in it, the layers the
+// capture hid come back afterwards and what the game had hidden itself stays hidden.
+TEST_F(AppWindowTest, AViewPictureLeavesTheInterfaceOutAndBringsItBack) {
+    SceneTree tree;
+    AppLoop loop(tree, *window);
+    ASSERT_EQ(loop.init(), "");
+    ASSERT_EQ(AppLoop::current(), &loop);
+    auto* hud = tree.root()->add_child(std::make_unique<CanvasLayer>("Hud", 1));
+    auto* box = hud->add_child(std::make_unique<ColorRect>("Box", Color(1.0f, 0.0f, 0.0f, 1.0f)));
+    box->set_rect(Rect2(10, 10, 40, 30));
+    auto* closed = tree.root()->add_child(std::make_unique<CanvasLayer>("ClosedWindow", 2));
+    closed->hide();
+    auto* loose = tree.root()->add_child(std::make_unique<ColorRect>("Flash", Color(0.0f, 1.0f, 0.0f, 1.0f)));
+    loose->set_rect(Rect2(100, 60, 40, 40));
+    auto* doomed = tree.root()->add_child(std::make_unique<CanvasLayer>("Countdown", 3));
+    loop.set_keep_screen(true);
+    loop.run_frames(1, 1.0 / 60.0);
+
+    ViewPicture picture;
+    int calls = 0;
+    ASSERT_TRUE(ViewCapture::request([&](const ViewPicture& p) {
+        picture = p;
+        ++calls;
+    }));
+    EXPECT_FALSE(hud->is_visible());
+    EXPECT_FALSE(loose->is_visible());
+    tree.root()->remove_child(doomed);  // a layer that goes away meanwhile is simply not shown again
+    loop.run_frames(1, 1.0 / 60.0);
+    EXPECT_EQ(calls, 0) << "taken before two frames were drawn";
+    loop.run_frames(1, 1.0 / 60.0);
+    ASSERT_EQ(calls, 1);
+    ASSERT_FALSE(picture.empty());
+    EXPECT_EQ(picture.size, window->drawable_size());
+    auto at = [&](const std::vector<uint8_t>& rgba, int x, int y) { return &rgba[(static_cast<size_t>(y) * picture.size.x + x) * 4]; };
+    EXPECT_LT(at(picture.rgba, 20, 20)[0], 200) << "the HUD box is in the picture";
+    EXPECT_LT(at(picture.rgba, 120, 80)[1], 200) << "a control under no layer is in the picture";
+    EXPECT_TRUE(hud->is_visible());
+    EXPECT_TRUE(loose->is_visible());
+    EXPECT_FALSE(closed->is_visible());
+    loop.run_frames(2, 1.0 / 60.0);
+    EXPECT_EQ(calls, 1);
+    std::vector<std::uint8_t> screen;
+    glm::ivec2 size;
+    ASSERT_TRUE(loop.read_screen(&screen, &size));
+    EXPECT_GT(at(screen, 20, 20)[0], 200) << "the HUD is back on screen";
+
+    // The same picture as a texture and as PNG bytes that read back.
+    auto tex = picture.texture();
+    ASSERT_TRUE(tex);
+    EXPECT_EQ(tex->width(), picture.size.x);
+    EXPECT_EQ(tex->pixels(), picture.rgba);
+    const std::vector<uint8_t> png = picture.png();
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png[1], 'P');
+    std::shared_ptr<Texture> back;
+    EXPECT_EQ(decode_image(png.data(), png.size(), &back), "");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixels(), picture.rgba);
 }
 
 // Counts what the loop asks of the 3D backend.

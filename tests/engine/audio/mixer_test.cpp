@@ -128,6 +128,23 @@ TEST_F(MixerTest, PitchAndSampleRateSetHowFastASampleRuns) {
     EXPECT_NEAR(out[6], 0.3f, 1e-5f);
 }
 
+// The music's playback position: seconds into its sample, whatever the sample's own rate,
+// starting over when a loop comes round; nothing for a voice that ended.
+TEST_F(MixerTest, AVoiceTellsHowFarIntoItsSampleItIs) {
+    VoiceParams looping;
+    looping.loop = true;
+    const VoiceId song = mixer.play(constant(0.1f, 2 * RATE / 2, RATE / 2), looping);  // 2 s at half rate
+    const VoiceId once = mixer.play(constant(0.1f, RATE / 2), VoiceParams{});            // 0.5 s
+    EXPECT_DOUBLE_EQ(mixer.voice_seconds(song), 0.0);
+    device.render(RATE / 4);
+    EXPECT_NEAR(mixer.voice_seconds(song), 0.25, 1e-6);
+    EXPECT_NEAR(mixer.voice_seconds(once), 0.25, 1e-6);
+    device.render(2 * RATE);  // 2.25 s: the loop came round once
+    EXPECT_NEAR(mixer.voice_seconds(song), 0.25, 1e-6);
+    EXPECT_DOUBLE_EQ(mixer.voice_seconds(once), -1.0);
+    EXPECT_DOUBLE_EQ(mixer.voice_seconds(VoiceId{0}), -1.0);
+}
+
 TEST_F(MixerTest, PositionalVoicesFallOffWithDistanceAndPanBySide) {
     mixer.set_listener({0, 0, 0}, {1, 0, 0});
     VoiceParams p;
