@@ -21,6 +21,7 @@
 #include "art/kitten/kitten_body.h"
 #include "game/services/data_registry.h"
 #include "game/world/interactables.h"
+#include "game/world/sea_hunt.h"
 #include "game/mobs/mob_night.h"
 #include "game/player/player.h"
 #include "game/player/player_combat.h"
@@ -292,7 +293,7 @@ void BirthdayParty::enter(bool party) {
     if (p->model) p->model->set_rotation({0.0f, PI, 0.0f});
     if (!party) {
         ensure_boats();
-        place_harpooner_();
+        ensure_hunt_();
     }
     FeatherBurst::spawn(this, CENTER + ARRIVAL + glm::vec3(0.0f, 1.0f, 0.0f), 30);
     log::info(strf("[cumple] entra a %s", {party ? strf("la fiesta de %s", {NAME}) : std::string("la Laguna del Faro")}));
@@ -302,6 +303,7 @@ void BirthdayParty::leave() { leave_(true); }
 
 void BirthdayParty::leave_(bool move_player) {
     LagoonSession& net = LagoonSession::get();
+    if (SeaHunt* h = hunt_.get()) h->cancel();
     Player* p = player_();
     const glm::vec3 was = p ? p->global_position() : glm::vec3(0.0f);
     Sailboat* riding = boat();
@@ -382,6 +384,7 @@ void BirthdayParty::set_mode_(bool party) {
         boats_.clear();
         if (boat_.get() && boat_.get() != party_boat_.get()) boat_ = nullptr;
         remove_beam_();
+        drop_hunt_();
         if (Node3D* h = harpooner_.get()) h->queue_free();
         if (Node3D* v = harpoon_seller_.get()) v->queue_free();
         harpooner_ = nullptr;
@@ -537,6 +540,31 @@ void BirthdayParty::fade_notices_(double delta) {
         label->queue_free();
         return true;
     });
+}
+
+void BirthdayParty::ensure_hunt_() {
+    Node3D* area = area_.get();
+    if (!area) return;
+    if (!hunt_.get()) {
+        const PartyGrounds::DockSpan d = PartyGrounds::dock_span();
+        auto hunt = std::make_unique<SeaHunt>("CazaMarina");
+        hunt->lake_center = CENTER + LAKE;
+        hunt->lake_radii = LAKE_RADII;
+        hunt->pond = pond_.get();
+        for (const PartyGrounds::Circle& c : PartyGrounds::islets_world()) hunt->islets.emplace_back(c.x, c.z, c.radius);
+        hunt->dock = {CENTER.x + d.shore_x, CENTER.x + d.end_x, CENTER.z + d.axis_z, d.half_width};
+        hunt->sign_at = CENTER + glm::vec3(d.shore_x + 3.5f, 0.0f, d.axis_z + DOCK_WIDTH + 2.5f);
+        hunt_ = area->add_child(std::move(hunt));
+    }
+    place_harpooner_();
+}
+
+void BirthdayParty::drop_hunt_() {
+    if (SeaHunt* h = hunt_.get()) {
+        h->cancel();
+        h->queue_free();
+    }
+    hunt_ = nullptr;
 }
 
 void BirthdayParty::place_harpooner_() {

@@ -24,6 +24,7 @@ class Label3D;
 class Player;
 class Pond;
 class Sailboat;
+class SeaHunt;
 
 class BirthdayParty : public Node3D {
 public:
@@ -117,6 +118,7 @@ public:
     Node3D* beam() const { return beam_.get(); }
     Label3D* sign() const { return sign_.get(); }
     Node3D* harpooner() const { return harpooner_.get(); }
+    SeaHunt* hunt() const { return hunt_.get(); }
     bool candles_lit() const { return candles_lit_; }
     // The candles go out (here, or because someone else blew them).
     void blow(bool remote);
@@ -147,6 +149,8 @@ private:
                                         const glm::vec3& home);
     void forget_party_boat_();
     void place_harpooner_();
+    void ensure_hunt_();
+    void drop_hunt_();
 
     bool inside_ = false;
     double since_ = 0.0;
@@ -160,6 +164,7 @@ private:
     WeakRef<Node3D> beam_;
     WeakRef<Label3D> sign_;
     WeakRef<Node3D> harpooner_;
+    WeakRef<SeaHunt> hunt_;
     WeakRef<Node3D> harpoon_seller_;
     std::vector<std::pair<std::string, WeakRef<Sailboat>>> boats_;
     WeakRef<Sailboat> boat_;

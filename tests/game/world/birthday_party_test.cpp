@@ -10,6 +10,7 @@
 #include "game/scenery/pond.h"
 #include "game/scenery/weather.h"
 #include "game/world/interactables.h"
+#include "game/world/sea_hunt.h"
 #include "game/world/lagoon_fixture.h"
 
 namespace virla {
@@ -52,6 +53,13 @@ TEST_F(Lagoon, TheRingOpensTheLagoonOnTheEveAndThePartyAfterMidnight) {
     EXPECT_TRUE(party->beam());
     EXPECT_TRUE(party->sign()->visible());
     EXPECT_EQ(count_lines("[cumple] entra a la Laguna del Faro"), 1);
+    // The hunt of the lagoon, on its lake, with its sign on the other side of the dock.
+    ASSERT_TRUE(party->hunt());
+    EXPECT_EQ(party->hunt()->lake_center, G::CENTER + G::LAKE);
+    EXPECT_EQ(party->hunt()->islets.size(), 7u);
+    EXPECT_EQ(party->hunt()->pond.get(), party->pond());
+    EXPECT_FLOAT_EQ(party->hunt()->dock[0], G::CENTER.x + G::dock_span().shore_x);
+    EXPECT_EQ(party->hunt()->sign_at, G::CENTER + glm::vec3(G::dock_span().shore_x + 3.5f, 0.0f, 5.5f));
     // The harpooner stands on the shore beside the dock, selling from her own stock.
     auto* seller = party->area()->get_node_as<Vendor>("VendedorArponera");
     ASSERT_TRUE(seller);
@@ -78,7 +86,9 @@ TEST_F(Lagoon, TheRingOpensTheLagoonOnTheEveAndThePartyAfterMidnight) {
     EXPECT_FALSE(party->boat());
     EXPECT_FALSE(party->beam());
     EXPECT_FALSE(party->harpooner());
+    EXPECT_FALSE(party->hunt());
     EXPECT_FALSE(party->area()->get_node("VendedorArponera"));
+    EXPECT_FALSE(party->area()->get_node("CazaMarina"));
     EXPECT_FALSE(party->sign()->visible());
     ASSERT_TRUE(party->party_root());
     EXPECT_EQ(party->party_root()->name(), "Cumple");
@@ -284,6 +294,21 @@ TEST_F(Lagoon, AWalkerNearAnIsletsEdgeIsPutBackOnIt) {
     b->set_global_position(c + glm::vec3(1.3f * islet.radius, 0, 0));
     tree.frame(DT);
     EXPECT_NEAR(ground_to(player->global_position(), c), ground_to(b->seat_point(0), c), 0.5f);
+}
+
+TEST_F(Lagoon, LeavingCancelsTheHuntsRound) {
+    party->enter(false);
+    run(0.1);
+    SeaHunt* hunt = party->hunt();
+    ASSERT_TRUE(hunt);
+    ASSERT_TRUE(hunt->start());
+    EXPECT_TRUE(hunt->running);
+    party->leave();
+    EXPECT_FALSE(hunt->running);
+    // Coming back keeps the same hunt.
+    run(2.1);
+    party->enter(false);
+    EXPECT_EQ(party->hunt(), hunt);
 }
 
 TEST_F(Lagoon, AFallInsideTakesThePlayerOutOnRespawn) {
