@@ -434,8 +434,7 @@ void BirthdayParty::ensure_boats() {
     if (!area || !pond_.get()) return;
     LagoonSession& net = LagoonSession::get();
     std::vector<std::string> owners{net.my_id()};
-    for (Node* n : tree()->nodes_in_group(RemotePlayer::GROUP))
-        if (auto* r = dynamic_cast<RemotePlayer*>(n); r && !r->is_queued_for_deletion() && !r->user_id.empty()) owners.push_back(r->user_id);
+    for (const LagoonSession::Peer& p : net.peers(*tree())) owners.push_back(p.id);
     std::sort(owners.begin(), owners.end());
     owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
 

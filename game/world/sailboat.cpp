@@ -64,7 +64,19 @@ std::string LagoonSession::name_of(const std::string& id) const {
     return it != names.end() ? it->second : std::string();
 }
 void LagoonSession::send(const std::string& event, const Json& data) { Online::get().send_event(event, data); }
-void LagoonSession::seat(RemotePlayer*, Node3D*, const glm::vec3&) {}
+bool LagoonSession::typing() const { return ChatBox::typing; }
+std::vector<LagoonSession::Peer> LagoonSession::peers(const SceneTree& tree) const {
+    std::vector<Peer> out;
+    for (Node* n : tree.nodes_in_group(RemotePlayer::GROUP))
+        if (auto* r = dynamic_cast<RemotePlayer*>(n); r && !r->is_queued_for_deletion() && !r->user_id.empty())
+            out.push_back({r->user_id, r->display_name, r});
+    return out;
+}
+std::optional<LagoonSession::Peer> LagoonSession::peer(const SceneTree& tree, const std::string& id) const {
+    for (const Peer& p : peers(tree))
+        if (p.id == id) return p;
+    return std::nullopt;
+}
 
 // ---- the boat
 
@@ -232,23 +244,23 @@ void Sailboat::take_helm_() {
     send_({{"k", "board"}, {"s", 0}, {"b", owner_id}});
 }
 
-RemotePlayer* Sailboat::waiting_for_() const {
-    if (!is_inside_tree()) return nullptr;
-    for (Node* n : tree()->nodes_in_group(RemotePlayer::GROUP)) {
-        auto* r = dynamic_cast<RemotePlayer*>(n);
-        if (!r || r->is_queued_for_deletion() || riders_.count(r->user_id)) continue;
-        if (ground::distance(r->global_position(), global_position()) < WAIT_RADIUS) return r;
+std::optional<LagoonSession::Peer> Sailboat::waiting_for_() const {
+    if (!is_inside_tree()) return std::nullopt;
+    for (const LagoonSession::Peer& p : LagoonSession::get().peers(*tree())) {
+        if (riders_.count(p.id)) continue;
+        if (ground::distance(p.avatar->global_position(), global_position()) < WAIT_RADIUS) return p;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 void Sailboat::steer_(double delta) {
     const float dt = static_cast<float>(delta);
-    RemotePlayer* waiting = is_party_boat() ? waiting_for_() : nullptr;
+    const std::optional<LagoonSession::Peer> waiting = is_party_boat() ? waiting_for_() : std::nullopt;
+    const bool typing = LagoonSession::get().typing();
     if (waiting) {
         wait_left_ -= delta;
         if (wait_left_ <= 0.0) {
-            const std::string name = waiting->display_name.empty() ? std::string("?") : waiting->display_name;
+            const std::string name = waiting->name.empty() ? std::string("?") : waiting->name;
             say_(strf(I18n::t(WAITING), {name}));
             wait_left_ = WAIT_REPEAT;
         }
@@ -256,7 +268,7 @@ void Sailboat::steer_(double delta) {
         wait_left_ = 0.0;
     }
     glm::vec2 input(0.0f);
-    if (!ChatBox::typing && !waiting)
+    if (!typing && !waiting)
         input = Input::instance().get_vector("move_left", "move_right", "move_forward", "move_back");
     const float sideways = input.x, throttle = -input.y;
 
@@ -264,7 +276,7 @@ void Sailboat::steer_(double delta) {
     yaw_step_ = turn_rate_;
     float y = yaw() + turn_rate_ * dt;
 
-    const bool full = throttle > 0.0f && !ChatBox::typing && Input::instance().is_action_pressed("run");
+    const bool full = throttle > 0.0f && !typing && Input::instance().is_action_pressed("run");
     boost_ = toward(boost_, full ? 1.0f : 0.0f, 1.5f * dt);
     const float top = SPEED * (1.0f + (BOOST - 1.0f) * boost_);
     const float goal = throttle >= 0.0f ? top * throttle : SPEED * REVERSE * throttle;
@@ -485,16 +497,15 @@ bool Sailboat::accepts(const std::string& sender) const {
 void Sailboat::seat_rider_(const std::string& id, int seat) {
     riders_[id] = seat;
     if (!is_inside_tree()) return;
-    for (Node* n : tree()->nodes_in_group(RemotePlayer::GROUP))
-        if (auto* r = dynamic_cast<RemotePlayer*>(n); r && r->user_id == id)
-            LagoonSession::get().seat(r, hull_, seat == 0 ? HELM_SEAT : BOW_SEAT);
+    if (const auto p = LagoonSession::get().peer(*tree(), id); p && LagoonSession::seat_avatar)
+        LagoonSession::seat_avatar(p->avatar, hull_, seat == 0 ? HELM_SEAT : BOW_SEAT);
 }
 
 void Sailboat::unseat_rider_(const std::string& id) {
     riders_.erase(id);
     if (!is_inside_tree()) return;
-    for (Node* n : tree()->nodes_in_group(RemotePlayer::GROUP))
-        if (auto* r = dynamic_cast<RemotePlayer*>(n); r && r->user_id == id) LagoonSession::get().seat(r, nullptr, glm::vec3(0.0f));
+    if (const auto p = LagoonSession::get().peer(*tree(), id); p && LagoonSession::seat_avatar)
+        LagoonSession::seat_avatar(p->avatar, nullptr, glm::vec3(0.0f));
 }
 
 void Sailboat::on_net(const Json& data, const std::string& sender) {

@@ -4,6 +4,7 @@
 // others, whose copies ease toward it; a boat that nobody steers sails back to its mooring
 // unless it was left anchored at an islet. The boat floats at a kept height; its rocking is
 // only the hull's look. The lagoon's director sets the fields before it enters the world.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,7 +25,7 @@ class CpuParticles3D;
 class Label3D;
 class Player;
 class Pond;
-class RemotePlayer;
+class SceneTree;
 class ShaderMaterial;
 
 // What the lagoon asks of the online session, in one place: who we are, whether we lead,
@@ -46,8 +47,21 @@ public:
     virtual bool team_has(const std::string& id) const;
     virtual std::string name_of(const std::string& id) const;
     virtual void send(const std::string& event, const Json& data);
-    // Seats a remote figure on a hull at an offset (hull units), or frees it (null hull).
-    virtual void seat(RemotePlayer* avatar, Node3D* hull, const glm::vec3& offset);
+    // Whether a text field has the keyboard (the helm ignores keys then).
+    virtual bool typing() const;
+
+    // Another player of the session as its avatar shows it.
+    struct Peer {
+        std::string id, name;
+        Node3D* avatar = nullptr;
+    };
+    // The avatars of the other players in the world now.
+    virtual std::vector<Peer> peers(const SceneTree& tree) const;
+    std::optional<Peer> peer(const SceneTree& tree, const std::string& id) const;
+
+    // Seats an avatar on a hull at a seat point in hull units, or frees it (null hull); the
+    // layer that builds avatars installs it (unset, avatars stay where their states put them).
+    static inline std::function<void(Node3D* avatar, Node3D* hull, const glm::vec3& seat)> seat_avatar;
 };
 
 class Sailboat : public InteractArea {
@@ -146,7 +160,7 @@ private:
     void sail_home_(double delta);
     void follow_remote_(double delta);
     void rock_and_trim_(double delta);
-    RemotePlayer* waiting_for_() const;
+    std::optional<LagoonSession::Peer> waiting_for_() const;
     void seat_rider_(const std::string& id, int seat);
     void unseat_rider_(const std::string& id);
 

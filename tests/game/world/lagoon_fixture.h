@@ -34,6 +34,8 @@ struct StandInSession : LagoonSession {
         const auto it = names.find(id);
         return it == names.end() ? "" : it->second;
     }
+    bool typing() const override { return typing_now; }
+    bool typing_now = false;
     void send(const std::string& event, const Json& data) override {
         if (in) sent.emplace_back(event, data);
     }
@@ -59,7 +61,7 @@ protected:
     void TearDown() override {
         LagoonSession::current = nullptr;
         BirthdayParty::today = nullptr;
-        ChatBox::typing = false;
+        LagoonSession::seat_avatar = nullptr;
         PlayerWorld::TearDown();
         DayNight::clear_air = false;
         DayNight::shown_time = -1.0;

@@ -123,7 +123,7 @@ TEST_F(Boat, SteeringSpeedBoostAccelerationTurningAndAstern) {
     let_go("move_right");
     // Typing in the chat steers nothing.
     run(3.0);
-    ChatBox::typing = true;
+    session.typing_now = true;
     hold("move_forward");
     hold("move_left");
     const float still = b->yaw();
@@ -367,10 +367,20 @@ TEST_F(Boat, OnlyTheOwnerAndItsTeamMovesAnOwnedBoat) {
     // Otto himself steers it.
     party->on_net(pose(at.x + 5.0f, at.z, 1.0f, "o"), "o");
     EXPECT_EQ(otto->driver, "o");
-    // A mate of Otto's team may ride it; a sender outside the team still may not.
+    // A mate of Otto's team may ride it, its avatar seated at the bow; one outside the team
+    // still may not get it off.
+    std::vector<std::pair<Node3D*, Node3D*>> seated;
+    std::vector<glm::vec3> seats;
+    LagoonSession::seat_avatar = [&](Node3D* avatar, Node3D* hull, const glm::vec3& seat) {
+        seated.emplace_back(avatar, hull);
+        seats.push_back(seat);
+    };
     session.team = {"m", "o", "s"};
     party->on_net({{"k", "board"}, {"s", 1}, {"b", "o"}}, "s");
     EXPECT_EQ(otto->riders().at("s"), 1);
+    ASSERT_EQ(seated.size(), 1u);
+    EXPECT_EQ(seated[0], std::make_pair(static_cast<Node3D*>(world->get_node_as<Node3D>("Remote_s")), otto->hull()));
+    EXPECT_EQ(seats[0], Sailboat::BOW_SEAT);
     session.team = {"m", "o"};
     party->on_net({{"k", "unboard"}, {"b", "o"}}, "s");
     EXPECT_TRUE(otto->riders().count("s"));
@@ -385,6 +395,8 @@ TEST_F(Boat, OnlyTheOwnerAndItsTeamMovesAnOwnedBoat) {
     EXPECT_FALSE(otto->is_aboard());
     EXPECT_EQ(said.back(), Sailboat::NO_PLACE);
     party->on_net({{"k", "unboard"}, {"b", "o"}}, "s");
+    ASSERT_EQ(seated.size(), 2u);
+    EXPECT_EQ(seated[1].second, nullptr);  // freed
     otto->board();
     EXPECT_TRUE(otto->is_aboard());
     EXPECT_EQ(otto->seat(), 1);
