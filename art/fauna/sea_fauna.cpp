@@ -16,16 +16,19 @@ PatchFn cone(const glm::vec3& a, const glm::vec3& b, float ra, float rb, float f
     return tube({{a, ra, flatten}, {glm::mix(a, b, 0.5f), glm::mix(ra, rb, 0.45f), flatten}, {b, rb, flatten}});
 }
 
-// A thin upright fin: a triangle-like blade from a base line up to a tip, swept back.
-PatchFn blade(const glm::vec3& front, const glm::vec3& back, const glm::vec3& tip, float thick) {
+// A thin triangular slab from a base line (front to back) out to a tip, `thick` through
+// along `across`: an upright fin across x, a level fluke across y.
+PatchFn slab(const glm::vec3& front, const glm::vec3& back, const glm::vec3& tip, float thick, const glm::vec3& across) {
     return [=](float a, float s) {
         const float along = a < 0.5f ? a * 2.0f : 2.0f - a * 2.0f;
         const float side = (a < 0.5f ? 1.0f : -1.0f) * thick * (1.0f - s);
         const glm::vec3 base = glm::mix(front, back, along);
-        glm::vec3 p = glm::mix(base, tip, s * (1.0f - 0.35f * std::abs(along - 0.5f)));
-        p.x += side;
-        return p;
+        return glm::mix(base, tip, s * (1.0f - 0.35f * std::abs(along - 0.5f))) + across * side;
     };
+}
+
+PatchFn blade(const glm::vec3& front, const glm::vec3& back, const glm::vec3& tip, float thick) {
+    return slab(front, back, tip, thick, glm::vec3(1, 0, 0));
 }
 
 // The common swimming body: a bending tube along the rig's spine, a forked tail and side fins.
@@ -37,6 +40,7 @@ struct Form {
     float tail_span = 0.3f;
     float fin_len = 0.2f;
     float eye = 0.04f;
+    bool flukes = false;  // a whale's or dolphin's level tail, else a fish's upright one
 };
 
 void swimmer(CreatureBody& b, const MobRig& rig, const Form& f) {
@@ -53,8 +57,15 @@ void swimmer(CreatureBody& b, const MobRig& rig, const Form& f) {
            belly(f.top, f.under, h - 0.2f * f.radii[2], 0.3f * f.radii[2]), 18, 28);
     const Color fin = shade(f.top, 0.85f);
     for (float s : {1.0f, -1.0f}) {
-        b.rigid("Tail2", cone(end, end + glm::vec3(0, f.tail_span * s, -f.tail_span * 0.8f), 0.05f * len, 0.01f * len, 0.25f),
-               flat(fin), 8, 8);
+        if (f.flukes)
+            b.rigid("Tail2",
+                    slab(end + glm::vec3(0, 0, 0.1f * f.tail_span), end + glm::vec3(0, 0, -0.3f * f.tail_span),
+                         end + glm::vec3(f.tail_span * s, 0.05f * f.tail_span, -0.55f * f.tail_span), 0.012f * len,
+                         glm::vec3(0, 1, 0)),
+                    flat(fin), 10, 6);
+        else
+            b.rigid("Tail2", cone(end, end + glm::vec3(0, f.tail_span * s, -f.tail_span * 0.8f), 0.05f * len, 0.01f * len, 0.25f),
+                    flat(fin), 8, 8);
         const std::string side = s > 0 ? "LeftFin" : "RightFin";
         const glm::vec3 at = rig.at(side);
         b.rigid(side, cone(at, at + glm::vec3(f.fin_len * s, -0.4f * f.fin_len, -0.5f * f.fin_len), 0.03f * len, 0.006f * len, 0.3f),
@@ -93,9 +104,10 @@ CreatureModel whale() {
     f.flatten = 0.9f;
     f.top = Color(0.24f, 0.32f, 0.5f, 1);
     f.under = Color(0.8f, 0.84f, 0.88f, 1);
-    f.tail_span = 1.6f;
+    f.tail_span = 3.4f;
     f.fin_len = 1.8f;
     f.eye = 0.12f;
+    f.flukes = true;
     CreatureModel m = fish("Whale", f, 0.0f);
     return m;
 }
@@ -124,9 +136,10 @@ CreatureModel dolphin() {
     f.radii = {0.1f, 0.48f, 0.55f, 0.34f, 0.14f, 0.07f};
     f.top = Color(0.38f, 0.55f, 0.72f, 1);
     f.under = Color(0.88f, 0.92f, 0.96f, 1);
-    f.tail_span = 0.8f;
+    f.tail_span = 1.2f;
     f.fin_len = 0.7f;
     f.eye = 0.07f;
+    f.flukes = true;
     return fish("Dolphin", f, 0.7f);
 }
 
@@ -154,7 +167,7 @@ CreatureModel manta() {
             return root + tip * t + glm::vec3(0, 0.06f * (1.0f - t) * (a < 0.5f ? 1.0f : -1.0f), 0);
         }, belly(top, under, body.y, 0.02f), 16, 6);
     }
-    b.rigid("Tail2", cone(t2, t2 + glm::vec3(0, 0, -2.0f), 0.05f, 0.01f), flat(top), 8, 8);
+    b.rigid("Tail2", cone(t2, t2 + glm::vec3(0, 0, -1.1f), 0.05f, 0.01f), flat(top), 8, 8);
     for (float s : {1.0f, -1.0f})
         b.rigid("Head", cone(head + glm::vec3(0.22f * s, 0, 0.1f), head + glm::vec3(0.3f * s, -0.05f, 0.55f), 0.06f, 0.02f, 0.5f),
                flat(top), 8, 6);

@@ -21,6 +21,7 @@ constexpr float LAMP_ABOVE = 0.65f;  // the lamp's centre above the tower's top
 constexpr float TOWER = 7.2f;
 constexpr float BEAM_LENGTH = 26.0f;
 const Color FIREFLY(0.92f, 1.0f, 0.55f, 1.0f);
+constexpr const char* FIREFLY_SHADER = "assets/game/shaders/water_fireflies";
 
 float smooth(float a, float b, float x) {
     const float k = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
@@ -290,7 +291,9 @@ void BirthdayScenery::release_lanterns(const glm::vec3& around, const glm::vec3&
 
 void BirthdayScenery::light_water_fireflies(const glm::vec3& around) {
     if (water_flies_) return;
-    auto mat = CharacterSelectStageFx::_glow_dot(FIREFLY);
+    auto mat = ShaderMaterial::make(Shader::load(FIREFLY_SHADER));
+    mat->name = "water_fireflies";
+    mat->set_param("color", glm::vec3(FIREFLY.r, FIREFLY.g, FIREFLY.b));
     water_flies_ = particles(this, "LuciernagasDelAgua", 200, 7.0f, mat);
     auto& s = water_flies_->system;
     s.preprocess = 0.0f;

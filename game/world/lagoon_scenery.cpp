@@ -260,7 +260,8 @@ void BirthdayScenery::enter_tree() {
     build_ground_();
     for (Layer& l : layout()) {
         if (l.placements.empty()) continue;
-        auto* s = make_child<Scatter>(l.name);
+        // Set up before it joins the tree: a scatter builds as it enters.
+        auto s = std::make_unique<Scatter>(l.name);
         s->source = l.model;
         s->placements = std::move(l.placements);
         s->collision_radius = l.collision;
@@ -272,6 +273,7 @@ void BirthdayScenery::enter_tree() {
         s->upright_normals = l.preset.upright;
         s->rounded_leaves = l.preset.rounded;
         s->leaf_tint = l.preset.tint;
+        add_child(std::move(s));
     }
     lantern_seeds_ = lantern_seeds(lake_center, lake_radii, pond);
     build_lighthouse_();
@@ -301,9 +303,10 @@ void BirthdayScenery::build_ground_() {
     floor->mesh = Mesh::from_surface(std::move(s));
     floor->cast_shadow = false;
 
-    auto* grass = make_child<GrassField>("Pasto");
+    auto grass = std::make_unique<GrassField>("Pasto");
     grass->ground_material = ground;
     grass->keep_out.push_back(KeepOut{origin.x, origin.z, 4.6f});
+    add_child(std::move(grass));
 }
 
 }  // namespace virla

@@ -8,6 +8,7 @@
 #include "art/art.h"
 #include "engine/render/particles.h"
 #include "engine/scene/scene_tree.h"
+#include "game/scenery/grass_field.h"
 #include "game/scenery/scatter.h"
 #include "game/world/lagoon_scenery.h"
 
@@ -259,6 +260,16 @@ TEST_F(LagoonSceneryNode, BuildsItsLayersAndLightsAndKeepsTheShowToOnce) {
     for (const char* n : {"Suelo", "Pasto", "Birches", "Grass", "Reeds", "IsletReeds", "Faro", "Faroles", "BrilloFaroles", "Pajaros",
                           "Luciernagas", "Petalos"})
         EXPECT_NE(sc->find_child(n), nullptr) << n;
+    // The layers and the grass are built with their settings.
+    for (const char* n : {"Birches", "Grass", "IsletPines"}) {
+        auto* layer = dynamic_cast<Scatter*>(sc->find_child(n));
+        ASSERT_NE(layer, nullptr) << n;
+        EXPECT_FALSE(layer->children().empty()) << n;
+        EXPECT_FALSE(layer->transforms().empty()) << n;
+    }
+    auto* grass = dynamic_cast<GrassField*>(sc->find_child("Pasto"));
+    ASSERT_NE(grass, nullptr);
+    EXPECT_NE(grass->grass(), nullptr);
     EXPECT_EQ(sc->lanterns()->multimesh->instance_count(), 44);
     EXPECT_EQ(sc->halos()->multimesh->instance_count(), 44);
     EXPECT_EQ(sc->birds()->multimesh->instance_count(), 8);
