@@ -1,5 +1,9 @@
 #include "game/world/lagoon_fauna.h"
 
+#include "game/world/birthday_party.h"
+#include "game/world/party_grounds.h"
+#include "game/world/sailboat.h"
+
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -294,6 +298,17 @@ const std::array<BirthdayFauna::Kind, FaunaMotion::COUNT>& BirthdayFauna::kinds(
 BirthdayFauna::BirthdayFauna(std::string name) : Node3D(std::move(name)) {}
 
 BirthdayFauna::~BirthdayFauna() = default;
+
+std::unique_ptr<BirthdayFauna> BirthdayFauna::for_party(BirthdayParty& party) {
+    auto f = std::make_unique<BirthdayFauna>();
+    f->lake_center = PartyGrounds::LAKE;
+    WeakRef<BirthdayParty> ref(&party);
+    f->boat_getter = [ref]() -> Node3D* {
+        BirthdayParty* p = ref.get();
+        return p ? p->boat() : nullptr;
+    };
+    return f;
+}
 
 double BirthdayFauna::cycle_time(const WorldClock* clock, double day_seconds, double own_seconds) {
     if (clock && clock->speed == 1.0 && day_seconds > 0.0) return clock->time_of_day * day_seconds;

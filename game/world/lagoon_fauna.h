@@ -13,6 +13,7 @@
 
 namespace virla {
 
+class BirthdayParty;
 class ClipPlayer;
 class CpuParticles3D;
 class WorldClock;
@@ -114,6 +115,9 @@ public:
     static std::string model_path(const std::string& kind) { return std::string(PACK) + kind + ".gltf"; }
 
     explicit BirthdayFauna(std::string name = "Animales");
+    // The animals of the party's lake: round its centre, escorting the boat the party gives.
+    // The director adds it to its party decorations, at the area's centre.
+    static std::unique_ptr<BirthdayFauna> for_party(BirthdayParty& party);
     ~BirthdayFauna() override;
 
     glm::vec3 lake_center{0.0f};

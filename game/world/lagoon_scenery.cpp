@@ -9,6 +9,8 @@
 #include "game/scenery/grass_field.h"
 #include "game/scenery/pond.h"
 #include "game/scenery/scatter.h"
+#include "game/world/birthday_party.h"
+#include "game/world/party_grounds.h"
 
 namespace virla {
 
@@ -50,9 +52,23 @@ BirthdayScenery::~BirthdayScenery() = default;
 
 glm::vec2 BirthdayScenery::edge(float a) const { return pond ? pond->edge(a) : Pond::edge_of(lake_radii, a); }
 
-float BirthdayScenery::islet_height(float radius, float distance) {
-    const float f = std::clamp(distance / (1.25f * radius), 0.0f, 1.0f);
-    return 0.85f * std::pow(1.0f - f * f, 0.8f) - 0.25f * f;
+std::unique_ptr<BirthdayScenery> BirthdayScenery::for_area(Pond* pond) {
+    auto s = std::make_unique<BirthdayScenery>();
+    s->lake_center = PartyGrounds::LAKE;
+    s->lake_radii = PartyGrounds::LAKE_RADII;
+    s->pond = pond;
+    const PartyGrounds::DockSpan d = PartyGrounds::dock_span();
+    s->dock = glm::vec4(d.shore_x, d.end_x, d.axis_z, d.half_width);
+    s->clear_radius = PartyGrounds::RADIUS + 1.0f;
+    for (const auto& i : PartyGrounds::ISLETS) {
+        const glm::vec3 c = PartyGrounds::islet_center(i);
+        s->islets.push_back(glm::vec3(c.x, c.z, i.radius));
+    }
+    return s;
+}
+
+void BirthdayScenery::install() {
+    BirthdayParty::build_scenery = [](BirthdayParty& party, Node3D& area) { area.add_child(for_area(party.pond())); };
 }
 
 bool BirthdayScenery::free_spot(const glm::vec3& p, float margin) const {
@@ -85,7 +101,7 @@ bool BirthdayScenery::lighthouse_base(glm::vec3* out) const {
     if (islets.empty()) return false;
     const glm::vec3 i = islets.front();
     const float r = i.z;
-    const float h = islet_height(r, std::hypot(0.35f * r, 0.25f * r));
+    const float h = PartyGrounds::island_height(r, std::hypot(0.35f * r, 0.25f * r));
     *out = glm::vec3(i.x + 0.35f * r, h, i.y - 0.25f * r);
     return true;
 }
@@ -215,7 +231,7 @@ std::vector<BirthdayScenery::Layer> BirthdayScenery::layout() const {
             const glm::vec3 isl = islets[idx];
             const float r = isl.z;
             auto at = [&](float d, float a, bool ground) {
-                return glm::vec3(isl.x + std::cos(a) * d, ground ? islet_height(r, d) : 0.0f, isl.y + std::sin(a) * d);
+                return glm::vec3(isl.x + std::cos(a) * d, ground ? PartyGrounds::island_height(r, d) : 0.0f, isl.y + std::sin(a) * d);
             };
             (i % 2 == 0 ? cherries : oaks)
                 .push_back(placed(at(0.15f * r, 1.7f * i, true), 1.3f * i, std::clamp(0.13f * r, 0.6f, 1.1f)));

@@ -57,6 +57,11 @@ public:
     };
 
     explicit BirthdayScenery(std::string name = "Paisaje");
+    // The scenery for the birthday area as its director lays it out: the lake, its pond, the
+    // dock, a clear radius of the party circle + 1 and the islets.
+    static std::unique_ptr<BirthdayScenery> for_area(Pond* pond);
+    // Has the birthday area build its landscape with this scenery when it is first made.
+    static void install();
     ~BirthdayScenery() override;
 
     // Set before it enters the world.
@@ -78,8 +83,6 @@ public:
     std::vector<Layer> layout() const;
     // The lighthouse's base (relative to the centre); false with no islets.
     bool lighthouse_base(glm::vec3* out) const;
-    // Height of an islet's ground at a ground distance from its centre.
-    static float islet_height(float radius, float distance);
 
     // ---- Lights and life ----
     struct LanternSeed {

@@ -12,7 +12,9 @@
 #include "engine/anim/clip_player.h"
 #include "engine/scene/scene_tree.h"
 #include "game/services/world_clock.h"
+#include "game/world/birthday_party.h"
 #include "game/world/lagoon_fauna.h"
+#include "game/world/party_grounds.h"
 
 namespace virla {
 namespace {
@@ -243,6 +245,15 @@ TEST_F(LagoonFaunaNode, AnimalsSwimTheirClipAndHideUnderTheWater) {
     EXPECT_TRUE(fauna->shown(FaunaMotion::SHARK));
     EXPECT_TRUE(fauna->wake()->emitting());
     WorldClock::instance = saved;
+}
+
+TEST_F(LagoonFaunaNode, ThePartysAnimalsFollowItsBoat) {
+    BirthdayParty party;
+    auto fauna = BirthdayFauna::for_party(party);
+    EXPECT_EQ(fauna->name(), "Animales");
+    EXPECT_EQ(fauna->lake_center, PartyGrounds::LAKE);
+    ASSERT_TRUE(fauna->boat_getter);
+    EXPECT_EQ(fauna->boat_getter(), nullptr);  // no boat yet
 }
 
 TEST_F(LagoonFaunaNode, EveryKindHasItsSwimmingForm) {

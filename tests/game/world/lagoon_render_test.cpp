@@ -19,6 +19,7 @@
 #include "game/services/world_clock.h"
 #include "game/world/lagoon_fauna.h"
 #include "game/world/lagoon_scenery.h"
+#include "game/world/party_grounds.h"
 #include "game/world/region_scene.h"
 
 namespace virla {
@@ -60,16 +61,17 @@ protected:
         lake->shore_width = 12.0f;
         lake->set_position(LAKE);
         Pond* pond = area_->add_child(std::move(lake));
-        auto sc = std::make_unique<BirthdayScenery>();
-        sc->lake_center = LAKE;
-        sc->lake_radii = RADII;
-        sc->pond = pond;
-        const float shore_x = LAKE.x + pond->edge(0.0f).x;
-        sc->dock = glm::vec4(shore_x, shore_x - 16.0f, LAKE.z, 1.5f);
-        sc->clear_radius = 17.0f;
-        const glm::vec3 isl[] = {{-40, -28, 9}, {28, 40, 7}, {-70, 25, 8}, {12, -50, 6}, {-20, 45, 5}, {55, -20, 6}, {-85, -15, 7}};
-        for (const auto& i : isl) sc->islets.push_back(glm::vec3(LAKE.x + i.x, LAKE.z + i.y, i.z));
-        scenery_ = area_->add_child(std::move(sc));
+        // The islets' ground, as the grounds shape it.
+        auto ground = StandardMaterial::make(Color(1.0f));
+        ground->vertex_color_use_as_albedo = true;
+        for (size_t i = 0; i < PartyGrounds::ISLETS.size(); ++i) {
+            Surface s = PartyGrounds::island_surface(PartyGrounds::ISLETS[i].radius, 7 * static_cast<int>(i) + 3);
+            s.material = ground;
+            auto* mi = area_->make_child<MeshInstance3D>("Islote" + std::to_string(i));
+            mi->mesh = Mesh::from_surface(std::move(s));
+            mi->set_position(PartyGrounds::islet_center(PartyGrounds::ISLETS[i]));
+        }
+        scenery_ = area_->add_child(BirthdayScenery::for_area(pond));
         auto fauna = std::make_unique<BirthdayFauna>();
         fauna->lake_center = LAKE;
         fauna_ = area_->add_child(std::move(fauna));

@@ -10,7 +10,9 @@
 #include "engine/scene/scene_tree.h"
 #include "game/scenery/grass_field.h"
 #include "game/scenery/scatter.h"
+#include "game/world/birthday_party.h"
 #include "game/world/lagoon_scenery.h"
+#include "game/world/party_grounds.h"
 
 namespace virla {
 namespace {
@@ -168,11 +170,26 @@ TEST(LagoonScenery, IsletsCarryPlantsAndTheLighthouse) {
         if (l.name.rfind("Islet", 0) == 0) EXPECT_TRUE(l.placements.empty()) << l.name;
 }
 
-TEST(LagoonScenery, IsletGroundHeight) {
-    EXPECT_NEAR(BirthdayScenery::islet_height(8.0f, 0.0f), 0.85f, 1e-5f);
-    EXPECT_NEAR(BirthdayScenery::islet_height(8.0f, 10.0f), -0.25f, 1e-5f);
-    EXPECT_NEAR(BirthdayScenery::islet_height(8.0f, 20.0f), -0.25f, 1e-5f);
-    EXPECT_NEAR(BirthdayScenery::islet_height(8.0f, 9.0f), 0.0f, 0.03f);
+TEST(LagoonScenery, TheBirthdayAreaDressesItsOwnLake) {
+    const auto s = BirthdayScenery::for_area(nullptr);
+    EXPECT_EQ(s->lake_center, PartyGrounds::LAKE);
+    EXPECT_EQ(s->clear_radius, PartyGrounds::RADIUS + 1.0f);
+    const PartyGrounds::DockSpan d = PartyGrounds::dock_span();
+    EXPECT_EQ(s->dock, glm::vec4(d.shore_x, d.end_x, d.axis_z, d.half_width));
+    ASSERT_EQ(s->islets.size(), 7u);
+    EXPECT_EQ(s->islets[0], glm::vec3(LAKE.x - 40.0f, -28.0f, 9.0f));
+    // The lighthouse stands on the first islet's ground.
+    glm::vec3 base;
+    ASSERT_TRUE(s->lighthouse_base(&base));
+    EXPECT_FLOAT_EQ(base.y, PartyGrounds::island_height(9.0f, std::hypot(0.35f * 9.0f, 0.25f * 9.0f)));
+    // Installed, the area's first build adds it as its landscape.
+    BirthdayScenery::install();
+    ASSERT_TRUE(BirthdayParty::build_scenery);
+    BirthdayParty party;
+    Node3D area("Fiesta");
+    BirthdayParty::build_scenery(party, area);
+    EXPECT_NE(dynamic_cast<BirthdayScenery*>(area.find_child("Paisaje")), nullptr);
+    BirthdayParty::build_scenery = nullptr;
 }
 
 TEST(LagoonLights, LanternsBobOnTheWaterUntilTheRelease) {
