@@ -3,6 +3,7 @@
 // it and drift back home when it stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "art/art.h"
@@ -245,6 +246,38 @@ TEST_F(LagoonFaunaNode, AnimalsSwimTheirClipAndHideUnderTheWater) {
     EXPECT_TRUE(fauna->shown(FaunaMotion::SHARK));
     EXPECT_TRUE(fauna->wake()->emitting());
     WorldClock::instance = saved;
+}
+
+TEST_F(LagoonFaunaNode, TheWhaleSpoutsAndLeapersSplashWhereTheyAreSeen) {
+    std::vector<std::string> lines;
+    log::set_sink([&](log::Level, const std::string& line) { lines.push_back(line); });
+    SceneTree tree;
+    auto* fauna = tree.root()->add_child(std::make_unique<BirthdayFauna>());
+    fauna->lake_center = LAKE;
+    WorldClock* saved = WorldClock::instance;
+    WorldClock::instance = nullptr;  // no clock: the fauna counts its own seconds
+    int spouts = 0, splashes = 0;
+    auto count_children = [&] {
+        for (const auto& c : fauna->children()) {
+            spouts += c->name().rfind("Chorro", 0) == 0;
+            splashes += c->name().rfind("Salpicadura", 0) == 0;
+        }
+    };
+    // Up to just past the spout at 0.74 of the whale's first 34 s cycle.
+    for (int i = 0; i < 26 * 20; ++i) {
+        tree.frame(0.05);
+        count_children();
+    }
+    log::set_sink(nullptr);
+    WorldClock::instance = saved;
+    EXPECT_GT(spouts, 0);
+    EXPECT_GT(splashes, 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "[cumple] la ballena tira un chorro"), 1);
+    // The jet and the drops go away on their own.
+    for (int i = 0; i < 60; ++i) tree.frame(0.05);
+    int left = 0;
+    for (const auto& c : fauna->children()) left += c->name().rfind("Chorro", 0) == 0;
+    EXPECT_EQ(left, 0);
 }
 
 TEST_F(LagoonFaunaNode, ThePartysAnimalsFollowItsBoat) {
