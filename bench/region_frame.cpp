@@ -137,7 +137,7 @@ BENCHMARK_CAPTURE(BM_RegionFrame, valley, Spot{SnowLand::CENTER + glm::vec3(0.0f
     ->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // The party lawn at the arrival, looking west over the lake with its islets, lighthouse,
 // lanterns and animals.
-BENCHMARK_CAPTURE(BM_RegionFrame, lagoon, Spot{{}, -90.0f, 16.0f, false, true})
+BENCHMARK_CAPTURE(BM_RegionFrame, lagoon, Spot{{}, 90.0f, 22.0f, false, true})
     ->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
