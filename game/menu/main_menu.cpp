@@ -25,6 +25,7 @@
 #include "game/services/i18n.h"
 #include "game/services/lang.h"
 #include "game/ui/character_creator.h"
+#include "game/ui/contact_window.h"
 #include "game/ui/language_picker.h"
 #include "game/style/ui_theme.h"
 #include "game/net/version_check.h"
@@ -143,6 +144,7 @@ void MainMenu::enter_tree() {
 
     load_slots_();
     if (Lang::instance && !Lang::instance->chosen) LanguagePicker::open(root_, true);
+    if (UiTheme::dev_arg("open") == "contacto") ContactWindow::open(root_);
 
     const std::string arg = UiTheme::dev_arg("entrar");
     if (arg.size() == 1 && arg[0] >= '0' && arg[0] <= '4') {
@@ -495,7 +497,9 @@ void MainMenu::show_update_() {
     const VersionInfo info = VersionCheck::newer(Lang::instance ? Lang::instance->current() : "es");
     if (info.empty()) return;
     std::unique_ptr<UpdateNotice> card = UpdateNotice::create(info);
-    card->set_position(glm::vec2(16.0f, 16.0f + 36.0f + 12.0f));
+    // 12 px under the top row, whose buttons are taller in touch mode.
+    const float row = top_row_ ? std::max(top_row_->size().y, top_row_->combined_minimum_size().y) : 36.0f;
+    card->set_position(glm::vec2(16.0f, 16.0f + row + 12.0f));
     card->mouse_entered.connect(this, [this] { set_hovered_(-1); });
     card->closed.connect(this, [] { VersionCheck::dismissed = true; });
     notice_ = select_->add_child(std::move(card));
