@@ -7,6 +7,7 @@
 #include "art/kitten/camp_clips.h"
 #include "art/kitten/kitten_clips.h"
 #include "art/mobs/mob_bodies.h"
+#include "art/props/goose_art.h"
 #include "art/props/props.h"
 #include "art/sound/forest_loop.h"
 #include "art/sound/guide_sounds.h"
@@ -24,6 +25,7 @@ void install() {
     MobBodies::install();
     CompanionBodies::install();
     Props::install();
+    GooseArt::install();
     TalentIcons::install();
     install_guide_sounds();
 }

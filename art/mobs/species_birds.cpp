@@ -157,6 +157,8 @@ CreatureModel chicken() {
     b.eyes("Head", head + glm::vec3(0.06f, 0.03f, 0.045f), 0.016f, {1.0f, 0.1f, 0.4f}, Color(0.05f, 0.04f, 0.03f, 1));
     m.body = b.finish("chicken", mob_body_material());
     m.clips = role_library(m.rig, plans::bird_roles(p), mob_anims());
+    // The audience of the goose corral plays its idle under the monster pack's own name.
+    if (ClipPtr idle = m.clips->get("Idle")) m.clips->add("MonsterArmature|Idle", idle);
     return m;
 }
 

@@ -295,17 +295,17 @@ void GooseCorral::fence_() {
               POST_COLORS[static_cast<std::size_t>(i % 4)]);
         const float m = TAU * (static_cast<float>(i) + 0.5f) / POSTS;
         // Tangent: the rail's length (its local z) runs along the circle.
-        const float yaw = std::atan2(-std::sin(m), std::cos(m)) + 0.0f;
+        const float yaw = -m;
         const glm::vec3 mid = on_circle(m, r);
         const Color rail = lighter(POST_COLORS[static_cast<std::size_t>((i + 2) % 4)], 0.15f);
-        for (float h : {0.45f, 0.9f}) PIECE("boxes", placed(mid + glm::vec3(0, h, 0), yaw + 1.5707963f, {0.12f, 0.14f, gap}), rail);
+        for (float h : {0.45f, 0.9f}) PIECE("boxes", placed(mid + glm::vec3(0, h, 0), yaw, {0.12f, 0.14f, gap}), rail);
         // The wall no body passes, the gate included.
         auto* wall = make_child<StaticBody3D>("Wall" + std::to_string(i));
         wall->set_collision_layer(1);
         wall->make_child<CollisionShape3D>("Shape", Shape3D::box(glm::vec3(0.4f, 2.4f, gap)))
             ->set_position(glm::vec3(0.0f));
         wall->set_position(mid + glm::vec3(0, 1.2f, 0));
-        wall->set_rotation(glm::vec3(0, yaw + 1.5707963f, 0));
+        wall->set_rotation(glm::vec3(0, yaw, 0));
     }
 }
 
