@@ -567,19 +567,11 @@ void GooseEvent::leave_corral(const glm::vec3& at) {
 }
 
 void GooseEvent::guest_step_(double delta) {
-    // Never stranded: a lost session, a host gone from the world or a silent host ends the visit
-    // where the guest stood before it.
+    // Never stranded: a lost session or a host silent for too long (gone from the world or from
+    // the session) ends the visit where the guest stood before it.
     host_silent_ += delta;
-    bool host_here = true;
-    if (!host_id_.empty() && tree()) {
-        host_here = false;
-        for (Node* n : tree()->nodes_in_group(RemotePlayer::GROUP))
-            if (auto* r = dynamic_cast<RemotePlayer*>(n); r && r->user_id == host_id_ && !r->is_queued_for_deletion())
-                host_here = true;
-    }
-    if (!guest_() || !host_here || host_silent_ >= HOST_SILENCE) {
-        const glm::vec3 back = visit_from_ - glm::vec3(1.5f, 0.0f, 1.0f);
-        leave_corral(back);
+    if (!guest_() || host_silent_ >= HOST_SILENCE) {
+        leave_corral(visit_from_ - glm::vec3(1.5f, 0.0f, 1.0f));
         log::info("[goose] la visita al corral terminó sin el anfitrión");
         return;
     }
