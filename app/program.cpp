@@ -27,6 +27,7 @@
 #include "game/services/toon_shading.h"
 #include "game/services/touch_input.h"
 #include "game/services/world_clock.h"
+#include "game/ui/goose_dialog.h"
 #include "game/ui/language_picker.h"
 #include "game/world/region.h"
 #include "game/world/region_scene.h"
@@ -183,6 +184,7 @@ std::unique_ptr<Program> Program::start(const Options& options, std::string* why
     SceneRegistry& scenes = SceneRegistry::instance();
     RegionScene::install(scenes);
     Region::add_interface = add_game_interface;
+    GooseDialog::install();
     MainMenu::install(scenes);
     MainMenu::screen_size = [&loop] { return glm::vec2(loop.screen_size()); };
     LanguagePicker::reload_scene = [&tree](Node*) {

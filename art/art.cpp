@@ -9,6 +9,7 @@
 #include "art/kitten/kitten_clips.h"
 #include "art/mobs/mob_bodies.h"
 #include "art/props/lagoon_plants.h"
+#include "art/props/goose_art.h"
 #include "art/props/props.h"
 #include "art/sound/forest_loop.h"
 #include "art/sound/guide_sounds.h"
@@ -28,6 +29,7 @@ void install() {
     Props::install();
     LagoonPlants::install();
     SeaFauna::install();
+    GooseArt::install();
     TalentIcons::install();
     install_guide_sounds();
 }
