@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "game/net/duel.h"
+#include "game/ui/chat_box.h"
 #include "game/services/online.h"
 
 using namespace virla;
