@@ -126,7 +126,6 @@ void OnlineWindow::build_() {
     code_row_ = row;
     create_ = button_in(row, "Create", I18n::t("Crear partida"));
     create_->set_size_flags_horizontal(SIZE_EXPAND_FILL);
-    CharacterCreator::primary(*create_);
     create_->pressed.connect(this, [this] { create_session(); });
     join_ = button_in(row, "Join", I18n::t("Unirse"));
     join_->set_size_flags_horizontal(SIZE_EXPAND_FILL);

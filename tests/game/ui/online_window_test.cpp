@@ -21,7 +21,6 @@
 #include "support/temp_dir.h"
 #include "windows_fixture.h"
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\nleak:libLLVM\n"; }
 
 namespace virla {
 namespace {
