@@ -8,6 +8,7 @@
 #include "core/defs/skill_def.h"
 #include "game/menu/character_select_stage.h"
 #include "engine/anim/clip_player.h"
+#include "engine/input/input_map.h"
 #include "game/mobs/mob_foe.h"
 #include "game/net/remote_player.h"
 #include "game/player/player_projectile.h"
@@ -276,6 +277,35 @@ TEST_F(Avatars, TheNameFloatsOverTheAvatarInItsColour) {
     EXPECT_EQ(pick->player.get(), r);
     EXPECT_EQ(pick->collision_layer(), 8u);
     EXPECT_EQ(pick->collision_mask(), 0u);
+}
+
+TEST_F(Avatars, TheAttackButtonOverAnAvatarOpensItsPlayerMenuUnlessItIsTheDuelFoe) {
+    RemotePlayer* r = avatar(record("Nube", 20));
+    r->apply_state(at(63.0f, 0.0f));
+    run(0.2);
+    const glm::vec2 over = camera->unproject_position(r->global_position() + glm::vec3(0.0f, 0.75f, 0.0f), player->viewport);
+    EXPECT_EQ(player->peer_under(over), r);
+    EXPECT_EQ(player->peer_under(over + glm::vec2(300.0f, 0.0f)), nullptr);
+    InputMap::instance().action_add_event("attack", InputBinding::mouse(MouseButton::RIGHT));
+    std::vector<std::pair<RemotePeer*, glm::vec2>> menus;
+    PeerLinks::open_menu = [&](RemotePeer* who, const glm::vec2& where) { menus.emplace_back(who, where); };
+    auto right_click = [&] {
+        InputEvent down = InputEvent::mouse_button(MouseButton::RIGHT, true, over);
+        InputEvent up = InputEvent::mouse_button(MouseButton::RIGHT, false, over);
+        tree.dispatch_input(down);
+        tree.dispatch_input(up);
+        run(DT);
+    };
+    right_click();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].first, r);
+    EXPECT_EQ(menus[0].second, over);
+    // Fighting this very player, the button attacks instead.
+    PeerLinks::duel_fighting = [](const std::string& id) { return id.empty() || id == "u-nube-0001"; };
+    right_click();
+    EXPECT_EQ(menus.size(), 1u);
+    PeerLinks::duel_fighting = nullptr;
+    PeerLinks::open_menu = nullptr;
 }
 
 TEST_F(Avatars, TheSessionsHooksMakeAvatarsBesideTheLocalPlayer) {
