@@ -43,6 +43,15 @@ void RemotePlayer::install(Online& online) {
     world::LootDrop::send_event = [service](const std::string& event, const Json& payload) {
         service->send_event(event, payload);
     };
+    // A player who leaves takes its drops along; at the end of one's own session one keeps
+    // one's own drops as ordinary ones and loses the others'.
+    online.player_left.connect(service, [](const std::string& user) {
+        world::LootDrop::forget_owner(SceneTree::current(), user);
+    });
+    online.session_ended.connect(service, [service] {
+        own_id_from(*service);
+        world::LootDrop::end_sharing(SceneTree::current());
+    });
     online.on_event("drop", [service](const Json& data, const std::string& sender) {
         own_id_from(*service);
         world::LootDrop::on_drop(SceneTree::current(), data, sender);

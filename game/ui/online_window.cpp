@@ -37,32 +37,8 @@ Label* wrapped(Control* parent, const char* name) {
 std::vector<std::string> others(const Online& online) {
     std::vector<std::string> out;
     for (const auto& [id, name] : online.names)
-        if (id != online.user_id) out.push_back(name);
+        if (id != online.user_id && online.present(id)) out.push_back(name);
     return out;
-}
-
-// The session's calls, as far as the service offers them yet.
-template <class O>
-void join_code(O& o, const std::string& code, bool host) {
-    if constexpr (requires { o.join(code, host); }) o.join(code, host);
-}
-template <class O>
-void leave_session(O& o) {
-    if constexpr (requires { o.leave(); }) o.leave();
-}
-template <class O>
-std::string fresh_code(O& o) {
-    if constexpr (requires { o.new_code(); })
-        return o.new_code();
-    else
-        return "";
-}
-template <class O, class W>
-void watch_session(O& o, W* w) {
-    if constexpr (requires { o.players_changed.connect(w, [w] { w->refresh(); }); })
-        o.players_changed.connect(w, [w] { w->refresh(); });
-    if constexpr (requires { o.team_changed.connect(w, [w] { w->refresh(); }); })
-        o.team_changed.connect(w, [w] { w->refresh(); });
 }
 
 }  // namespace
@@ -84,7 +60,7 @@ void OnlineWindow::enter_tree() {
     close();
     Online& o = service_();
     o.status_changed.connect(this, [this](const std::string&) { refresh(); });
-    watch_session(o, this);
+    o.players_changed.connect(this, [this] { refresh(); });
     refresh();
 }
 
@@ -131,7 +107,7 @@ void OnlineWindow::build_() {
     join_->set_size_flags_horizontal(SIZE_EXPAND_FILL);
     join_->pressed.connect(this, [this] { join_session(); });
     leave_ = button_in(session, "Leave", I18n::t("Salir de la partida"));
-    leave_->pressed.connect(this, [this] { leave_session(service_()); });
+    leave_->pressed.connect(this, [this] { service_().leave(); });
     logout_ = button_in(session, "Logout", I18n::t("Cerrar sesión"));
     logout_->pressed.connect(this, [this] {
         service_().logout();
@@ -177,12 +153,12 @@ void OnlineWindow::sign_in() {
 
 void OnlineWindow::create_session() {
     Online& o = service_();
-    const std::string code = fresh_code(o);
+    const std::string code = Online::new_code();
     code_->set_text(code);
-    join_code(o, code, true);
+    o.join(code, true);
 }
 
-void OnlineWindow::join_session() { join_code(service_(), code_->text(), false); }
+void OnlineWindow::join_session() { service_().join(code_->text(), false); }
 
 std::string OnlineWindow::players_line(const Online& online) {
     const std::vector<std::string> names = others(online);

@@ -185,13 +185,14 @@ TEST_F(OnlineWindowTest, TheMenusCopyHidesWhatOnlyTheWorldHas) {
     EXPECT_TRUE(shown(w->status_label()));
 }
 
-TEST_F(OnlineWindowTest, ThePlayersAndTeamLinesNameWhoIsThere) {
+TEST_F(OnlineWindowTest, OutsideASessionThePlayersAndTeamLinesAreEmpty) {
     Online o;
     o.user_id = "u-me";
     EXPECT_EQ(OnlineWindow::players_line(o), "");
     EXPECT_EQ(OnlineWindow::team_line(o), "");
+    // Names the channel no longer reports as present are nobody's.
     o.names = {{"u-me", "Miso"}, {"u-sol", "Sol"}, {"u-ana", "Ana"}};
-    EXPECT_EQ(OnlineWindow::players_line(o), "Con vos: Ana, Sol");
+    EXPECT_EQ(OnlineWindow::players_line(o), "");
 }
 
 class OnlineWindowRender : public OnlineWindowTest {
