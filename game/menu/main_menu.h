@@ -27,6 +27,7 @@ class CharacterSelectStage;
 class Control;
 class GameState;
 class Label;
+class OnlineWindow;
 class PanelContainer;
 class ProgressBar;
 class SceneRegistry;
@@ -171,6 +172,7 @@ private:
     CharacterSelectStage* stage_ = nullptr;
     CanvasLayer* layer_ = nullptr;
     Control* root_ = nullptr;
+    OnlineWindow* account_ = nullptr;  // "Cuenta": the online window in its menu form
     Control* select_ = nullptr;
     Control* notebook_ = nullptr;
     Label* info_name_ = nullptr;

@@ -17,6 +17,7 @@
 #include "game/ui/character_creator.h"
 #include "game/ui/contact_window.h"
 #include "game/ui/language_picker.h"
+#include "game/ui/online_window.h"
 #include "game/ui/options_window.h"
 #include "game/ui/touch_controls.h"
 #include "game/services/touch_input.h"
@@ -67,6 +68,11 @@ void MainMenu::build_ui_() {
     root_->set_theme(UiTheme::theme());
     root_->set_mouse_filter(MouseFilter::IGNORE);
 
+    if (!account_) {
+        auto account = std::make_unique<OnlineWindow>();
+        account->menu = true;
+        account_ = add_child(std::move(account));
+    }
     build_select_screen_(root_);
 
     status_ = text(root_, "Status", "", 16, DAMAGED);
@@ -199,7 +205,9 @@ void MainMenu::build_select_screen_(Control* root) {
     lang->tooltip_text = I18n::t("Idioma");
     press(lang, [this] { LanguagePicker::open(root_, false); });
     press(menu_button_(top, "Options", I18n::t("Opciones")), [this] { OptionsWindow::open(root_); });
-    menu_button_(top, "Account", I18n::t("Cuenta"))->set_disabled(true);
+    press(menu_button_(top, "Account", I18n::t("Cuenta")), [this] {
+        if (account_) account_->toggle();
+    });
     press(menu_button_(top, "Contact", I18n::t("Contacto")), [this] { ContactWindow::open(root_); });
 
     auto* hint = select_->make_child<VBoxContainer>("Hint");

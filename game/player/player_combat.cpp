@@ -20,6 +20,7 @@
 #include "game/mobs/combat_text.h"
 #include "game/style/ui_theme.h"
 #include "game/player/player.h"
+#include "game/player/remote_peer.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
@@ -243,8 +244,8 @@ void PlayerCombat::take_damage(int64_t raw, Node* attacker, double block_roll) {
         if (damage <= 0) return;
     }
     // A duel never takes the last hit point.
-    auto* foe = dynamic_cast<RemotePlayer*>(attacker);
-    const bool duel = foe && Duel::fighting(foe->user_id);
+    auto* foe = dynamic_cast<RemotePeer*>(attacker);
+    const bool duel = foe && PeerLinks::fighting(foe->user_id);
     if (duel) damage = std::min(damage, std::max<int64_t>(0, hp - 1));
     hp = std::max<int64_t>(0, hp - damage);
     health_changed.emit(hp, hp_max());
@@ -266,7 +267,7 @@ void PlayerCombat::take_damage(int64_t raw, Node* attacker, double block_roll) {
     if (hp <= 0)
         die_();
     else if (duel && hp <= 1)
-        Duel::lose();
+        PeerLinks::lose();
     else if (!blocked && m && !m->is_busy())
         m->play_action("hit");
 }
@@ -275,7 +276,7 @@ void PlayerCombat::die_() {
     if (respawning_) return;
     respawning_ = true;
     if (CharacterModel* m = model_()) m->die();
-    if (Duel::fighting()) Duel::lose();
+    if (PeerLinks::fighting()) PeerLinks::lose();
     CharacterState* c = character_();
     const auto* cfg = cfg_();
     death_xp_lost = c && cfg ? c->apply_death_penalty(*cfg) : 0;
@@ -407,8 +408,8 @@ void PlayerCombat::on_mob_killed(Node* node) {
         if (killer != me && glm::length(p->global_position() - at) > cfg->party_radius) return;
         int64_t members = 1;
         if (team && tree())
-            for (Node* n : tree()->nodes_in_group(RemotePlayer::GROUP)) {
-                auto* r = dynamic_cast<RemotePlayer*>(n);
+            for (Node* n : tree()->nodes_in_group(RemotePeer::GROUP)) {
+                auto* r = dynamic_cast<RemotePeer*>(n);
                 if (r && team->has(r->user_id) && glm::length(r->global_position() - at) <= cfg->party_radius)
                     ++members;
             }

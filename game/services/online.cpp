@@ -479,9 +479,4 @@ std::string Online::new_drop_id() {
     return strf("%s-%d", {user_id.substr(0, 8), drop_counter_});
 }
 
-void RemotePlayer::take_damage(int64_t raw, Node* attacker) {
-    if (is_dead()) return;
-    Online::get().send_hurt(user_id, raw, attacker);
-}
-
 }  // namespace virla

@@ -25,20 +25,11 @@
 #include "engine/scene/signal.h"
 #include "engine/scene/weak_ref.h"
 #include "game/services/account_file.h"
+#include "game/services/team.h"
 
 namespace virla {
 
 class Node;
-
-// A team of players in a session (no team outside one).
-struct Team {
-    std::string id;
-    std::vector<std::string> members;  // user ids
-    bool has(const std::string& user) const;
-    // Whether `me` earns a kill made by `killer`: its own kill, or a mate's.
-    // An unknown (empty) killer earns nobody anything.
-    static bool earns_kill(const Team* team, const std::string& me, const std::string& killer);
-};
 
 class Online : public Node {
 public:
@@ -336,39 +327,6 @@ private:
     // Why the configured address is refused ("" when it is usable or empty).
     std::string refusal_;
     HttpClient http_;
-};
-
-// Another player of the session (none exist outside one).
-class RemotePlayer : public Node3D {
-public:
-    static constexpr const char* GROUP = "remote_players";
-    explicit RemotePlayer(std::string name = "RemotePlayer") : Node3D(std::move(name)) {}
-    std::string user_id;
-    std::string display_name;
-    bool dead = false;
-    bool is_dead() const { return dead; }
-    // Sends "hurt" for that player unless it is dead.
-    void take_damage(int64_t raw, Node* attacker);
-
-protected:
-    void enter_tree() override { add_to_group(GROUP); }
-};
-
-// A duel between two players of a session; never fighting outside one.
-class Duel {
-public:
-    static constexpr float BODY_RADIUS = 0.5f;
-    static bool fighting(const std::string& = "") { return false; }
-    static RemotePlayer* foe() { return nullptr; }
-    static void lose() {}
-    static void send_hit(int64_t) {}
-};
-
-// The chat line of a session.
-class ChatBox {
-public:
-    // True while the chat input is being typed in.
-    static inline bool typing = false;
 };
 
 }  // namespace virla

@@ -11,7 +11,11 @@
 #include "game/ui/contact_window.h"
 #include "game/world/pack_reader.h"
 #include "game/world/world_pack.h"
+#include "game/ui/online_window.h"
 #include "menu_fixture.h"
+
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
 #include "support/temp_dir.h"
 
 namespace virla {
@@ -32,6 +36,24 @@ TEST_F(MainMenuTest, NoSavesSelectsNothingAndOffersOnlyCreating) {
     EXPECT_EQ(menu->plaque(0).title->text(), "Alguien podría acampar acá");
     for (int i = 1; i < 5; ++i) EXPECT_FALSE(menu->plaque(i).panel->is_visible()) << i;
     EXPECT_TRUE(logged("[menu] ranuras con personaje: 0 de 5"));
+}
+
+TEST_F(MainMenuTest, TheAccountButtonTogglesTheOnlineWindowInItsMenuForm) {
+    open_menu();
+    auto* account = dynamic_cast<Button*>(menu->find_child("Account", true));
+    ASSERT_NE(account, nullptr);
+    EXPECT_FALSE(account->is_disabled());
+    OnlineWindow* window = nullptr;
+    for (const auto& c : menu->children())
+        if (auto* w = dynamic_cast<OnlineWindow*>(c.get())) window = w;
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->menu);
+    EXPECT_FALSE(window->is_open());
+    EXPECT_EQ(window->title_label()->text(), "Cuenta");
+    account->pressed.emit();
+    EXPECT_TRUE(window->is_open());
+    account->pressed.emit();
+    EXPECT_FALSE(window->is_open());
 }
 
 TEST_F(MainMenuTest, DamagedSlotsAreMarkedNeitherTakenNorFree) {
