@@ -45,6 +45,7 @@ void scan_for_listener(Node* root, WeakRef<Node>& camera, bool& has_listener) {
 AppLoop::AppLoop(SceneTree& tree, glm::ivec2 screen)
     : tree_(tree), renderer_(std::make_unique<Renderer>()), gui_(&tree), listener_(std::make_unique<Listener>()) {
     set_screen_size(screen);
+    Renderer::main = renderer_.get();
 }
 
 AppLoop::AppLoop(SceneTree& tree, Window& window)
@@ -57,9 +58,12 @@ AppLoop::AppLoop(SceneTree& tree, Window& window)
     window.close_requested.connect(listener_.get(), [this] { notify_close(); });
     window.focus_changed.connect(listener_.get(), [this](bool on) { tree_.focus_changed.emit(on); });
     window.resized.connect(listener_.get(), [this](int w, int h) { resized.emit(w, h); });
+    Renderer::main = renderer_.get();
 }
 
-AppLoop::~AppLoop() = default;
+AppLoop::~AppLoop() {
+    if (Renderer::main == renderer_.get()) Renderer::main = nullptr;
+}
 
 std::string AppLoop::init() { return ui_renderer_ ? ui_renderer_->init() : ""; }
 
