@@ -76,8 +76,10 @@ void add_game_interface(Node* root, Player* player) {
 
     GameMenu* menu = child_of<GameMenu>(root, "GameMenu");
     if (!menu) {
-        menu = root->add_child(std::make_unique<GameMenu>());
-        menu->player = player;
+        // The menu is handed the panel before it builds its shortcut bar, which keeps the
+        // gear's corner free.
+        auto made = std::make_unique<GameMenu>();
+        made->player = player;
         if (AdminPanel::ENABLED) {
             AdminPanel::gain_text = [](Node3D* at, const std::string& text, Color color) {
                 WorldText::gain(at, text, color);
@@ -85,8 +87,9 @@ void add_game_interface(Node* root, Player* player) {
             auto* admin = ensure<AdminPanel>(root, "AdminPanel");
             admin->player = player;
             if (player->parent() == root) root->move_child(admin, player->index() + 1);
-            menu->admin = admin;
+            made->admin = admin;
         }
+        menu = root->add_child(std::move(made));
         root->move_child(menu, 0);
     }
     log::info("[ui] ventanas del juego listas");

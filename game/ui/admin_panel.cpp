@@ -230,6 +230,8 @@ Label* AdminPanel::add_caption_(Control* row, const std::string& text, float wid
     auto* caption = row->make_child<Label>("Caption", text);
     caption->set_font_size(13);
     caption->set_font_color(CAPTION_COLOR);
+    // Light text on the parchment: an ink outline keeps it legible.
+    caption->set_outline(4, UiTheme::at_alpha(UiTheme::INK, 0.85f));
     caption->set_vertical_alignment(VAlign::CENTER);
     caption->set_custom_minimum_size({width, 0.0f});
     caption->set_size_flags_horizontal(SIZE_FILL);

@@ -152,6 +152,7 @@ void AdminPanel::build_character_page_(VBoxContainer* page) {
     auto* builds = page->make_child<Label>("Builds", I18n::t("Builds (nivel de ahora: puntos, talentos, arma y técnicas)"));
     builds->set_font_size(13);
     builds->set_font_color(CAPTION_COLOR);
+    builds->set_outline(4, UiTheme::at_alpha(UiTheme::INK, 0.85f));
     if (const DataRegistry* data = DataRegistry::instance; data && data->talents)
         for (const auto& [tree_id, tree] : data->talents->trees) {
             if (tree->paths.empty()) continue;
