@@ -131,6 +131,17 @@ TEST_F(AdminPanelTest, TheKeyOpensAndClosesAndEscClosesOnlyWhileShown) {
     EXPECT_FALSE(panel->is_open());
 }
 
+TEST_F(AdminPanelTest, TheDeveloperArgumentOpensItOnceTheSceneStarted) {
+    UiTheme::set_command_line({"virla", "--", "open=admin"});
+    auto made = std::make_unique<AdminPanel>();
+    made->player = f->player;
+    AdminPanel* second = f->world->add_child(std::move(made));
+    EXPECT_FALSE(second->is_open());
+    frame();
+    EXPECT_TRUE(second->is_open());
+    UiTheme::set_command_line({"virla"});
+}
+
 TEST(AdminPanelTexts, SpeedsAndDayLengths) {
     const std::pair<double, const char*> cases[] = {{0.0, "en pausa"}, {-1.0, "en pausa"}, {1.0, "×1"},
                                                     {60.0, "×60"},     {0.5, "×0,5"},      {2.25, "×2,3"}};
