@@ -21,6 +21,7 @@
 #include "game/menu/character_select_stage.h"
 #include "game/services/cloud_saves.h"
 #include "game/services/data_registry.h"
+#include "game/services/debug_overlay.h"
 #include "game/services/game_state.h"
 #include "game/services/i18n.h"
 #include "game/services/lang.h"
@@ -126,6 +127,12 @@ void MainMenu::enter_tree() {
     select_->set_opacity(0.0f);
     stage_->intro_finished.connect(this, [this] { intro_done_(); });
     stage_->play_intro();
+
+    // The performance overlay with its layer hidden: nothing of it shows here, while its
+    // benchmark line and its developer keys stay live.
+    auto overlay = std::make_unique<DebugOverlay>();
+    overlay->hide();
+    add_child(std::move(overlay));
 
     // The forest ambience rides with the stage's camera, so it sounds the same everywhere.
     if (Camera3D* cam = stage_->camera()) {
