@@ -23,6 +23,7 @@
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
+#include "game/player/remote_peer.h"
 #include "game/services/online.h"
 #include "game/vfx/fx_kit.h"
 #include "game/vfx/one_shot_fx.h"
@@ -363,7 +364,7 @@ void GooseEvent::_boss_ability() {
         return;
     }
     Node3D* target = nullptr;
-    if (b && dynamic_cast<RemotePlayer*>(b->target.get())) target = b->target.get();
+    if (b && dynamic_cast<RemotePeer*>(b->target.get())) target = b->target.get();
     if (!target)
         if (Player* p = player_(); p && !p->is_dead()) target = p;
     if (!alive(b) || !target) return;
