@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "art/art.h"
+#include "art/art_registry.h"
 #include "engine/render/particles.h"
 #include "engine/scene/scene_tree.h"
 #include "game/scenery/grass_field.h"
@@ -422,6 +423,19 @@ class LagoonSceneryNode : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { art::install(); }
 };
+
+TEST_F(LagoonSceneryNode, EveryModelTheLayersLoadIsInTheArtSet) {
+    BirthdayScenery s;
+    dress(s);
+    for (const auto& l : s.layout()) {
+        auto scene = art::ArtRegistry::instantiate(l.model);
+        ASSERT_NE(scene, nullptr) << l.name << " " << l.model;
+        bool has_mesh = false;
+        for (const auto& c : scene->children())
+            if (auto* mi = dynamic_cast<MeshInstance3D*>(c.get())) has_mesh = has_mesh || (mi->mesh && mi->mesh->surface_count() > 0);
+        EXPECT_TRUE(has_mesh) << l.model;
+    }
+}
 
 TEST_F(LagoonSceneryNode, BuildsItsLayersAndLightsAndKeepsTheShowToOnce) {
     SceneTree tree;
