@@ -173,6 +173,14 @@ TEST(LagoonFauna, MantaRollsOnceDuringItsJump) {
 
 TEST(LagoonFauna, TheSharksFinStaysAtTheSurface) {
     FaunaMotion m(LAKE);
+    // One round of its 14 m circle every 2 pi / 0.18 seconds, half a round across the circle.
+    const double round = 2.0 * 3.14159265358979 / 0.18;
+    m.step(20.0, 0.02, nullptr);
+    const glm::vec3 a = m.pose(FaunaMotion::SHARK).position;
+    m.step(20.0 + round, 0.02, nullptr);
+    EXPECT_LT(glm::distance(a, m.pose(FaunaMotion::SHARK).position), 0.01f);
+    m.step(20.0 + round * 0.5, 0.02, nullptr);
+    EXPECT_NEAR(glm::distance(a, m.pose(FaunaMotion::SHARK).position), 28.0f, 0.01f);
     for (double t : {0.0, 7.0, 33.0}) {
         m.step(t, 0.02, nullptr);
         EXPECT_NEAR(m.pose(FaunaMotion::SHARK).position.y, -0.3f, 1e-5f);

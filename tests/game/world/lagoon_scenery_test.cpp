@@ -377,6 +377,12 @@ TEST(LagoonLights, SkyLanternsRiseAfterTheirDelaysAndShrinkAwayHighUp) {
         EXPECT_NEAR(BirthdayScenery::sky_point(s, 10.0 + s.delay * 0.5, 10.0).y, 0.26f, 1e-4f);
         EXPECT_GT(BirthdayScenery::sky_point(s, 10.0 + s.delay + 4.0, 10.0).y, 3.0f);
     }
+    // Climbing, they drift toward +x and +z: 0.35 and 0.2 m for every second of the climb.
+    const glm::vec3 drift = BirthdayScenery::rise(30.0, 0.0f, 1.0f);
+    EXPECT_NEAR(drift.x, 0.35f * 30.0f, 0.6f + 1e-4f);
+    EXPECT_NEAR(drift.z, 0.2f * 30.0f, 1e-4f);
+    EXPECT_NEAR(drift.y, 30.0f, 1e-4f);
+    EXPECT_EQ(BirthdayScenery::rise(-1.0, 0.0f, 1.0f), glm::vec3(0.0f));
     EXPECT_FLOAT_EQ(BirthdayScenery::sky_size(20.0f), 1.5f);
     EXPECT_FLOAT_EQ(BirthdayScenery::sky_size(110.0f), 0.001f);
     EXPECT_FLOAT_EQ(BirthdayScenery::sky_size(300.0f), 0.001f);
@@ -522,6 +528,24 @@ TEST_F(LagoonSceneryNode, BuildsItsLayersAndLightsAndKeepsTheShowToOnce) {
         }
     }
     EXPECT_GT(waiting, 50);
+}
+
+TEST_F(LagoonSceneryNode, AShowReleasedAtTheVeryStartStillReleasesOnce) {
+    SceneTree tree;
+    auto s = std::make_unique<BirthdayScenery>();
+    dress(*s, false);
+    BirthdayScenery* sc = tree.root()->add_child(std::move(s));
+    sc->release_lanterns(LAKE, glm::vec3(1, 0, 0));
+    MultiMeshInstance3D* sky = sc->sky_lanterns();
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sc->release_time(), 0.0);
+    tree.frame(0.1);
+    sc->release_lanterns(glm::vec3(0), glm::vec3(0, 0, 1));
+    EXPECT_EQ(sc->sky_lanterns(), sky);
+    EXPECT_EQ(sc->release_time(), 0.0);
+    // No islets: no lighthouse and no beam.
+    EXPECT_EQ(sc->find_child("Faro"), nullptr);
+    EXPECT_EQ(sc->beam(), nullptr);
 }
 
 }  // namespace
