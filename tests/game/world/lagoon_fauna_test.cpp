@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "art/art.h"
@@ -87,6 +88,53 @@ TEST(LagoonFauna, EachWhaleCycleSpoutsOnceAtItsPeak) {
     EXPECT_EQ(in, 1);
 }
 
+TEST(LagoonFauna, AnimalsFaceTheWayTheySwim) {
+    // Far from any boat the whale, the shark and the manta circle on their own paths: each
+    // heading lies along its movement.
+    FaunaMotion m(LAKE);
+    for (double t : {3.0, 50.0, 400.0}) {
+        m.step(t, 0.01, nullptr);
+        std::array<glm::vec3, FaunaMotion::COUNT> before;
+        for (int i = 0; i < FaunaMotion::COUNT; ++i) before[i] = m.pose(i).position;
+        m.step(t + 0.01, 0.01, nullptr);
+        for (int i : {FaunaMotion::WHALE, FaunaMotion::SHARK}) {
+            glm::vec3 moved = m.pose(i).position - before[i];
+            moved.y = 0.0f;
+            const glm::vec3 h = glm::normalize(m.pose(i).heading);
+            EXPECT_GT(glm::dot(glm::normalize(moved), h), 0.999f) << i << " at " << t;
+        }
+    }
+}
+
+TEST(LagoonFauna, FishHopAtTheirSpotsAndDolphinsLeapForward) {
+    FaunaMotion m(LAKE);
+    const auto& spots = m.spots();
+    for (int i = 0; i < 7; ++i) {
+        // Mid-hop: 0.6 s into its period, right above its spot, 1.1 m up.
+        const double t = spots[i].period * 10.0 - spots[i].offset + 0.6;
+        m.step(t, 0.02, nullptr);
+        const glm::vec3 p = m.pose(FaunaMotion::FISH + i).position;
+        EXPECT_NEAR(p.x, spots[i].spot.x, 1e-2f) << i;
+        EXPECT_NEAR(p.z, spots[i].spot.y, 1e-2f) << i;
+        EXPECT_NEAR(p.y, 1.1f, 1e-3f) << i;
+        // Back under water the rest of the period, 0.9 m past the spot along its heading.
+        m.step(t + 1.0, 0.02, nullptr);
+        const glm::vec3 q = m.pose(FaunaMotion::FISH + i).position;
+        EXPECT_NEAR(q.y, -2.0f, 1e-4f);
+        EXPECT_NEAR(glm::distance(glm::vec2(q.x, q.z), spots[i].spot), 0.9f, 1e-2f);
+    }
+    // A dolphin's leap carries it 6 m along its heading, besides its slow circling.
+    FaunaMotion d(LAKE);
+    d.step(5.5 * 40, 0.02, nullptr);
+    const glm::vec3 start = d.pose(FaunaMotion::DOLPHIN).position;
+    d.step(5.5 * 40 + 1.7 - 1e-3, 0.02, nullptr);
+    const glm::vec3 end = d.pose(FaunaMotion::DOLPHIN).position;
+    const float travel = glm::distance(glm::vec2(start.x, start.z), glm::vec2(end.x, end.z));
+    EXPECT_GT(travel, 5.0f);
+    EXPECT_LT(travel, 9.0f);
+    EXPECT_NEAR(start.y, -1.6f, 1e-2f);
+}
+
 TEST(LagoonFauna, WhaleRisesFromTheDeepOnlyNearTheEndOfItsCycle) {
     FaunaMotion m(LAKE);
     m.step(10.0, 0.02, nullptr);
@@ -125,6 +173,14 @@ TEST(LagoonFauna, MantaRollsOnceDuringItsJump) {
 
 TEST(LagoonFauna, TheSharksFinStaysAtTheSurface) {
     FaunaMotion m(LAKE);
+    // One round of its 14 m circle every 2 pi / 0.18 seconds, half a round across the circle.
+    const double round = 2.0 * 3.14159265358979 / 0.18;
+    m.step(20.0, 0.02, nullptr);
+    const glm::vec3 a = m.pose(FaunaMotion::SHARK).position;
+    m.step(20.0 + round, 0.02, nullptr);
+    EXPECT_LT(glm::distance(a, m.pose(FaunaMotion::SHARK).position), 0.01f);
+    m.step(20.0 + round * 0.5, 0.02, nullptr);
+    EXPECT_NEAR(glm::distance(a, m.pose(FaunaMotion::SHARK).position), 28.0f, 0.01f);
     for (double t : {0.0, 7.0, 33.0}) {
         m.step(t, 0.02, nullptr);
         EXPECT_NEAR(m.pose(FaunaMotion::SHARK).position.y, -0.3f, 1e-5f);
@@ -172,11 +228,19 @@ TEST(LagoonFauna, AnAnchorHoldsForItsCycle) {
     boat.position = LAKE;
     double t = 2000.0;  // inside a manta cycle (period 20 s)
     const double dt = 0.05;
+    glm::vec3 first_near(0.0f);
     for (int i = 0; i < 100; ++i, t += dt) {
         boat.position += boat.forward * float(4.0 * dt);
         m.step(t, dt, &boat);
+        if (m.nearness() > 0.0f && first_near == glm::vec3(0.0f)) first_near = boat.position;
     }
     ASSERT_NEAR(m.nearness(), 1.0f, 0.05f);
+    // The anchor was laid from the boat where the animals first came near: 20 m ahead and 9 m
+    // to port, wobbled by the cycle's hash.
+    const float w = FaunaMotion::wobble(100, 5);
+    const glm::vec3 laid = first_near + boat.forward * (20.0f + 6.0f * w) + boat.right * (-9.0f + 4.0f * w);
+    EXPECT_NEAR(m.pose(FaunaMotion::MANTA).position.x, laid.x, 1e-2f);
+    EXPECT_NEAR(m.pose(FaunaMotion::MANTA).position.z, laid.z, 1e-2f);
     // The manta's base stays where the anchor was set even as the boat sails on.
     const glm::vec3 before = m.pose(FaunaMotion::MANTA).position;
     for (int i = 0; i < 20; ++i, t += dt) {
@@ -287,6 +351,16 @@ TEST_F(LagoonFaunaNode, ThePartysAnimalsFollowItsBoat) {
     EXPECT_EQ(fauna->lake_center, PartyGrounds::LAKE);
     ASSERT_TRUE(fauna->boat_getter);
     EXPECT_EQ(fauna->boat_getter(), nullptr);  // no boat yet
+}
+
+TEST(LagoonFauna, KindsAndScales) {
+    const std::pair<const char*, float> expected[FaunaMotion::COUNT] = {
+        {"Whale", 0.55f}, {"Shark", 0.32f}, {"Dolphin", 0.34f}, {"Dolphin", 0.34f}, {"Manta ray", 0.45f}, {"Fish1", 0.28f},
+        {"Fish2", 0.45f}, {"Fish3", 0.55f}, {"Fish1", 0.28f},   {"Fish2", 0.45f},   {"Fish3", 0.55f},     {"Fish1", 0.28f}};
+    for (int i = 0; i < FaunaMotion::COUNT; ++i) {
+        EXPECT_STREQ(BirthdayFauna::kinds()[i].name, expected[i].first) << i;
+        EXPECT_FLOAT_EQ(BirthdayFauna::kinds()[i].scale, expected[i].second) << i;
+    }
 }
 
 TEST_F(LagoonFaunaNode, EveryKindHasItsSwimmingForm) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "art/art.h"
+#include "art/art_registry.h"
 #include "engine/render/particles.h"
 #include "engine/scene/scene_tree.h"
 #include "game/scenery/grass_field.h"
@@ -60,6 +61,109 @@ TEST(LagoonScenery, TheSameSeedsGiveTheSameLayout) {
     EXPECT_EQ(find(la, "Birches")->placements.size(), 70u);
     EXPECT_EQ(find(la, "Grass")->placements.size(), 320u);
     EXPECT_EQ(find(la, "Reeds")->placements.size() + 0u, find(lb, "Reeds")->placements.size());
+}
+
+TEST(LagoonScenery, EachRingLayerKeepsToItsRingScalesAndSettings) {
+    BirthdayScenery s;
+    dress(s);
+    const auto layers = s.layout();
+    struct Case {
+        const char* name;
+        const char* model;  // the file's stem
+        float r0, r1;
+        glm::vec2 scale;
+        float visible, collision, cell;
+        bool trees;
+    };
+    const Case cases[] = {
+        {"Birches", "BirchTree_1", 36, 300, {1.0f, 1.4f}, 150, 0.5f, 48, true},
+        {"Birches4", "BirchTree_4", 36, 300, {1.0f, 1.3f}, 150, 0.5f, 48, true},
+        {"Maples", "MapleTree_2", 36, 300, {1.0f, 1.4f}, 150, 0.5f, 48, true},
+        {"Maples4", "MapleTree_4", 36, 300, {1.0f, 1.3f}, 150, 0.5f, 48, true},
+        {"Common", "CommonTree_3", 36, 300, {1.1f, 1.5f}, 150, 0.5f, 48, true},
+        {"Common5", "CommonTree_5", 36, 300, {1.1f, 1.5f}, 150, 0.5f, 48, true},
+        {"Pines", "Pine_3", 90, 320, {1.1f, 1.6f}, 160, 0.5f, 48, true},
+        {"Grass", "Grass_Common_Short", 17, 70, {0.5f, 0.9f}, 45, 0, 24, false},
+        {"TallGrass", "Grass_Wispy_Tall", 28, 90, {0.45f, 0.7f}, 50, 0, 24, false},
+        {"Flowers", "Flower_4_Group", 17, 70, {0.35f, 0.55f}, 50, 0, 24, false},
+        {"Flowers3", "Flower_3_Group", 17, 70, {0.4f, 0.6f}, 50, 0, 24, false},
+        {"Clover", "Clover_1", 17, 70, {0.8f, 1.2f}, 40, 0, 24, false},
+        {"Bushes", "Bush_Common_Flowers", 18, 80, {0.6f, 0.95f}, 60, 0, 24, false},
+        {"Ferns", "Fern_1", 30, 110, {0.7f, 1.1f}, 50, 0, 24, false},
+        {"Mushrooms", "Mushroom_Common", 22, 90, {0.9f, 1.4f}, 40, 0, 24, false},
+        {"Rocks", "Rock_Medium_1", 30, 140, {0.6f, 1.2f}, 90, 0, 24, false},
+        {"CrescentCherries", "CherryBlossom", 24, 34, {0.75f, 1.05f}, 220, 0, 48, false},
+        {"CrescentOaks", "Oak", 24, 34, {0.75f, 1.05f}, 220, 0, 48, false},
+    };
+    for (const Case& c : cases) {
+        const auto* l = find(layers, c.name);
+        ASSERT_NE(l, nullptr) << c.name;
+        EXPECT_NE(l->model.find(std::string("/") + c.model + ".gltf"), std::string::npos) << c.name << " " << l->model;
+        EXPECT_EQ(l->visible, c.visible) << c.name;
+        EXPECT_EQ(l->collision, c.collision) << c.name;
+        EXPECT_EQ(l->cell, c.cell) << c.name;
+        EXPECT_EQ(l->trees, c.trees) << c.name;
+        ASSERT_FALSE(l->placements.empty()) << c.name;
+        float r_min = 1e9f, r_max = 0.0f;
+        for (const auto& m : l->placements) {
+            const glm::vec3 p = at(m);
+            const float r = std::hypot(p.x, p.z);
+            r_min = std::min(r_min, r);
+            r_max = std::max(r_max, r);
+            const float k = glm::length(glm::vec3(m[0]));
+            EXPECT_GE(k, c.scale.x - 1e-4f) << c.name;
+            EXPECT_LE(k, c.scale.y + 1e-4f) << c.name;
+        }
+        EXPECT_GE(r_min, c.r0 - 1e-3f) << c.name;
+        EXPECT_LE(r_max, c.r1 + 1e-3f) << c.name;
+        // The spots spread over the ring: the outer half holds some.
+        if (l->placements.size() > 10) EXPECT_GT(r_max, 0.5f * (c.r0 + c.r1)) << c.name;
+    }
+}
+
+TEST(LagoonScenery, ShoreBandsSitAtTheirRimFactors) {
+    BirthdayScenery s;
+    dress(s);
+    const auto layers = s.layout();
+    struct Case {
+        const char* name;
+        glm::vec2 rim;
+        size_t most;
+    };
+    const Case cases[] = {{"Reeds", {0.93f, 1.05f}, 300}, {"ShoreFlowers", {1.05f, 1.16f}, 90}, {"Pebbles", {0.99f, 1.06f}, 60},
+                          {"Pebbles3", {0.99f, 1.06f}, 50}};
+    for (const Case& c : cases) {
+        const auto* l = find(layers, c.name);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->cell, 24.0f);
+        EXPECT_EQ(l->visible, 70.0f);
+        EXPECT_LE(l->placements.size(), c.most);
+        EXPECT_GT(l->placements.size(), c.most * 9 / 10);  // only the dock's gap is skipped
+        for (const auto& m : l->placements) {
+            const glm::vec3 p = at(m);
+            const glm::vec2 d(p.x - LAKE.x, p.z - LAKE.z);
+            const float a = std::atan2(d.y / RADII.y, d.x / RADII.x);
+            const float rim = glm::length(d) / glm::length(s.edge(a));
+            EXPECT_GE(rim, c.rim.x - 1e-3f) << c.name;
+            EXPECT_LE(rim, c.rim.y + 1e-3f) << c.name;
+        }
+    }
+    // Shore trees stand in rings a little back from the water.
+    for (const char* ring : {"ShoreMaples", "ShoreBirches", "ShorePines"}) {
+        const auto* l = find(layers, ring);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->cell, 120.0f);
+        EXPECT_EQ(l->visible, 340.0f);
+        EXPECT_TRUE(l->trees);
+        EXPECT_GT(l->placements.size(), 20u);
+        for (const auto& m : l->placements) {
+            const glm::vec3 p = at(m);
+            const glm::vec2 d(p.x - LAKE.x, p.z - LAKE.z);
+            const float rim = glm::length(d) / glm::length(s.edge(std::atan2(d.y / RADII.y, d.x / RADII.x)));
+            EXPECT_GE(rim, 1.12f - 1e-3f) << ring;
+            EXPECT_LE(rim, 1.4f + 1e-3f) << ring;
+        }
+    }
 }
 
 TEST(LagoonScenery, RingDecorKeepsOffTheLawnTheLakeAndTheDockWalk) {
@@ -155,8 +259,55 @@ TEST(LagoonScenery, IsletsCarryPlantsAndTheLighthouse) {
     EXPECT_EQ(find(layers, "IsletOaks")->placements.size(), 3u);
     // Two more trees on islets of radius 7 or more (9, 7, 8, 7), one on the others.
     EXPECT_EQ(find(layers, "IsletBirches")->placements.size() + find(layers, "IsletPines")->placements.size(), 11u);
-    // Reeds stand in the water round each islet.
-    for (const auto& m : find(layers, "IsletReeds")->placements) EXPECT_EQ(at(m).y, 0.0f);
+    // Birches where the islet's index and the tree's count add to an even number.
+    EXPECT_EQ(find(layers, "IsletBirches")->placements.size(), 5u);
+    EXPECT_EQ(find(layers, "IsletPines")->placements.size(), 6u);
+    // Each plant at its share of its islet's radius, all round it; reeds in the water.
+    struct Band {
+        const char* name;
+        glm::vec2 share;
+        int base;
+        float per_radius;
+    };
+    const Band bands[] = {{"IsletBushes", {0.35f, 0.65f}, 3, 0.4f}, {"IsletFlowers", {0.2f, 0.75f}, 5, 0.8f},
+                          {"IsletRocks", {0.95f, 1.1f}, 2, 0.3f},  {"IsletReeds", {1.1f, 1.3f}, 6, 1.0f},
+                          {"IsletBirches", {0.45f, 0.45f}, 0, 0.0f}, {"IsletPines", {0.45f, 0.45f}, 0, 0.0f}};
+    for (const Band& b : bands) {
+        const auto* l = find(layers, b.name);
+        size_t expected = 0;
+        for (const auto& i : s.islets) expected += static_cast<size_t>(b.base + b.per_radius * i.z);
+        if (b.base > 0) EXPECT_EQ(l->placements.size(), expected) << b.name;
+        int south = 0;
+        for (const auto& m : l->placements) {
+            const glm::vec3 p = at(m);
+            // The nearest islet holds it.
+            float best = 1e9f, share = 0.0f;
+            glm::vec3 owner(0.0f);
+            for (const auto& i : s.islets) {
+                const float d = std::hypot(p.x - i.x, p.z - i.y);
+                if (d / i.z < best) best = d / i.z, share = d / i.z, owner = i;
+            }
+            EXPECT_GE(share, b.share.x - 1e-3f) << b.name;
+            EXPECT_LE(share, b.share.y + 1e-3f) << b.name;
+            south += p.z < owner.y;
+            if (std::string(b.name) == "IsletReeds") EXPECT_EQ(p.y, 0.0f);
+            else EXPECT_NEAR(p.y, PartyGrounds::island_height(owner.z, std::hypot(p.x - owner.x, p.z - owner.y)), 1e-4f) << b.name;
+        }
+        if (l->placements.size() > 20) EXPECT_GT(south, 3) << b.name;
+    }
+    // The trees beyond the stylised one stand at 0.7 and 1.3 half-turns past its angle.
+    for (const char* name : {"IsletBirches", "IsletPines"})
+        for (const auto& m : find(layers, name)->placements) {
+            const glm::vec3 p = at(m);
+            bool matched = false;
+            for (size_t i = 0; i < s.islets.size(); ++i)
+                for (int k = 0; k < 2; ++k) {
+                    const float a = 1.7f * i + 3.14159265f * (0.7f + 0.6f * k), d = 0.45f * s.islets[i].z;
+                    matched = matched || glm::distance(glm::vec2(p.x, p.z), glm::vec2(s.islets[i].x + std::cos(a) * d,
+                                                                                      s.islets[i].y + std::sin(a) * d)) < 1e-3f;
+                }
+            EXPECT_TRUE(matched) << name << " " << p.x << "," << p.z;
+        }
     glm::vec3 base;
     ASSERT_TRUE(s.lighthouse_base(&base));
     EXPECT_NEAR(base.x, s.islets[0].x + 0.35f * 9.0f, 1e-4f);
@@ -226,6 +377,12 @@ TEST(LagoonLights, SkyLanternsRiseAfterTheirDelaysAndShrinkAwayHighUp) {
         EXPECT_NEAR(BirthdayScenery::sky_point(s, 10.0 + s.delay * 0.5, 10.0).y, 0.26f, 1e-4f);
         EXPECT_GT(BirthdayScenery::sky_point(s, 10.0 + s.delay + 4.0, 10.0).y, 3.0f);
     }
+    // Climbing, they drift toward +x and +z: 0.35 and 0.2 m for every second of the climb.
+    const glm::vec3 drift = BirthdayScenery::rise(30.0, 0.0f, 1.0f);
+    EXPECT_NEAR(drift.x, 0.35f * 30.0f, 0.6f + 1e-4f);
+    EXPECT_NEAR(drift.z, 0.2f * 30.0f, 1e-4f);
+    EXPECT_NEAR(drift.y, 30.0f, 1e-4f);
+    EXPECT_EQ(BirthdayScenery::rise(-1.0, 0.0f, 1.0f), glm::vec3(0.0f));
     EXPECT_FLOAT_EQ(BirthdayScenery::sky_size(20.0f), 1.5f);
     EXPECT_FLOAT_EQ(BirthdayScenery::sky_size(110.0f), 0.001f);
     EXPECT_FLOAT_EQ(BirthdayScenery::sky_size(300.0f), 0.001f);
@@ -246,6 +403,14 @@ TEST(LagoonLights, BirdsCircleHighOverTheLakeFlapping) {
             EXPECT_LE(lift, 1.0f + 1e-4f);
             EXPECT_NEAR(glm::length(glm::vec3(m[0])), 1.6f, 1e-4f);
         }
+    // Each flies along its circle, nose first (the mesh's nose is its -z end).
+    for (int i = 0; i < BirthdayScenery::BIRDS; ++i) {
+        const glm::vec3 a(BirthdayScenery::bird_transform(i, 10.0, LAKE)[3]), b(BirthdayScenery::bird_transform(i, 10.05, LAKE)[3]);
+        glm::vec3 along = b - a;
+        along.y = 0.0f;
+        const glm::vec3 nose = -glm::normalize(glm::vec3(BirthdayScenery::bird_transform(i, 10.0, LAKE)[2]));
+        EXPECT_GT(std::abs(glm::dot(glm::normalize(along), nose)), 0.99f) << i;
+    }
     // Same time, same ring: every client sees the same birds.
     EXPECT_EQ(BirthdayScenery::bird_transform(3, 12.5, LAKE), BirthdayScenery::bird_transform(3, 12.5, LAKE));
     const MeshPtr bird = BirthdayScenery::bird_mesh();
@@ -264,6 +429,19 @@ class LagoonSceneryNode : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { art::install(); }
 };
+
+TEST_F(LagoonSceneryNode, EveryModelTheLayersLoadIsInTheArtSet) {
+    BirthdayScenery s;
+    dress(s);
+    for (const auto& l : s.layout()) {
+        auto scene = art::ArtRegistry::instantiate(l.model);
+        ASSERT_NE(scene, nullptr) << l.name << " " << l.model;
+        bool has_mesh = false;
+        for (const auto& c : scene->children())
+            if (auto* mi = dynamic_cast<MeshInstance3D*>(c.get())) has_mesh = has_mesh || (mi->mesh && mi->mesh->surface_count() > 0);
+        EXPECT_TRUE(has_mesh) << l.model;
+    }
+}
 
 TEST_F(LagoonSceneryNode, BuildsItsLayersAndLightsAndKeepsTheShowToOnce) {
     SceneTree tree;
@@ -288,6 +466,25 @@ TEST_F(LagoonSceneryNode, BuildsItsLayersAndLightsAndKeepsTheShowToOnce) {
     ASSERT_NE(grass, nullptr);
     EXPECT_NE(grass->grass(), nullptr);
     EXPECT_EQ(sc->lanterns()->multimesh->instance_count(), 44);
+    // Lantern i takes colour i mod 4; its halo the same at 0.45.
+    ASSERT_TRUE(sc->lanterns()->multimesh->use_colors);
+    ASSERT_TRUE(sc->halos()->multimesh->use_colors);
+    for (int i = 0; i < 44; ++i) {
+        EXPECT_EQ(sc->lanterns()->multimesh->instance_color(i), BirthdayScenery::LANTERN_COLORS[i % 4]);
+        Color h = BirthdayScenery::LANTERN_COLORS[i % 4];
+        h.a = 0.45f;
+        EXPECT_EQ(sc->halos()->multimesh->instance_color(i), h);
+        // Halos hang 0.35 m over their lanterns.
+        EXPECT_NEAR(sc->halos()->multimesh->instance_transform(i)[3].y - sc->lanterns()->multimesh->instance_transform(i)[3].y,
+                    0.35f, 1e-5f);
+    }
+    // The beam turns at the lamp: 0.65 m over the 7.2 m tower, on the lighthouse's axis.
+    auto* faro = dynamic_cast<Node3D*>(sc->find_child("Faro"));
+    ASSERT_NE(faro, nullptr);
+    glm::vec3 base;
+    ASSERT_TRUE(sc->lighthouse_base(&base));
+    EXPECT_EQ(faro->position(), base);
+    EXPECT_EQ(sc->beam()->position(), glm::vec3(0.0f, 7.85f, 0.0f));
     EXPECT_EQ(sc->halos()->multimesh->instance_count(), 44);
     EXPECT_EQ(sc->birds()->multimesh->instance_count(), 8);
     EXPECT_EQ(sc->sky_lanterns(), nullptr);
@@ -331,6 +528,24 @@ TEST_F(LagoonSceneryNode, BuildsItsLayersAndLightsAndKeepsTheShowToOnce) {
         }
     }
     EXPECT_GT(waiting, 50);
+}
+
+TEST_F(LagoonSceneryNode, AShowReleasedAtTheVeryStartStillReleasesOnce) {
+    SceneTree tree;
+    auto s = std::make_unique<BirthdayScenery>();
+    dress(*s, false);
+    BirthdayScenery* sc = tree.root()->add_child(std::move(s));
+    sc->release_lanterns(LAKE, glm::vec3(1, 0, 0));
+    MultiMeshInstance3D* sky = sc->sky_lanterns();
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sc->release_time(), 0.0);
+    tree.frame(0.1);
+    sc->release_lanterns(glm::vec3(0), glm::vec3(0, 0, 1));
+    EXPECT_EQ(sc->sky_lanterns(), sky);
+    EXPECT_EQ(sc->release_time(), 0.0);
+    // No islets: no lighthouse and no beam.
+    EXPECT_EQ(sc->find_child("Faro"), nullptr);
+    EXPECT_EQ(sc->beam(), nullptr);
 }
 
 }  // namespace
