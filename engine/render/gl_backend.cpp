@@ -230,6 +230,7 @@ struct GlBackend::Impl {
     int timer_support = -1;  // -1 not asked yet, 0 none, 1 there
     double gpu_ms = -1.0;
     void collect_timers() {
+#ifndef __EMSCRIPTEN__
         for (int i = 0; i < TIMER_QUERIES; ++i) {
             if (!timer_busy[i]) continue;
             GLint available = 0;
@@ -240,6 +241,7 @@ struct GlBackend::Impl {
             timer_busy[i] = false;
             gpu_ms = static_cast<double>(ns) / 1.0e6;
         }
+#endif
     }
     std::vector<GLuint> palette_tex;
     std::vector<int> palette_rows;
@@ -274,7 +276,7 @@ struct GlBackend::Impl {
         if (shadow_tex) glDeleteTextures(1, &shadow_tex);
         if (white_tex) glDeleteTextures(1, &white_tex);
         if (!palette_tex.empty()) glDeleteTextures(static_cast<GLsizei>(palette_tex.size()), palette_tex.data());
-        if (timer_support == 1) glDeleteQueries(TIMER_QUERIES, timer_query);
+        if (timer_support == 1) glDeleteQueries(TIMER_QUERIES, timer_query);  // never on the web build
     }
 
     static void free_mesh(GpuMesh& m) {
@@ -979,17 +981,21 @@ void GlBackend::begin_gpu_timer() {
 #endif
     }
     if (!d.timer_support) return;
+#ifndef __EMSCRIPTEN__
     d.collect_timers();
     const int i = d.timer_next;
     if (d.timer_busy[i]) return;  // every query still on its way: this frame goes untimed
     glBeginQuery(GL_TIME_ELAPSED, d.timer_query[i]);
     d.timer_running = i;
+#endif
 }
 
 void GlBackend::end_gpu_timer() {
     Impl& d = *impl_;
     if (d.timer_running < 0) return;
+#ifndef __EMSCRIPTEN__
     glEndQuery(GL_TIME_ELAPSED);
+#endif
     d.timer_busy[d.timer_running] = true;
     d.timer_next = (d.timer_running + 1) % Impl::TIMER_QUERIES;
     d.timer_running = -1;

@@ -337,11 +337,14 @@ void AdminPanel::fit_pages_() {
         if (Gui* g = Gui::for_tree(tree())) screen_h = g->viewport_size().y;
     // The minimap sits in the top-right corner: 282 pixels high, 6 below it, EDGE above it.
     const float room = screen_h - (282.0f + 6.0f + EDGE) - (ABOVE_XP + GEAR + 8) - PAGE_CHROME;
-    for (ScrollContainer* scroll : scrolls_) {
+    // Only the page in view takes room, so the window fits the page it shows.
+    const int current = tabs_ ? tabs_->current_tab() : 0;
+    for (std::size_t i = 0; i < scrolls_.size(); ++i) {
+        ScrollContainer* scroll = scrolls_[i];
         auto* page = dynamic_cast<Control*>(scroll->find_child("Page"));
         if (!page) continue;
         const float content = page->combined_minimum_size().y;
-        const float h = std::min(content, std::max(160.0f, room));
+        const float h = static_cast<int>(i) == current ? std::min(content, std::max(160.0f, room)) : 0.0f;
         if (scroll->custom_minimum_size().y != h) scroll->set_custom_minimum_size({0.0f, h});
     }
 }

@@ -66,6 +66,11 @@ TEST_F(NumberFieldTest, ArrowsAndTheWheelStepTheValue) {
     EXPECT_DOUBLE_EQ(field->value(), 6.0);
     send(InputEvent::wheel(MouseButton::WHEEL_UP, true, centre(up)));
     EXPECT_DOUBLE_EQ(field->value(), 7.0);
+    send(InputEvent::wheel(MouseButton::WHEEL_DOWN, true, centre(up)));
+    send(InputEvent::wheel(MouseButton::WHEEL_DOWN, true, centre(up)));
+    EXPECT_DOUBLE_EQ(field->value(), 5.0);
+    send(InputEvent::wheel(MouseButton::WHEEL_UP, true, centre(up)));
+    send(InputEvent::wheel(MouseButton::WHEEL_UP, true, centre(up)));
     field->set_value(40.0);
     click(centre(up));
     EXPECT_DOUBLE_EQ(field->value(), 40.0);
@@ -77,6 +82,9 @@ TEST_F(NumberFieldTest, ArrowsAndTheWheelStepTheValue) {
     field->set_step(0.25);
     field->set_value(2.5);
     EXPECT_EQ(field->line_edit()->text(), "2.50");
+    click(centre(up));
+    EXPECT_DOUBLE_EQ(field->value(), 2.75);
+    EXPECT_EQ(field->line_edit()->text(), "2.75");
 }
 
 }  // namespace

@@ -95,6 +95,7 @@ TEST_F(PerformanceOverlayTest, TheStartModeComesFromTheFileOrTheRun) {
         {"[overlay]\nmode=7\n", true, Mode::FOLDED},
         {"[overlay]\nmode=7\n", false, Mode::HIDDEN},
         {"not a file at all [", true, Mode::FOLDED},
+        {"[overlay]\n", false, Mode::FOLDED},  // a file without its mode reads as folded
     };
     for (const Case& c : cases) {
         std::filesystem::remove(path);
@@ -130,6 +131,9 @@ TEST_F(PerformanceOverlayTest, TheChipFoldsAndUnfoldsAndKeepsItInTheFile) {
     DebugOverlay* o = add();
     ASSERT_EQ(o->mode(), Mode::FOLDED);
     EXPECT_EQ(o->chip()->name(), "Chip");
+    // Chip and card sit in the top-left corner, the card under the chip.
+    EXPECT_EQ(o->chip()->position(), glm::vec2(12.0f, 10.0f));
+    EXPECT_EQ(o->card()->position(), glm::vec2(12.0f, 108.0f));
     o->chip()->press();
     EXPECT_EQ(o->mode(), Mode::EXPANDED);
     EXPECT_EQ(saved_mode(), 2);
@@ -187,6 +191,11 @@ TEST_F(PerformanceOverlayTest, TheBenchmarkLineComesOnceASecondInEveryMode) {
     frames(125, 1.0 / 50.0);  // 2.5 s
     ASSERT_EQ(printed.size(), 2u);
     EXPECT_EQ(printed[0], "[bench] fps=50 draw_calls=0 tris=0 gpu_ms=—");
+    // The line comes as soon as a whole second is summed.
+    frames(1, 1.0);
+    printed.clear();
+    frames(4, 0.25);
+    EXPECT_EQ(printed, std::vector<std::string>{"[bench] fps=4 draw_calls=0 tris=0 gpu_ms=—"});
     EXPECT_EQ(DebugOverlay::bench_line(144, 812, 1203456, 3.456), "[bench] fps=144 draw_calls=812 tris=1203456 gpu_ms=3.46");
 }
 

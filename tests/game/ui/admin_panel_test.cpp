@@ -294,12 +294,15 @@ TEST_F(AdminPanelTest, ABuildSharesPointsGivesItsWeaponAndTechniques) {
 
 TEST_F(AdminPanelTest, TheForgeStepsEquippedGearWithinItsLimits) {
     ASSERT_TRUE(hero().inventory.equipped_item("weapon"));
+    int inventory_news = 0;
+    f->bus.inventory_changed.connect([&] { ++inventory_news; });
     press("A +0");
     EXPECT_EQ(cues, std::vector<std::string>{"error"});  // already all at +0
     cues.clear();
     press("+1 puesto");
     EXPECT_EQ(hero().inventory.equipped_item("weapon")->upgrade, 1);
     EXPECT_EQ(cues, std::vector<std::string>{"forge_ok"});
+    EXPECT_EQ(inventory_news, 1);  // only the step that changed something tells the windows
     for (auto& [slot, item] : hero().inventory.equipped)
         if (item) item->upgrade = cfg().upgrade_max;
     cues.clear();
