@@ -529,17 +529,17 @@ void GooseEvent::on_travel(const Json& data, const std::string& sender) {
         Player* p = player_();
         if (!p || !std::isfinite(at.x) || !std::isfinite(at.z)) return;
         if (Mob::ground_distance(p->global_position(), at) > FOLLOW_RADIUS) return;
-        host_id_ = sender;
-        visit_corral();
+        visit_corral(sender);
     } else if (*place == "corral_back") {
         if (!visiting_ || (!host_id_.empty() && sender != host_id_)) return;
         leave_corral(std::isfinite(at.x) && std::isfinite(at.z) ? at : visit_from_);
     }
 }
 
-void GooseEvent::visit_corral() {
+void GooseEvent::visit_corral(const std::string& host) {
     Player* p = player_();
     if (!p) return;
+    host_id_ = host;
     if (!visiting_) visit_from_ = p->global_position();
     if (!arena_.get()) arena_ = make_child<GooseCorral>();
     visiting_ = true;

@@ -106,7 +106,8 @@ public:
     bool summon_here();
     bool start_now();
     bool skip_to_boss();
-    void visit_corral();
+    // `host` is who leads the visit (the sender of its "travel"): only its messages count.
+    void visit_corral(const std::string& host = "");
     void leave_corral(const glm::vec3& at);
     // One "goose" message and one "travel" message, with the checked sender.
     void on_net(const Json& data, const std::string& sender = "");
