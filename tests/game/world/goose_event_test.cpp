@@ -253,6 +253,47 @@ TEST_F(GooseWorld, ChargeAndEggsLandOnThePlayerOnlyInsideTheirReach) {
     for (const Json& s : spots) EXPECT_LE(ground(GooseEvent::read_point(s), GooseCorral::CENTER), 13.51f);
 }
 
+TEST_F(GooseWorld, TheHonkHurtsAndPushesOnlyWithinItsRadiusAndAssembliesComeOnTime) {
+    cfg().goose_honk_radius = 6.0;
+    cfg().goose_honk_push = 4.0;
+    cfg().goose_warn_seconds = 0.5;
+    cfg().goose_assembly_every = 3.0;
+    cfg().goose_ability_every = 100.0;
+    ASSERT_TRUE(event->start_now());
+    ASSERT_TRUE(event->skip_to_boss());
+    Mob* boss = event->boss();
+    boss->set_physics_process(false);
+    boss->set_global_position(GooseCorral::CENTER);
+    player->teleport(GooseCorral::CENTER + glm::vec3(3.0f, 0.1f, 0.0f));
+    run(DT);
+    combat->hp = combat->hp_max();
+    event->_boss_ability();
+    ASSERT_EQ(event->last_ability().value("a", ""), "honk");
+    run(0.45);
+    EXPECT_EQ(combat->hp, combat->hp_max());  // not before it lands
+    run(0.5);
+    EXPECT_LT(combat->hp, combat->hp_max());
+    EXPECT_NEAR(ground(player->global_position(), GooseCorral::CENTER), 7.0f, 0.5f);  // pushed 4 m straight away
+    // The first assembly comes after "assembly_every", not before.
+    run(1.9);
+    EXPECT_TRUE(event->goslings().empty());
+    run(0.2);
+    EXPECT_EQ(event->goslings().size(), 1u);
+    EXPECT_EQ(event->notice_text(), "¡Asamblea!");
+}
+
+TEST_F(GooseWorld, WithNoRoomForGoslingsAssembliesAreCountedButSilent) {
+    cfg().goose_assembly_max = 0;
+    ASSERT_TRUE(event->start_now());
+    ASSERT_TRUE(event->skip_to_boss());
+    event->_assembly();
+    event->_assembly();
+    EXPECT_EQ(event->assembly_calls(), 2);
+    EXPECT_TRUE(event->goslings().empty());
+    EXPECT_EQ(event->notice_text(), "¡El Ganso Loco!");
+    EXPECT_EQ(count_lines("[goose] asamblea"), 0);
+}
+
 TEST_F(GooseWorld, WithoutABossTheEventIsWonAtOnce) {
     director->free_now();
     ASSERT_TRUE(event->start_now());
