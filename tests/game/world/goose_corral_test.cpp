@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/clip_player.h"
 #include "engine/nav/navigation.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/multimesh.h"
@@ -104,6 +105,31 @@ TEST_F(Corral, GuardsShoutInTurnAndNeverRepeatTheLastShout) {
     const auto& shown = c->shouts_shown();
     ASSERT_GT(shown.size(), 30u);
     for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_NE(shown[i], shown[i - 1]) << i;
+}
+
+TEST_F(GooseWorld, TheWaitingGooseIsAsTallAsAsked) {
+    // Scaled by its own measured height, whatever the art file's units.
+    for (float h : {1.7f, 0.5f}) {
+        std::unique_ptr<Node3D> m = GooseEvent::make_model(h);
+        ASSERT_NE(m, nullptr);
+        Node3D* placed = world->add_child(std::move(m));
+        float top = 0.0f;
+        std::vector<Node*> todo = {placed};
+        while (!todo.empty()) {
+            Node* n = todo.back();
+            todo.pop_back();
+            if (auto* mi = dynamic_cast<MeshInstance3D*>(n); mi && mi->mesh)
+                top = std::max(top, mi->mesh->aabb().transformed(mi->global_transform()).end().y);
+            for (const auto& c : n->children()) todo.push_back(c.get());
+        }
+        EXPECT_NEAR(top, h, h * 0.15f) << h;
+        auto* anim = dynamic_cast<ClipPlayer*>(placed->find_child("AnimationPlayer", true));
+        ASSERT_NE(anim, nullptr);
+        EXPECT_EQ(anim->current(), "Idle");
+        EXPECT_TRUE(anim->has_clip("SpellArea"));
+        EXPECT_TRUE(anim->has_clip("FallenIdle"));
+        placed->free_now();
+    }
 }
 
 TEST_F(GooseWorld, TheGooseBodyFollowsItsFrenzy) {
