@@ -137,6 +137,11 @@ TEST_F(Session, PlayersMeetByCodeAndFollowEachOthersStates) {
     ana->run("run 0.1");
     EXPECT_EQ(ana->count("avatar setup " + beto_id), 1);
 
+    // A world left and entered again gets new avatars from the records kept.
+    ana->run("unload");
+    ASSERT_TRUE(ana->wait("avatar create " + beto_id + " Beto"));
+    EXPECT_EQ(ana->count("avatar create " + beto_id), 2);
+
     // The guest goes: the host forgets it.
     beto->run("leave");
     EXPECT_TRUE(beto->saw("status Fuera de la partida"));
