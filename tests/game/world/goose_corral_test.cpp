@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "art/art_registry.h"
 #include "engine/anim/clip_player.h"
+#include "engine/anim/skeleton.h"
 #include "engine/nav/navigation.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/multimesh.h"
@@ -130,6 +132,42 @@ TEST_F(GooseWorld, TheWaitingGooseIsAsTallAsAsked) {
         EXPECT_TRUE(anim->has_clip("FallenIdle"));
         placed->free_now();
     }
+}
+
+TEST_F(GooseWorld, AWildGooseHopsAndBeatsItsWingsWithinAThirdOfASecond) {
+    std::unique_ptr<Node3D> scene = art::ArtRegistry::instantiate(GooseEvent::MODEL);
+    ASSERT_NE(scene, nullptr);
+    Node3D* goose = world->add_child(std::move(scene));
+    auto* sk = dynamic_cast<Skeleton3D*>(goose->find_child("Skeleton", true));
+    ASSERT_NE(sk, nullptr);
+    auto* f = sk->make_child<GooseFrenzy>();
+    run(0.5);
+    EXPECT_NEAR(f->level(), 0.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(f->last_hop(), 0.0f);  // a calm goose never hops
+    EXPECT_NEAR(f->walk(), 0.35f, 0.01f);  // standing, it still waddles at 0.35
+    const int wing = f->bone(GooseFrenzy::LEFT_WING);
+    ASSERT_GE(wing, 0);
+    f->crazy = 1.0f;
+    run(0.2);
+    EXPECT_GT(f->level(), 0.5f);
+    EXPECT_LT(f->level(), 1.0f);
+    run(0.15);
+    EXPECT_FLOAT_EQ(f->level(), 1.0f);
+    // Wild: it hops at some moment of a second and its wing swings wide.
+    float hop = 0.0f, lo = 10.0f, hi = -10.0f;
+    for (int i = 0; i < 60; ++i) {
+        run(DT);
+        hop = std::max(hop, f->last_hop());
+        const glm::vec3 up = glm::mat3(sk->bone_global_pose(wing)) * glm::vec3(0, 1, 0);
+        const float tilt = std::atan2(up.x, up.y);
+        lo = std::min(lo, tilt);
+        hi = std::max(hi, tilt);
+    }
+    EXPECT_GT(hop, 0.2f * f->skeleton_height());
+    EXPECT_GT(hi - lo, 1.0f);  // the wild flap swings about 1.5 rad
+    f->crazy = 0.0f;
+    run(0.34);
+    EXPECT_NEAR(f->level(), 0.0f, 1e-4f);
 }
 
 TEST_F(GooseWorld, TheGooseBodyFollowsItsFrenzy) {
