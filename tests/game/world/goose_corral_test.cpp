@@ -147,6 +147,12 @@ TEST_F(GooseWorld, AWildGooseHopsAndBeatsItsWingsWithinAThirdOfASecond) {
     EXPECT_NEAR(f->walk(), 0.35f, 0.01f);  // standing, it still waddles at 0.35
     const int wing = f->bone(GooseFrenzy::LEFT_WING);
     ASSERT_GE(wing, 0);
+    float calm_roll = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        run(DT);
+        calm_roll = std::max(calm_roll, std::abs(f->last_roll()));
+    }
+    EXPECT_NEAR(calm_roll, 0.22f * 0.35f, 0.01f);  // the waddle at its standing share
     f->crazy = 1.0f;
     run(0.2);
     EXPECT_GT(f->level(), 0.5f);
@@ -154,16 +160,18 @@ TEST_F(GooseWorld, AWildGooseHopsAndBeatsItsWingsWithinAThirdOfASecond) {
     run(0.15);
     EXPECT_FLOAT_EQ(f->level(), 1.0f);
     // Wild: it hops at some moment of a second and its wing swings wide.
-    float hop = 0.0f, lo = 10.0f, hi = -10.0f;
+    float hop = 0.0f, lo = 10.0f, hi = -10.0f, wild_roll = 0.0f;
     for (int i = 0; i < 60; ++i) {
         run(DT);
         hop = std::max(hop, f->last_hop());
+        wild_roll = std::max(wild_roll, std::abs(f->last_roll()));
         const glm::vec3 up = glm::mat3(sk->bone_global_pose(wing)) * glm::vec3(0, 1, 0);
         const float tilt = std::atan2(up.x, up.y);
         lo = std::min(lo, tilt);
         hi = std::max(hi, tilt);
     }
-    EXPECT_GT(hop, 0.2f * f->skeleton_height());
+    EXPECT_NEAR(hop, 0.3f * f->skeleton_height(), 0.03f * f->skeleton_height());
+    EXPECT_NEAR(wild_roll, 2.0f * calm_roll, 0.02f);  // a wild goose rolls twice as far
     EXPECT_GT(hi - lo, 1.0f);  // the wild flap swings about 1.5 rad
     f->crazy = 0.0f;
     run(0.34);
