@@ -180,6 +180,7 @@ void GooseEvent::enter_tree() {
         bus->player_respawned.connect(this, [this] { on_respawned_(); });
     }
     Online& online = Online::get();
+    net_ = &online;
     net_handles_.push_back(online.on_event("goose", [this](const Json& d, const std::string& s) { on_net(d, s); }));
     net_handles_.push_back(online.on_event("travel", [this](const Json& d, const std::string& s) { on_travel(d, s); }));
     build_overlay_();
@@ -188,8 +189,8 @@ void GooseEvent::enter_tree() {
 }
 
 void GooseEvent::exit_tree() {
-    if (Online::instance)
-        for (int h : net_handles_) Online::instance->off_event(h);
+    if (Online* online = net_.get())
+        for (int h : net_handles_) online->off_event(h);
     net_handles_.clear();
     if (instance == this) instance = nullptr;
 }

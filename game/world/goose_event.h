@@ -25,6 +25,7 @@ class GooseFrenzy;
 class GooseSpot;
 class Label;
 class Mob;
+class Online;
 class PanelContainer;
 class Player;
 struct ProgressionConfig;
@@ -240,6 +241,7 @@ private:
     double notice_age_ = 1e9;
     bool checked_ = false;
     std::vector<int> net_handles_;
+    WeakRef<Online> net_;  // where the handlers were registered
     std::mt19937 rng_{0x67616e73u};
 };
 

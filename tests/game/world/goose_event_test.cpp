@@ -331,6 +331,12 @@ TEST_F(GooseWorld, AVisitEndsWhenTheSessionIsGoneAndMessagesNeedAVisit) {
     EXPECT_LT(ground(player->global_position(), from), 0.3f);
     event->leave_corral(glm::vec3(0.0f));  // no visit: nothing
     EXPECT_LT(ground(player->global_position(), from), 0.3f);
+    // The messages reach the event while it lives, and nothing once it has gone.
+    EXPECT_TRUE(Online::get().handles("goose"));
+    EXPECT_TRUE(Online::get().handles("travel"));
+    event->free_now();
+    EXPECT_FALSE(Online::get().handles("goose"));
+    EXPECT_FALSE(Online::get().route_event("travel", Json{{"id", "host"}, {"place", "corral"}}));
 }
 
 TEST(GooseNotes, OnlyKnownTextsWithMatchingArgumentsAreFilled) {
