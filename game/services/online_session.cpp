@@ -268,6 +268,10 @@ void Online::receive_frame(const std::string& text) {
         }
         handle_presence_(diff->joins, true);
         for (const PresenceEntry& e : diff->leaves) {
+            // A member that tracks again shows in both lists: it is still here.
+            if (std::any_of(diff->joins.begin(), diff->joins.end(),
+                            [&](const PresenceEntry& j) { return j.user_id == e.user_id; }))
+                continue;
             present_.erase(e.user_id);
             forget_player_(e.user_id);
             if (!hosting && !host_id_.empty() && e.user_id == host_id_) {

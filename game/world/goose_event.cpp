@@ -180,6 +180,7 @@ void GooseEvent::enter_tree() {
         bus->player_respawned.connect(this, [this] { on_respawned_(); });
     }
     Online& online = Online::get();
+    net_ = &online;
     net_handles_.push_back(online.on_event("goose", [this](const Json& d, const std::string& s) { on_net(d, s); }));
     net_handles_.push_back(online.on_event("travel", [this](const Json& d, const std::string& s) { on_travel(d, s); }));
     build_overlay_();
@@ -188,8 +189,8 @@ void GooseEvent::enter_tree() {
 }
 
 void GooseEvent::exit_tree() {
-    if (Online::instance)
-        for (int h : net_handles_) Online::instance->off_event(h);
+    if (Online* online = net_.get())
+        for (int h : net_handles_) online->off_event(h);
     net_handles_.clear();
     if (instance == this) instance = nullptr;
 }
@@ -529,17 +530,17 @@ void GooseEvent::on_travel(const Json& data, const std::string& sender) {
         Player* p = player_();
         if (!p || !std::isfinite(at.x) || !std::isfinite(at.z)) return;
         if (Mob::ground_distance(p->global_position(), at) > FOLLOW_RADIUS) return;
-        host_id_ = sender;
-        visit_corral();
+        visit_corral(sender);
     } else if (*place == "corral_back") {
         if (!visiting_ || (!host_id_.empty() && sender != host_id_)) return;
         leave_corral(std::isfinite(at.x) && std::isfinite(at.z) ? at : visit_from_);
     }
 }
 
-void GooseEvent::visit_corral() {
+void GooseEvent::visit_corral(const std::string& host) {
     Player* p = player_();
     if (!p) return;
+    host_id_ = host;
     if (!visiting_) visit_from_ = p->global_position();
     if (!arena_.get()) arena_ = make_child<GooseCorral>();
     visiting_ = true;

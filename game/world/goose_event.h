@@ -25,6 +25,7 @@ class GooseFrenzy;
 class GooseSpot;
 class Label;
 class Mob;
+class Online;
 class PanelContainer;
 class Player;
 struct ProgressionConfig;
@@ -106,7 +107,8 @@ public:
     bool summon_here();
     bool start_now();
     bool skip_to_boss();
-    void visit_corral();
+    // `host` is who leads the visit (the sender of its "travel"): only its messages count.
+    void visit_corral(const std::string& host = "");
     void leave_corral(const glm::vec3& at);
     // One "goose" message and one "travel" message, with the checked sender.
     void on_net(const Json& data, const std::string& sender = "");
@@ -239,6 +241,7 @@ private:
     double notice_age_ = 1e9;
     bool checked_ = false;
     std::vector<int> net_handles_;
+    WeakRef<Online> net_;  // where the handlers were registered
     std::mt19937 rng_{0x67616e73u};
 };
 

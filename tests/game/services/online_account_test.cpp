@@ -519,3 +519,22 @@ TEST(OnlineEvents, MalformedMessagesAreDroppedAndLoggedOncePerSender) {
     EXPECT_EQ(online.names.at("friend-1"), "Uno Dos");
     log::set_sink(nullptr);
 }
+
+// A member that tracks its presence again shows in the arrivals and departures of one
+// change: it stays, with its new name; a plain departure forgets it.
+TEST(OnlineSession, APresenceTrackedAgainIsNoDeparture) {
+    Online online;
+    online.user_id = "me-1234";
+    std::vector<std::string> left;
+    online.player_left.connect([&](const std::string& id) { left.push_back(id); });
+    online.receive_frame(R"({"event":"presence_state","payload":{"host-1":{"metas":[{"name":"Ana","host":true}]}}})");
+    online.receive_frame(R"({"event":"presence_diff","payload":{"joins":{"host-1":{"metas":[{"name":"Ana B"}]}},
+        "leaves":{"host-1":{"metas":[{"name":"Ana"}]}}}})");
+    EXPECT_TRUE(online.present("host-1"));
+    EXPECT_EQ(online.names.at("host-1"), "Ana B");
+    EXPECT_TRUE(left.empty());
+    online.receive_frame(R"({"event":"presence_diff","payload":{"joins":{},"leaves":{"host-1":{"metas":[{}]}}}})");
+    EXPECT_FALSE(online.present("host-1"));
+    EXPECT_EQ(left, std::vector<std::string>{"host-1"});
+    EXPECT_EQ(online.names.count("host-1"), 0u);
+}

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "art/art_registry.h"
+#include "engine/anim/clip_player.h"
+#include "engine/anim/skeleton.h"
 #include "engine/nav/navigation.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/multimesh.h"
@@ -104,6 +107,75 @@ TEST_F(Corral, GuardsShoutInTurnAndNeverRepeatTheLastShout) {
     const auto& shown = c->shouts_shown();
     ASSERT_GT(shown.size(), 30u);
     for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_NE(shown[i], shown[i - 1]) << i;
+}
+
+TEST_F(GooseWorld, TheWaitingGooseIsAsTallAsAsked) {
+    // Scaled by its own measured height, whatever the art file's units.
+    for (float h : {1.7f, 0.5f}) {
+        std::unique_ptr<Node3D> m = GooseEvent::make_model(h);
+        ASSERT_NE(m, nullptr);
+        Node3D* placed = world->add_child(std::move(m));
+        float top = 0.0f;
+        std::vector<Node*> todo = {placed};
+        while (!todo.empty()) {
+            Node* n = todo.back();
+            todo.pop_back();
+            if (auto* mi = dynamic_cast<MeshInstance3D*>(n); mi && mi->mesh)
+                top = std::max(top, mi->mesh->aabb().transformed(mi->global_transform()).end().y);
+            for (const auto& c : n->children()) todo.push_back(c.get());
+        }
+        EXPECT_NEAR(top, h, h * 0.15f) << h;
+        auto* anim = dynamic_cast<ClipPlayer*>(placed->find_child("AnimationPlayer", true));
+        ASSERT_NE(anim, nullptr);
+        EXPECT_EQ(anim->current(), "Idle");
+        EXPECT_TRUE(anim->has_clip("SpellArea"));
+        EXPECT_TRUE(anim->has_clip("FallenIdle"));
+        placed->free_now();
+    }
+}
+
+TEST_F(GooseWorld, AWildGooseHopsAndBeatsItsWingsWithinAThirdOfASecond) {
+    std::unique_ptr<Node3D> scene = art::ArtRegistry::instantiate(GooseEvent::MODEL);
+    ASSERT_NE(scene, nullptr);
+    Node3D* goose = world->add_child(std::move(scene));
+    auto* sk = dynamic_cast<Skeleton3D*>(goose->find_child("Skeleton", true));
+    ASSERT_NE(sk, nullptr);
+    auto* f = sk->make_child<GooseFrenzy>();
+    run(0.5);
+    EXPECT_NEAR(f->level(), 0.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(f->last_hop(), 0.0f);  // a calm goose never hops
+    EXPECT_NEAR(f->walk(), 0.35f, 0.01f);  // standing, it still waddles at 0.35
+    const int wing = f->bone(GooseFrenzy::LEFT_WING);
+    ASSERT_GE(wing, 0);
+    float calm_roll = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        run(DT);
+        calm_roll = std::max(calm_roll, std::abs(f->last_roll()));
+    }
+    EXPECT_NEAR(calm_roll, 0.22f * 0.35f, 0.01f);  // the waddle at its standing share
+    f->crazy = 1.0f;
+    run(0.2);
+    EXPECT_GT(f->level(), 0.5f);
+    EXPECT_LT(f->level(), 1.0f);
+    run(0.15);
+    EXPECT_FLOAT_EQ(f->level(), 1.0f);
+    // Wild: it hops at some moment of a second and its wing swings wide.
+    float hop = 0.0f, lo = 10.0f, hi = -10.0f, wild_roll = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        run(DT);
+        hop = std::max(hop, f->last_hop());
+        wild_roll = std::max(wild_roll, std::abs(f->last_roll()));
+        const glm::vec3 up = glm::mat3(sk->bone_global_pose(wing)) * glm::vec3(0, 1, 0);
+        const float tilt = std::atan2(up.x, up.y);
+        lo = std::min(lo, tilt);
+        hi = std::max(hi, tilt);
+    }
+    EXPECT_NEAR(hop, 0.3f * f->skeleton_height(), 0.03f * f->skeleton_height());
+    EXPECT_NEAR(wild_roll, 2.0f * calm_roll, 0.02f);  // a wild goose rolls twice as far
+    EXPECT_GT(hi - lo, 1.0f);  // the wild flap swings about 1.5 rad
+    f->crazy = 0.0f;
+    run(0.34);
+    EXPECT_NEAR(f->level(), 0.0f, 1e-4f);
 }
 
 TEST_F(GooseWorld, TheGooseBodyFollowsItsFrenzy) {

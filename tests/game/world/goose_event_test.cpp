@@ -23,6 +23,10 @@ TEST_F(GooseWorld, TheGooseWaitsOnceADayAndItsQuestionStartsTheEvent) {
     EXPECT_FLOAT_EQ(event->spot()->reach(), 3.2f);
     EXPECT_EQ(count_lines("[goose] el Ganso Loco espera en X 44 · Y 6"), 1);
     EXPECT_EQ(event->notice_text(), "¡Se escucha un graznido en el camino del este!");
+    // The notice shows, then fades and the overlay goes while no event runs.
+    EXPECT_TRUE(event->overlay()->is_visible());
+    run(2.5);
+    EXPECT_FALSE(event->overlay()->is_visible());
     // Using the spot asks the question; closing it leaves the goose waiting.
     event->spot()->interact();
     EXPECT_EQ(event->phase, Phase::TALKING);
@@ -249,6 +253,47 @@ TEST_F(GooseWorld, ChargeAndEggsLandOnThePlayerOnlyInsideTheirReach) {
     for (const Json& s : spots) EXPECT_LE(ground(GooseEvent::read_point(s), GooseCorral::CENTER), 13.51f);
 }
 
+TEST_F(GooseWorld, TheHonkHurtsAndPushesOnlyWithinItsRadiusAndAssembliesComeOnTime) {
+    cfg().goose_honk_radius = 6.0;
+    cfg().goose_honk_push = 4.0;
+    cfg().goose_warn_seconds = 0.5;
+    cfg().goose_assembly_every = 3.0;
+    cfg().goose_ability_every = 100.0;
+    ASSERT_TRUE(event->start_now());
+    ASSERT_TRUE(event->skip_to_boss());
+    Mob* boss = event->boss();
+    boss->set_physics_process(false);
+    boss->set_global_position(GooseCorral::CENTER);
+    player->teleport(GooseCorral::CENTER + glm::vec3(3.0f, 0.1f, 0.0f));
+    run(DT);
+    combat->hp = combat->hp_max();
+    event->_boss_ability();
+    ASSERT_EQ(event->last_ability().value("a", ""), "honk");
+    run(0.45);
+    EXPECT_EQ(combat->hp, combat->hp_max());  // not before it lands
+    run(0.5);
+    EXPECT_LT(combat->hp, combat->hp_max());
+    EXPECT_NEAR(ground(player->global_position(), GooseCorral::CENTER), 7.0f, 0.5f);  // pushed 4 m straight away
+    // The first assembly comes after "assembly_every", not before.
+    run(1.9);
+    EXPECT_TRUE(event->goslings().empty());
+    run(0.2);
+    EXPECT_EQ(event->goslings().size(), 1u);
+    EXPECT_EQ(event->notice_text(), "¡Asamblea!");
+}
+
+TEST_F(GooseWorld, WithNoRoomForGoslingsAssembliesAreCountedButSilent) {
+    cfg().goose_assembly_max = 0;
+    ASSERT_TRUE(event->start_now());
+    ASSERT_TRUE(event->skip_to_boss());
+    event->_assembly();
+    event->_assembly();
+    EXPECT_EQ(event->assembly_calls(), 2);
+    EXPECT_TRUE(event->goslings().empty());
+    EXPECT_EQ(event->notice_text(), "¡El Ganso Loco!");
+    EXPECT_EQ(count_lines("[goose] asamblea"), 0);
+}
+
 TEST_F(GooseWorld, WithoutABossTheEventIsWonAtOnce) {
     director->free_now();
     ASSERT_TRUE(event->start_now());
@@ -264,8 +309,13 @@ TEST_F(GooseWorld, AVisitEndsWhenTheSessionIsGoneAndMessagesNeedAVisit) {
     event->on_travel(Json{{"place", "corral"}, {"x", 60.0}, {"z", 0.0}}, "host");  // no session: no guest
     EXPECT_FALSE(event->visiting());
     const glm::vec3 from = player->global_position();
-    event->visit_corral();
+    event->visit_corral("host");
     ASSERT_TRUE(event->visiting());
+    // Only the host that leads the visit speaks for the arena.
+    event->on_net(Json{{"k", "hud"}, {"p", 5}, {"l", 61}}, "intruder");
+    EXPECT_EQ(event->status_text(), "");
+    event->on_net(Json{{"k", "hud"}, {"p", 6}, {"W", 999}}, "host");
+    EXPECT_EQ(event->status_text(), "¡Ganaste! Volvés al camino en 3 s");  // "return_after" 2 at most, rounded up
     EXPECT_LT(glm::distance(player->global_position(), GooseCorral::CENTER + glm::vec3(1.5f, 0.1f, 4.0f)), 0.3f);
     // A message right away is read, with its numbers kept in range and unknown phases empty.
     event->on_net(Json{{"k", "hud"}, {"p", 4}, {"w", 99}, {"a", -3}, {"l", 1e9}}, "host");
@@ -281,6 +331,12 @@ TEST_F(GooseWorld, AVisitEndsWhenTheSessionIsGoneAndMessagesNeedAVisit) {
     EXPECT_LT(ground(player->global_position(), from), 0.3f);
     event->leave_corral(glm::vec3(0.0f));  // no visit: nothing
     EXPECT_LT(ground(player->global_position(), from), 0.3f);
+    // The messages reach the event while it lives, and nothing once it has gone.
+    EXPECT_TRUE(Online::get().handles("goose"));
+    EXPECT_TRUE(Online::get().handles("travel"));
+    event->free_now();
+    EXPECT_FALSE(Online::get().handles("goose"));
+    EXPECT_FALSE(Online::get().route_event("travel", Json{{"id", "host"}, {"place", "corral"}}));
 }
 
 TEST(GooseNotes, OnlyKnownTextsWithMatchingArgumentsAreFilled) {
@@ -302,6 +358,8 @@ TEST(GooseNotes, OnlyKnownTextsWithMatchingArgumentsAreFilled) {
         {"¡RAMPAGE!", Json::array({1}), ""},
         {"%s%s%s%n unknown", Json::array({"a", "b", "c"}), ""},
         {"", Json::array(), ""},
+        {"Corral Revuelto · ¡El Ganso Loco! · %s", Json::array({"1:00"}), "Corral Revuelto · ¡El Ganso Loco! · 1:00"},
+        {"Corral Revuelto · ¡El Ganso Loco! · %s", Json::array({7}), ""},
     };
     for (const auto& c : cases) EXPECT_EQ(GooseEvent::fill_note(c.text, c.args), c.want) << c.text;
     lang.set_language("en", false);
@@ -309,6 +367,29 @@ TEST(GooseNotes, OnlyKnownTextsWithMatchingArgumentsAreFilled) {
                                                                                ? "Oleada 2 de 5"
                                                                                : strf(I18n::t("Oleada %d de %d"), {2, 5}));
     Lang::instance = nullptr;
+}
+
+TEST(GooseStatus, TheLineNamesThePhaseTheWaveAndTheClock) {
+    ProgressionConfig c;
+    c.goose_waves = 3;
+    struct Case {
+        int phase;
+        int64_t wave;
+        double left;
+        int64_t alive, won;
+        const char* want;
+    };
+    const Case cases[] = {
+        {3, 0, 600.0, 0, 0, "Corral Revuelto · Oleada 1/3 · 10:00 · quedan 0"},
+        {4, 1, 70.2, 5, 0, "Corral Revuelto · Oleada 2/3 · 1:11 · quedan 5"},
+        {3, 3, 9.0, 0, 0, "Corral Revuelto · Oleada 3/3 · 0:09 · quedan 0"},
+        {5, 3, 130.0, 0, 0, "Corral Revuelto · ¡El Ganso Loco! · 2:10"},
+        {5, 3, 0.0, 0, 0, "Corral Revuelto · ¡El Ganso Loco! · 0:00"},
+        {6, 3, 0.0, 0, 7, "¡Ganaste! Volvés al camino en 7 s"},
+        {0, 0, 10.0, 0, 0, ""},
+        {7, 0, 10.0, 0, 0, ""},
+    };
+    for (const auto& k : cases) EXPECT_EQ(GooseEvent::status_line(c, k.phase, k.wave, k.left, k.alive, k.won), k.want);
 }
 
 TEST(GoosePoints, ReceivedPointsStayInsideTheArena) {
