@@ -391,6 +391,30 @@ TEST_F(MainMenuTest, TheUpdateNoticeSitsUnderTheTopRowAlsoInTouchMode) {
     VersionCheck::set_current("");
 }
 
+// The notebook keeps its place and size whatever the seat shows: a kitten with long gear
+// names, a damaged slot with a long complaint, a free seat.
+TEST_F(MainMenuTest, TheNotebookKeepsItsSize) {
+    save(0, "Bartolomeo Ñañi", 12);
+    write_raw(1, "{\"name\": \"" + std::string(300, 'x') + "\", \"level\": \"mucho\", " + std::string(200, ' ') + "}");
+    save(3, "Tofu");
+    open_menu();
+    const auto rect = [&] {
+        frames(3);
+        gui.layout(true);
+        return menu->notebook()->global_rect();
+    };
+    menu->select_slot(3);
+    const Rect2 first = rect();
+    ASSERT_GT(first.size.y, 0.0f);
+    for (int slot : {0, 1, 2, 4, 3}) {
+        menu->select_slot(slot);
+        const Rect2 r = rect();
+        EXPECT_EQ(r.position, first.position) << slot;
+        EXPECT_EQ(r.size, first.size) << slot;
+    }
+    EXPECT_TRUE(menu->damaged(1));
+}
+
 TEST_F(MainMenuTest, TheFirstFramesDrawNo3D) {
     auto m = std::make_unique<MainMenu>();
     menu = tree.root()->add_child(std::move(m));
