@@ -113,6 +113,10 @@ const std::vector<std::pair<std::string, KeyCode>> Settings::DEFAULT_KEYS = {
     {"toggle_skills", key::H},    {"world_map", key::M},       {"toggle_guide", key::G},
     {"chat", key::ENTER},         {"online", key::O},          {"ui_cancel", key::ESCAPE},
     {"quests", key::J},           {"toggle_showcase", key::V},
+    // Esc, as the guide tells: closes the top window, else drops the target, else opens the
+    // menu (the game menu leaves it to the player while a target is held). Like "ui_cancel"
+    // it is not in the options' key list.
+    {"target_clear", key::ESCAPE},
 };
 
 namespace {
