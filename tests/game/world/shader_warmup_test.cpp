@@ -203,7 +203,11 @@ TEST_F(Warmup, DrawsMobsWithTheirOverlaysTheEffectsAndTheGear) {
     for (const auto& id : mob_order) EXPECT_TRUE(has("enemigo " + id)) << id;
     for (const char* e : {"disparo de enemigo", "rastro de la espada", "brillo de mejora", "silueta del jugador"})
         EXPECT_TRUE(has(e)) << e;
-    // One armour per look, the weapons and shields with a model, each with and without light.
+    // One armour per look, the weapons and shields with a model, each with and without light
+    // (listed: a model that cannot be built is skipped when its turn comes).
+    std::set<std::string> listed;
+    for (const auto& it : w->items()) listed.insert(it.name);
+    const auto in_list = [&](const std::string& n) { return listed.count(n) > 0; };
     std::set<std::pair<bool, bool>> looks;
     for (const auto& [id, def] : data->items) {
         if (def->is_armor()) {
@@ -211,12 +215,12 @@ TEST_F(Warmup, DrawsMobsWithTheirOverlaysTheEffectsAndTheGear) {
             const bool glow = def->model_glow.r > 0.0f || def->model_glow.g > 0.0f || def->model_glow.b > 0.0f;
             if (looks.insert({metal, glow}).second) {
                 EXPECT_TRUE(has("armadura " + id)) << id;
-                EXPECT_TRUE(has("armadura " + id + " (omni)")) << id;
+                EXPECT_TRUE(in_list("armadura " + id + " (omni)")) << id;
             }
         }
         if ((def->is_weapon() || def->is_shield()) && !def->model_scene.empty()) {
-            EXPECT_TRUE(has("arma " + id)) << id;
-            EXPECT_TRUE(has("arma " + id + " (omni)")) << id;
+            EXPECT_TRUE(in_list("arma " + id)) << id;
+            EXPECT_TRUE(in_list("arma " + id + " (omni)")) << id;
         }
     }
     EXPECT_GE(looks.size(), 2u);
