@@ -28,9 +28,10 @@
     return out;
   }
   var PROBES = [[0.5, 0.5], [0.05, 0.05], [0.95, 0.05], [0.05, 0.95], [0.95, 0.95], [0.5, 0.2], [0.5, 0.8]];
-  // A row across the middle of the picture, where the first frame's loading line is.
+  // Two rows across the middle of the picture, through the first frame's loading line (its
+  // one or two lines).
   var LINE = [];
-  for (var i = 0; i <= 60; i++) LINE.push([0.35 + i * 0.005, 0.5]);
+  for (var i = 0; i <= 60; i++) LINE.push([0.35 + i * 0.005, 0.485], [0.35 + i * 0.005, 0.52]);
   function sameColor(a, b) { return a.every(function (v, k) { return Math.abs(v - b[k]) <= 8; }); }
 
   // Writing the store back is queued: one pass at a time, another after it when files changed

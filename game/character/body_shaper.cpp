@@ -16,6 +16,10 @@ const std::map<std::string, glm::vec3> BodyShaper::PIVOTS = {
     {"UpperChest", glm::vec3(0.0f, 0.0f, -0.12f)},
 };
 
+const std::map<std::string, std::string> BodyShaper::FOLLOWERS = {
+    {"LeftEye", "Head"}, {"RightEye", "Head"}, {"LeftEar", "Head"}, {"RightEar", "Head"}, {"Jaw", "Head"},
+};
+
 namespace {
 
 constexpr const char* BODY = "gatito";
@@ -122,22 +126,42 @@ SkinPtr BodyShaper::skin_for(const SkinPtr& base, const BodyShape& shape, const 
 
 SkinPtr BodyShaper::shaped_skin(const SkinPtr& base, const BodyShape& shape, const Skeleton3D* skeleton) {
     SkinPtr out = base->copy();
-    for (int i = 0; i < out->bind_count(); ++i) {
-        const Skin::Bind& b = out->bind(i);
-        std::string name = b.name;
-        if (name.empty() && skeleton && b.bone >= 0 && b.bone < skeleton->bone_count()) name = skeleton->bone_name(b.bone);
+    const auto name_of = [&](const Skin::Bind& b) {
+        if (b.name.empty() && skeleton && b.bone >= 0 && b.bone < skeleton->bone_count()) return skeleton->bone_name(b.bone);
+        return b.name;
+    };
+    // The scale of a bone in its own space, about its pivot; none when the shape leaves it be.
+    const auto scale_of = [&](const std::string& name, glm::mat4& scale) {
         auto it = shape.bones.find(name);
-        if (it == shape.bones.end()) continue;
+        if (it == shape.bones.end()) return false;
         const glm::vec3 s(it->second.x, it->second.y, it->second.z);
-        if (is_one(s)) continue;
+        if (is_one(s)) return false;
         auto p = PIVOTS.find(name);
         const glm::vec3 pivot = p == PIVOTS.end() ? glm::vec3(0.0f) : p->second;
-        glm::mat4 scale(1.0f);
+        scale = glm::mat4(1.0f);
         scale[0][0] = s.x;
         scale[1][1] = s.y;
         scale[2][2] = s.z;
         scale[3] = glm::vec4(pivot - s * pivot, 1.0f);
-        out->set_bind_pose(i, scale * b.pose);
+        return true;
+    };
+    std::map<std::string, glm::mat4> poses;
+    for (int i = 0; i < base->bind_count(); ++i) poses.emplace(name_of(base->bind(i)), base->bind(i).pose);
+    for (int i = 0; i < out->bind_count(); ++i) {
+        const Skin::Bind& b = out->bind(i);
+        const std::string name = name_of(b);
+        glm::mat4 scale;
+        if (scale_of(name, scale)) {
+            out->set_bind_pose(i, scale * b.pose);
+            continue;
+        }
+        // The eyes, ears and jaw sit on the head: they move and grow with it, or a big
+        // head's surface would swallow them.
+        auto f = FOLLOWERS.find(name);
+        if (f == FOLLOWERS.end() || !scale_of(f->second, scale)) continue;
+        auto lead = poses.find(f->second);
+        if (lead == poses.end()) continue;
+        out->set_bind_pose(i, b.pose * glm::inverse(lead->second) * scale * lead->second);
     }
     return out;
 }

@@ -22,6 +22,9 @@ public:
     static constexpr int CACHE_SIZE = 64;
     // Scaling centres in the bone's own frame; other bones scale about their origin.
     static const std::map<std::string, glm::vec3> PIVOTS;
+    // Bones on another bone that take its scale when they have none of their own (the
+    // features of the head follow it).
+    static const std::map<std::string, std::string> FOLLOWERS;
 
     // The skins a reshaped mesh object carries ("shaped_skin" and "base_skin").
     struct Metas {

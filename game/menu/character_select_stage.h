@@ -51,10 +51,12 @@ public:
     };
     static inline const View OVERVIEW{{-0.3f, 3.3f, 13.0f}, {-0.3f, 0.8f, -0.9f}};
     static inline const View SKY_VIEW{{1.4f, 8.0f, 16.0f}, {1.4f, 13.0f, -20.0f}};
-    static inline const View DRAFT_VIEW{{0.0f, 1.6f, 7.1f}, {0.0f, 1.2f, 1.9f}};
+    // The draft stands off the line from the camera to the fire, so the flames burn beside
+    // it, not round its head, in the body view and in the face view.
+    static inline const View DRAFT_VIEW{{1.0f, 1.6f, 7.1f}, {1.0f, 1.2f, 1.9f}};
 
     static constexpr float SIGN_HEIGHT = 0.42f;
-    static inline const glm::vec3 DRAFT_SPOT{0.0f, 0.0f, 1.9f};
+    static inline const glm::vec3 DRAFT_SPOT{1.0f, 0.0f, 1.9f};
     static constexpr float FACE_DISTANCE = 1.45f;
     static constexpr float CAMERA_FOV = 30.0f;
     static constexpr float WIDE = 16.0f / 9.0f;

@@ -89,6 +89,7 @@ public:
     Button* confirm_delete_button() const { return confirm_delete_; }
     Button* cancel_delete_button() const { return cancel_delete_; }
     Control* select_screen() const { return select_; }
+    Control* notebook() const { return notebook_; }
     Control* delete_question() const { return question_; }
     Control* fade() const { return fade_; }
     Label* status() const { return status_; }

@@ -163,8 +163,11 @@ void MainMenu::build_select_screen_(Control* root) {
     text(col, "Game", "Virla", 34, UiTheme::WOOD_DARK)->set_horizontal_alignment(HAlign::CENTER);
     text(col, "Subtitle", I18n::t("Cuaderno de viaje"), 14, UiTheme::INK_SOFT)->set_horizontal_alignment(HAlign::CENTER);
     col->make_child<ColorRect>("Rule1", UiTheme::WOOD)->set_custom_minimum_size(glm::vec2(0.0f, 2.0f));
+    // Long texts wrap inside the notebook rather than widen it.
     info_name_ = text(col, "InfoName", "", 22, UiTheme::INK);
+    info_name_->set_autowrap(true);
     info_line_ = text(col, "InfoLine", "", 15, UiTheme::INK_SOFT);
+    info_line_->set_autowrap(true);
     xp_ = col->make_child<ProgressBar>("Xp");
     xp_->set_show_percentage(false);
     xp_->set_custom_minimum_size(glm::vec2(0.0f, 6.0f));

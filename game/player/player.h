@@ -120,6 +120,7 @@ public:
     // PlayerLink (saving)
     glm::vec3 world_position() const override { return global_position(); }
     bool is_dead() const override;
+    bool has_target() const override { return target.valid(); }
 
 protected:
     void enter_tree() override;

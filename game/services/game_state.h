@@ -34,6 +34,8 @@ public:
     virtual glm::vec3 world_position() const = 0;
     // Whether the player's model lies dead, waiting to respawn.
     virtual bool is_dead() const = 0;
+    // Whether the player holds a target that "target_clear" would drop.
+    virtual bool has_target() const { return false; }
 };
 
 class GameState : public Node, public SaveSlots {

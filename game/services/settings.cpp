@@ -117,6 +117,10 @@ const std::vector<std::pair<std::string, KeyCode>> Settings::DEFAULT_KEYS = {
     // weather's debug steps, and the switch between the world and the showroom.
     {"toggle_admin", key::F9},    {"toggle_debug_overlay", key::F3}, {"debug_time_skip", key::F4},
     {"debug_weather", key::F5},   {"debug_switch_scene", key::F6},
+    // Esc, as the guide tells: closes the top window, else drops the target, else opens the
+    // menu (the game menu leaves it to the player while a target is held). Like "ui_cancel"
+    // it is not in the options' key list.
+    {"target_clear", key::ESCAPE},
 };
 
 namespace {

@@ -471,6 +471,8 @@ void GameMenu::input(InputEvent& ev) {
 }
 
 void GameMenu::unhandled_input(InputEvent& ev) {
+    // Esc with a target held drops the target first (the player takes "target_clear").
+    if (!is_open() && player && player->has_target() && ev.is_action_pressed("target_clear")) return;
     if (!is_open() && is_cancel(ev)) {
         open();
         ev.consumed = true;

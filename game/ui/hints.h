@@ -21,7 +21,9 @@ class Tween;
 
 class FirstSteps : public CanvasLayer {
 public:
-    static constexpr int LAYER = 7;
+    // Under the windows (layers 5 and up), so a toast never covers the window it talks about;
+    // over the HUD and the banners.
+    static constexpr int LAYER = 4;
     static constexpr const char* SECTION = "hints";
     static constexpr double SHOW_SECONDS = 7.0;
     static constexpr double GAP_SECONDS = 0.6;

@@ -369,6 +369,15 @@ std::vector<Step> steps() {
          [](Play& p) {
              const int64_t level = p.state().character->level;
              live_again(p);
+             // With a target held, Esc drops it first and leaves the menu shut.
+             if (Mob* mob = nearest_mob(p)) {
+                 p.player()->set_target(mob);
+                 ASSERT_TRUE(p.player()->target.valid());
+                 p.key(key::ESCAPE);
+                 EXPECT_FALSE(p.player()->target.valid()) << "Esc drops the target";
+                 auto* shut = p.window<GameMenu>("GameMenu");
+                 EXPECT_TRUE(!shut || !shut->is_open()) << "the menu waits for the next Esc";
+             }
              // Esc opens the game menu; "Cerrar sesión" saves and goes back to the fire.
              p.key(key::ESCAPE);
              auto* game_menu = p.window<GameMenu>("GameMenu");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "dress_fixture.h"
@@ -72,6 +74,36 @@ TEST_F(BodyShaperTest, BoneScalesRewriteBindPosesFromTheUnshapedSkin) {
     shaper_.set_shape(mesh_, shape(1.0));
     EXPECT_EQ(mesh_->skin(), base_);
     EXPECT_EQ(BodyShaper::metas(mesh_), nullptr);
+}
+
+// The "Cabeza" slider at its top: the eyes (and ears and jaw) grow and move with the head, so
+// a point of an eye lands where the same point would if the head carried it; the eyes are
+// not left inside a bigger head.
+TEST_F(BodyShaperTest, TheHeadsFeaturesFollowTheHeadsScale) {
+    const float big = 1.15f;
+    shaper_.set_shape(mesh_, shape(1.0, {{"Head", {big, big, big}}}));
+    SkinPtr shaped = mesh_->skin();
+    std::map<std::string, int> at;
+    for (int i = 0; i < base_->bind_count(); ++i) at[base_->bind(i).name] = i;
+    ASSERT_TRUE(at.count("Head"));
+    const glm::mat4 head_old = base_->bind(at["Head"]).pose, head_new = shaped->bind(at["Head"]).pose;
+    int followers = 0;
+    for (const char* f : {"LeftEye", "RightEye", "LeftEar", "RightEar", "Jaw"}) {
+        if (!at.count(f)) continue;
+        ++followers;
+        const glm::mat4 old_pose = base_->bind(at[f]).pose, new_pose = shaped->bind(at[f]).pose;
+        // A point 2 cm in front of the feature's origin, in model space.
+        const glm::vec4 p = glm::inverse(old_pose) * glm::vec4(0.0f, 0.0f, 0.02f, 1.0f);
+        // With every bone at rest, a vertex lands at global_rest * bind * p = inverse(old bind) * new bind * p.
+        const glm::vec3 as_feature = glm::vec3(glm::inverse(old_pose) * new_pose * p);
+        const glm::vec3 as_head = glm::vec3(glm::inverse(head_old) * head_new * p);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(as_feature[k], as_head[k], 1e-4) << f << " " << k;
+        EXPECT_GT(glm::length(as_feature - glm::vec3(p)), 1e-3f) << f << " moved outward with the head";
+    }
+    EXPECT_GE(followers, 2) << "the body's eyes are bound to their own bones";
+    // Bones off the head keep their bind.
+    for (const char* other : {"Neck", "Chest", "Hips"})
+        if (at.count(other)) EXPECT_EQ(shaped->bind(at[other]).pose, base_->bind(at[other]).pose) << other;
 }
 
 TEST_F(BodyShaperTest, PiecesAddedLaterTakeTheShape) {

@@ -34,6 +34,7 @@
 #include "engine/render/mesh.h"
 #include "engine/ui/canvas_view.h"
 #include "game/hud/quest_tracker.h"
+#include "game/ui/catalog_window.h"
 #include "game/ui/touch_controls.h"
 #include "../ui/render_kit.h"
 
@@ -195,6 +196,75 @@ TEST_F(HudRender, FightWorldMapAndTouch) {
         for (int b = 0; b < bones->bone_count(); ++b)
             EXPECT_EQ(bones->bone_pose(b).rotation, bones->bone_rest_pose(b).rotation) << b;
         f.player->model->revive();
+        f.tree->frame(dt);
+
+        // The photo's middle band, where the eyes are: a hat on the head leaves it as it was.
+        const auto photo_now = [&](const std::string& png) {
+            hud->player_frame()->take_photo();
+            Pixels shot;
+            glm::ivec2 sz;
+            EXPECT_EQ(renderer.draw(f.tree->root(), f.camera, f.tree->time()), "");
+            EXPECT_TRUE(renderer.read_viewport(*view, &shot, &sz));
+            EXPECT_EQ(write_png(std::string(VIRLA_BUILD_DIR) + "/" + png, sz.x, sz.y, shot), "");
+            return shot;
+        };
+        const auto band_difference = [&](const Pixels& a, const Pixels& b, float y0, float y1) {
+            double d = 0.0;
+            int n = 0;
+            for (int y = static_cast<int>(y0 * size.y); y < static_cast<int>(y1 * size.y); ++y)
+                for (int x = size.x / 4; x < size.x * 3 / 4; ++x, ++n) {
+                    const size_t i = (static_cast<size_t>(y) * size.x + x) * 4;
+                    for (int k = 0; k < 3; ++k) d += std::abs(static_cast<int>(a[i + k]) - static_cast<int>(b[i + k]));
+                }
+            return n ? d / (3.0 * n) : 0.0;
+        };
+        const Pixels bare = photo_now("hud_portrait_bare.png");
+        // The +1 leather cap: worn on the head, above the eyes.
+        auto cap = ItemInstance::make(f.registry.items.get("helm_t0_leather"), "common", 1, 1);
+        ASSERT_NE(cap, nullptr);
+        ch.inventory.unequip("head");
+        ASSERT_EQ(ch.inventory.add(cap), 0);
+        int64_t cell = -1;
+        for (int64_t i = 0; i < static_cast<int64_t>(ch.inventory.bag.size()); ++i)
+            if (ch.inventory.bag[i] && ch.inventory.bag[i]->id() == "helm_t0_leather") cell = i;
+        ASSERT_GE(cell, 0);
+        ASSERT_EQ(ch.equip(*f.registry.progression, cell), "");
+        f.bus.item_equipped.emit("head");
+        for (int i = 0; i < 30; ++i) f.tree->frame(dt);
+        const Pixels capped = photo_now("hud_portrait_cap.png");
+        EXPECT_GT(band_difference(bare, capped, 0.0f, 0.3f), 1.0) << "the cap shows on the head";
+        // The eyes' amber still shows under the brim.
+        const auto amber = [](const Pixels& px) {
+            int n = 0;
+            for (size_t i = 0; i < px.size(); i += 4)
+                n += px[i + 3] > 200 && px[i] > 150 && px[i + 1] > 90 && px[i + 2] < 90 && px[i] > px[i + 2] + 80;
+            return n;
+        };
+        EXPECT_GT(amber(bare), 40);
+        EXPECT_GT(amber(capped), amber(bare) * 6 / 10) << "the cap covers the eyes";
+        // The sample chest open, with its try-on view: the portrait keeps its colours.
+        auto* chest = f.world->add_child(std::make_unique<CatalogWindow>());
+        f.tree->frame(dt);
+        chest->open(nullptr);
+        for (int i = 0; i < 10; ++i) {
+            f.tree->frame(dt);
+            gui.update(dt);
+        }
+        const Pixels chest_open = photo_now("hud_portrait_chest.png");
+        // The kitten may have moved meanwhile: what must not change is the light on it.
+        const auto brightness = [](const Pixels& px) {
+            double sum = 0.0;
+            int n = 0;
+            for (size_t i = 0; i < px.size(); i += 4)
+                if (px[i + 3] > 200) {
+                    sum += (px[i] + px[i + 1] + px[i + 2]) / 3.0;
+                    ++n;
+                }
+            return n ? sum / n : 0.0;
+        };
+        EXPECT_GT(brightness(capped), 60.0);
+        EXPECT_NEAR(brightness(chest_open), brightness(capped), 0.15 * brightness(capped)) << "the sample chest darkened the portrait";
+        chest->free_now();
     }
 
     // Orbs part-full: red liquid low in the health orb, blue in the mana orb, dark glass above.

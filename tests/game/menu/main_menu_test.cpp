@@ -220,6 +220,58 @@ TEST_F(MainMenuTest, DeletingAsksFirstAndThenSelectsTheNewestRemaining) {
     EXPECT_EQ(cues.back(), "drop");
 }
 
+// A write that fails is told and changes nothing: the creator stays open with the seat still
+// free; a slot that cannot be removed stays as it was.
+TEST_F(MainMenuTest, FailedCreateAndDeleteWritesAreToldAndChangeNothing) {
+    namespace fs = std::filesystem;
+    // The first free slot's temporary file is a folder with something in it: the write fails.
+    const std::string temp = state->slot_path(0) + SaveSlots::TEMP_SUFFIX;
+    fs::create_directories(temp + "/stuck");
+    open_menu();
+    menu->open_creator();
+    ASSERT_EQ(menu->mode(), Mode::CREATE);
+    ASSERT_EQ(menu->creating_slot(), 0);
+    menu->creator()->name_field()->set_text("Miso");
+    menu->creator()->confirm();
+    EXPECT_EQ(menu->status()->text(), "No se pudo guardar el personaje.");
+    EXPECT_EQ(cues.back(), "error");
+    EXPECT_EQ(menu->mode(), Mode::CREATE);
+    EXPECT_TRUE(menu->free(0));
+    EXPECT_FALSE(menu->stage()->has_body(0));
+    fs::remove_all(temp);
+    // A slot whose file is a folder with something in it reads as damaged and cannot be removed.
+    menu->free_now();
+    menu = nullptr;
+    fs::create_directories(state->slot_path(1) + "/stuck");
+    save(2, "Tofu");
+    open_menu();
+    ASSERT_TRUE(menu->damaged(1));
+    menu->select_slot(1);
+    menu->ask_delete();
+    menu->confirm_delete_button()->press();
+    EXPECT_EQ(menu->status()->text(), "No se pudo borrar la ranura 2.");
+    EXPECT_TRUE(menu->damaged(1));
+    EXPECT_EQ(menu->selected(), 1);
+    EXPECT_TRUE(state->has_slot(2));
+    fs::remove_all(state->slot_path(1));
+}
+
+// With more than one kitten left, deleting selects the newest of the others.
+TEST_F(MainMenuTest, DeletingSelectsTheNewestOfSeveralRemaining) {
+    save(0, "Miso");
+    save(1, "Tofu");
+    save(3, "Canela");
+    touch(0, 10);
+    touch(1, 30);
+    touch(3, 20);
+    open_menu();
+    EXPECT_EQ(menu->selected(), 1);  // the newest file
+    menu->ask_delete();
+    menu->confirm_delete_button()->press();
+    EXPECT_FALSE(state->has_slot(1));
+    EXPECT_EQ(menu->selected(), 3) << "Canela's file is newer than Miso's";
+}
+
 TEST_F(MainMenuTest, DeletingADamagedSlotAsksAboutTheSlot) {
     write_raw(1, "broken");
     open_menu();
@@ -411,6 +463,30 @@ TEST_F(MainMenuTest, TheUpdateNoticeSitsUnderTheTopRowAlsoInTouchMode) {
     LaunchArgs::set(std::vector<std::string>{"virla"});
     VersionCheck::forget_run();
     VersionCheck::set_current("");
+}
+
+// The notebook keeps its place and size whatever the seat shows: a kitten with long gear
+// names, a damaged slot with a long complaint, a free seat.
+TEST_F(MainMenuTest, TheNotebookKeepsItsSize) {
+    save(0, "Bartolomeo Ñañi", 12);
+    write_raw(1, "{\"name\": \"" + std::string(300, 'x') + "\", \"level\": \"mucho\", " + std::string(200, ' ') + "}");
+    save(3, "Tofu");
+    open_menu();
+    const auto rect = [&] {
+        frames(3);
+        gui.layout(true);
+        return menu->notebook()->global_rect();
+    };
+    menu->select_slot(3);
+    const Rect2 first = rect();
+    ASSERT_GT(first.size.y, 0.0f);
+    for (int slot : {0, 1, 2, 4, 3}) {
+        menu->select_slot(slot);
+        const Rect2 r = rect();
+        EXPECT_EQ(r.position, first.position) << slot;
+        EXPECT_EQ(r.size, first.size) << slot;
+    }
+    EXPECT_TRUE(menu->damaged(1));
 }
 
 TEST_F(MainMenuTest, TheFirstFramesDrawNo3D) {

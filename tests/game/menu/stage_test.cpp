@@ -161,6 +161,42 @@ TEST_F(StageTest, CreatingFramesTheDraftAndZoomIsHeldWithinOneAndZero) {
     EXPECT_NEAR(glm::distance(cam_pos(), glm::vec3(stage->framed(Stage::OVERVIEW)[3])), 0.0f, 0.02f);
 }
 
+// The fire's flames (their box over the fire) stay clear of the draft's on screen, in the body
+// view and in the face view: the kitten never stands in them.
+TEST_F(StageTest, TheDraftStandsBesideTheFlamesNotInThem) {
+    frame();
+    stage->skip_intro();
+    stage->set_creating(true);
+    CharacterPtr draft = state->make_character("Miso", "gatito");
+    stage->show_draft(*draft);
+    const auto screen_box = [&](const glm::vec3& lo, const glm::vec3& hi) {
+        glm::vec2 a(1e9f), b(-1e9f);
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec3 c((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+            const glm::vec2 p = stage->camera()->unproject_position(c, stage->viewport());
+            a = glm::min(a, p);
+            b = glm::max(b, p);
+        }
+        return std::pair<glm::vec2, glm::vec2>(a, b);
+    };
+    auto* fire = dynamic_cast<Node3D*>(stage->find_child("Fire", true));
+    ASSERT_NE(fire, nullptr);
+    const glm::vec3 f = fire->global_position();
+    const glm::vec3 d = Stage::DRAFT_SPOT;
+    for (double zoom : {0.0, 1.0}) {
+        stage->set_draft_zoom(zoom);
+        for (int i = 0; i < 400; ++i) frame();
+        const auto flames = screen_box(f + glm::vec3(-0.35f, 0.0f, -0.35f), f + glm::vec3(0.35f, 1.3f, 0.35f));
+        // The whole kitten in the body view, its head in the face view.
+        const auto kitten = zoom == 0.0 ? screen_box(d + glm::vec3(-0.3f, 0.0f, -0.25f), d + glm::vec3(0.3f, 1.0f, 0.25f))
+                                        : screen_box(d + glm::vec3(-0.2f, 0.45f, -0.2f), d + glm::vec3(0.2f, 0.95f, 0.2f));
+        const bool apart = flames.second.x < kitten.first.x || kitten.second.x < flames.first.x ||
+                           flames.second.y < kitten.first.y || kitten.second.y < flames.first.y;
+        EXPECT_TRUE(apart) << "zoom " << zoom << ": flames " << flames.first.x << ".." << flames.second.x << ", kitten "
+                           << kitten.first.x << ".." << kitten.second.x;
+    }
+}
+
 TEST_F(StageTest, SelectingAnEmptySeatHidesTheGlow) {
     frame();
     stage->set_selected(2);

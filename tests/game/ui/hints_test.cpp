@@ -1,10 +1,15 @@
 // Which first-steps hint shows when, and that a shown hint stays shown across runs.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/io/config_file.h"
 #include "engine/scene/node3d.h"
 #include "engine/ui/rich_text.h"
+#include "game/services/event_bus.h"
+#include "game/ui/character_window.h"
 #include "game/ui/hints.h"
+#include "game/ui/talent_window.h"
 #include "talent_fixture.h"
 
 namespace virla {
@@ -54,6 +59,51 @@ TEST_F(HintsTest, AFreshProfileGetsWelcomeThenPathOneToastLater) {
     EXPECT_EQ(h->current(), "path");
     EXPECT_EQ(h->topic(), "personaje");
     EXPECT_EQ(on_disk(), (std::set<std::string>{"path", "welcome"}));
+}
+
+// The level hint points to the character and talent windows: opened, each lies over the
+// toast where they meet, and a click there goes to the window, not to the guide.
+TEST_F(HintsTest, TheToastLiesUnderTheWindowsItTalksAbout) {
+    FirstSteps* h = start_hints();
+    auto* talents = scene->add_child(std::make_unique<TalentWindow>());
+    auto* sheet = scene->add_child(std::make_unique<CharacterWindow>());
+    frame();
+    std::vector<std::string> opened;
+    bus.guide_opened.connect([&](const std::string& topic) { opened.push_back(topic); });
+    h->fire("level");
+    run(0.5);
+    ASSERT_TRUE(h->toast()->is_visible());
+    const struct {
+        const char* name;
+        std::function<void()> open, close;
+        std::function<Control*()> panel;
+    } windows[] = {
+        {"talentos", [&] { talents->open(); }, [&] { talents->close(); }, [&] { return talents->panel(); }},
+        {"personaje", [&] { sheet->open(); }, [&] { sheet->close(); }, [&] { return sheet->panel(); }},
+    };
+    int overlapping = 0;
+    for (const auto& w : windows) {
+        w.open();
+        frame();
+        gui.layout(true);
+        const Rect2 toast = h->toast()->global_rect(), panel = w.panel()->global_rect();
+        const glm::vec2 lo = glm::max(toast.position, panel.position);
+        const glm::vec2 hi = glm::min(toast.position + toast.size, panel.position + panel.size);
+        if (lo.x < hi.x && lo.y < hi.y) {
+            ++overlapping;
+            const glm::vec2 p = (lo + hi) * 0.5f * gui.scale();
+            send(InputEvent::mouse_motion(p, glm::vec2(0.0f)));
+            send(InputEvent::mouse_button(MouseButton::LEFT, true, p));
+            send(InputEvent::mouse_button(MouseButton::LEFT, false, p, 0));
+            EXPECT_TRUE(opened.empty()) << w.name << ": the click reached the toast through the window";
+        }
+        w.close();
+        frame();
+    }
+    EXPECT_GE(overlapping, 1) << "neither window meets the toast: the check says nothing";
+    // With the windows closed the toast takes its click again.
+    click(h->toast());
+    EXPECT_EQ(opened, std::vector<std::string>{h->topic()});
 }
 
 TEST_F(HintsTest, AShownHintStaysShownAcrossARestart) {

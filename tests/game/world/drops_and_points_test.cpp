@@ -230,6 +230,40 @@ TEST_F(Drops, TheInteractActionUsesTheNearestPointWithinItsReachPlusSlack) {
     }
 }
 
+// A master's "!" promises a lesson the kitten can take at its level: shown while one of its
+// techniques is within reach, hidden below the lowest, and never over a vendor that teaches
+// nothing; the lessons are those of the kitten's level and below.
+TEST_F(Drops, AMastersMarkFollowsTheLessonsWithinReach) {
+    const auto vendor = [&](const char* id) {
+        auto v = std::make_unique<Vendor>();
+        v->vendor_id = id;
+        return world->add_child(std::move(v));
+    };
+    auto* shop = vendor("boticario");
+    run(DT);
+    EXPECT_EQ(shop->mark_label(), nullptr);
+    auto master_def = registry->vendors.get("maestro_espada");
+    ASSERT_NE(master_def, nullptr);
+    std::vector<int64_t> levels;
+    for (const auto& id : master_def->stock)
+        if (auto d = registry->items.get(id); d && d->is_technique() && !d->teaches.empty()) levels.push_back(d->req_level);
+    ASSERT_FALSE(levels.empty());
+    std::sort(levels.begin(), levels.end());
+    character().learned_skills.clear();
+    auto* master = vendor("maestro_espada");
+    run(DT);
+    ASSERT_NE(master->mark_label(), nullptr);
+    EXPECT_EQ(master->mark_label()->text(), "!");
+    for (int64_t level : {levels.front() - 1, levels.front(), levels.back() - 1, levels.back(), levels.back() + 5}) {
+        if (level < 1) continue;
+        character().set_level(*registry->progression, level);
+        bus.level_up.emit(level);
+        const size_t within = static_cast<size_t>(std::count_if(levels.begin(), levels.end(), [&](int64_t l) { return l <= level; }));
+        EXPECT_EQ(master->lessons_for(character()).size(), within) << level;
+        EXPECT_EQ(master->mark_label()->visible(), within > 0) << level;
+    }
+}
+
 TEST_F(Drops, EveryServicePointSaysWhatItOpens) {
     std::vector<std::string> said;
     bus.shop_opened.connect(world, [&](Node* n) { said.push_back("shop:" + n->name()); });

@@ -88,6 +88,31 @@ TEST_F(LootRolls, OrdinaryDeathFollowsTheTableByDayAndNight) {
     }
 }
 
+// Gold find on worn gear raises the gold of ordinary deaths and of bosses alike.
+TEST_F(LootRolls, GoldFindOnWornGearRaisesTheGold) {
+    ItemPtr ring = item(gear_id());
+    ring->qualities.push_back({"gold_find", 0.5});
+    const std::string slot = ring->def->slot;
+    character().inventory.equipped[slot] = ring;
+    ASSERT_DOUBLE_EQ(character().gold_find_mult(), 1.5);
+    struct Case {
+        const char* table;
+        const char* rank;
+        int64_t gold;
+    } cases[] = {{"test_plain", "", 21}, {"test_boss", "boss", 84}};  // 14 × 1.5; 14 × 4 × 1.5
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        for (auto* d : drops()) d->free_now();
+        Mob* m = dying(c.table, player->global_position() + glm::vec3(6, 0, 0), false, c.rank);
+        rolls.queue = {0.0, 0.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+        for (int i = 0; i < 12; ++i) rolls.queue.push_back(1.0);
+        bus.mob_killed.emit(m);
+        EXPECT_EQ(gold_on_ground(), c.gold);
+        m->free_now();
+    }
+    character().inventory.equipped.erase(slot);
+}
+
 TEST_F(LootRolls, AnUnknownTableDropsNothing) {
     Mob* m = dying("no_such_table", player->global_position() + glm::vec3(6, 0, 0));
     rolls.queue = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
@@ -184,6 +209,22 @@ TEST_F(LootRolls, RareDropsAreAnnounced) {
     loot->drop_companion("", m);
     EXPECT_EQ(announced.size(), 2u);
     EXPECT_EQ(items_on_ground().size(), 2u);
+}
+
+// A fallen technique also tells the player, on the short-message line, what it teaches.
+TEST_F(LootRolls, AFallenTechniqueSaysWhatItTeaches) {
+    std::vector<std::string> said;
+    ASSERT_NE(player->combat, nullptr);
+    player->combat->message.connect([&](const std::string& t) { said.push_back(t); });
+    auto def = registry->items.get(first_of(&ItemDef::is_technique));
+    ASSERT_FALSE(def->teaches.empty());
+    auto skill = registry->skills.get(def->teaches);
+    ASSERT_NE(skill, nullptr);
+    auto obj = world::LootDrop::TECHNIQUE_OBJECTS.find(def->tree);
+    ASSERT_NE(obj, world::LootDrop::TECHNIQUE_OBJECTS.end());
+    Mob* m = dying("test_plain", player->global_position() + glm::vec3(6, 0, 0));
+    loot->drop_technique(def, m);
+    EXPECT_EQ(said, std::vector<std::string>{"¡Cayó " + obj->second + "! Enseña " + skill->name});
 }
 
 }  // namespace

@@ -232,6 +232,33 @@ TEST_F(Npcs, AChorePlaysAfterItsPauseAndTheIdleReturns) {
     EXPECT_TRUE(placed->is_idle());
 }
 
+// A villager with a celebration plays it when it celebrates (a vendor after a lesson, a quest
+// giver after a quest), not one of its chores; without one it plays a chore.
+TEST_F(Npcs, CelebratingPlaysTheCelebrationElseAChore) {
+    struct Counting : NpcCharacter {
+        using NpcCharacter::NpcCharacter;
+        std::vector<ClipLibraryPtr> chores_started;
+        void chore_started(const ClipLibraryPtr& l) override { chores_started.push_back(l); }
+    };
+    for (bool with_celebration : {true, false}) {
+        auto f = std::make_unique<Counting>("Figure");
+        f->idle = library("idle.fbx", "idle", 2.0f, true);
+        f->chores = {library("sweep.fbx", "sweep", 0.5f)};
+        f->chore_pause = {100.0f, 100.0f};
+        if (with_celebration) f->celebration = library("cheer.fbx", "cheer", 0.8f);
+        f->make_child<Node3D>("Model")->make_child<Skeleton3D>("Skeleton")->add_bone("Root");
+        auto* placed = world->add_child(std::move(f));
+        at(50.0f);
+        tree.frame(DT);
+        ASSERT_TRUE(placed->is_idle());
+        placed->celebrate();
+        tree.frame(DT);
+        EXPECT_FALSE(placed->is_idle()) << with_celebration;
+        EXPECT_EQ(placed->chores_started.size(), with_celebration ? 0u : 1u) << with_celebration;
+        placed->free_now();
+    }
+}
+
 TEST_F(Npcs, AFifthArrowRemovesTheFirstAtOnce) {
     auto* archer = figure<NpcArcher>({0, 0, 0}, "");
     archer->target_spot = {0, 1.5f, -6};

@@ -136,8 +136,20 @@ TEST_F(Warmup, LitMaterialsAreDrawnAgainUnderTheTestLight) {
     auto far = StandardMaterial::make();
     far->unshaded = true;
     mesh("Far", far)->set_position({-30.0f, 0.0f, 0.0f});
+    // Just beyond the light's reach on its far side.
+    auto beyond = StandardMaterial::make();
+    beyond->two_sided = true;
+    mesh("Beyond", beyond)->set_position({15.0f, 0.0f, 0.0f});
+
     ShaderWarmup* w = ShaderWarmup::start(region, camera);
-    bool lit_on_layer = false, unlit_on_layer_one = false;
+    w->add_item({"anidado",
+                 [] {
+                     auto outer = std::make_unique<Node3D>("Afuera");
+                     outer->make_child<Node3D>("Medio")->make_child<MeshInstance3D>("Adentro")->hide();
+                     return std::unique_ptr<Node3D>(std::move(outer));
+                 },
+                 nullptr, true, "anidado"});
+    bool lit_on_layer = false, unlit_on_layer_one = false, inner_woken = false;
     for (int i = 0; i < 200 && w->phase() == ShaderWarmup::Phase::STAGE; ++i) {
         frame(1.0 / 60.0);
         if (!w->stage()) break;
@@ -152,6 +164,8 @@ TEST_F(Warmup, LitMaterialsAreDrawnAgainUnderTheTestLight) {
                     }
                     if (m->material_override == far) unlit_on_layer_one = m->layers == 1u;
                 }
+        if (auto* inner = dynamic_cast<MeshInstance3D*>(w->stage()->find_child("Adentro", true)); inner && inner->is_visible_in_tree())
+            inner_woken = inner_woken || (inner->layers == 1u << 19 && inner->mesh && inner->mesh->surface_count() > 0);
     }
     const auto& drawn = w->drawn_names();
     const auto count = [&](const std::string& n) { return std::count(drawn.begin(), drawn.end(), n); };
@@ -159,6 +173,8 @@ TEST_F(Warmup, LitMaterialsAreDrawnAgainUnderTheTestLight) {
     EXPECT_EQ(count("Region/Near (omni)"), 1);
     EXPECT_EQ(count("Region/Far"), 1);
     EXPECT_EQ(count("Region/Far (omni)"), 0);
+    EXPECT_EQ(count("Region/Beyond (omni)"), 0);
+    EXPECT_TRUE(inner_woken) << "the nested mesh got the quad, the light's layer and was shown";
     EXPECT_TRUE(lit_on_layer);
     EXPECT_TRUE(unlit_on_layer_one);
 }
@@ -203,7 +219,11 @@ TEST_F(Warmup, DrawsMobsWithTheirOverlaysTheEffectsAndTheGear) {
     for (const auto& id : mob_order) EXPECT_TRUE(has("enemigo " + id)) << id;
     for (const char* e : {"disparo de enemigo", "rastro de la espada", "brillo de mejora", "silueta del jugador"})
         EXPECT_TRUE(has(e)) << e;
-    // One armour per look, the weapons and shields with a model, each with and without light.
+    // One armour per look, the weapons and shields with a model, each with and without light
+    // (listed: a model that cannot be built is skipped when its turn comes).
+    std::set<std::string> listed;
+    for (const auto& it : w->items()) listed.insert(it.name);
+    const auto in_list = [&](const std::string& n) { return listed.count(n) > 0; };
     std::set<std::pair<bool, bool>> looks;
     for (const auto& [id, def] : data->items) {
         if (def->is_armor()) {
@@ -211,12 +231,12 @@ TEST_F(Warmup, DrawsMobsWithTheirOverlaysTheEffectsAndTheGear) {
             const bool glow = def->model_glow.r > 0.0f || def->model_glow.g > 0.0f || def->model_glow.b > 0.0f;
             if (looks.insert({metal, glow}).second) {
                 EXPECT_TRUE(has("armadura " + id)) << id;
-                EXPECT_TRUE(has("armadura " + id + " (omni)")) << id;
+                EXPECT_TRUE(in_list("armadura " + id + " (omni)")) << id;
             }
         }
         if ((def->is_weapon() || def->is_shield()) && !def->model_scene.empty()) {
-            EXPECT_TRUE(has("arma " + id)) << id;
-            EXPECT_TRUE(has("arma " + id + " (omni)")) << id;
+            EXPECT_TRUE(in_list("arma " + id)) << id;
+            EXPECT_TRUE(in_list("arma " + id + " (omni)")) << id;
         }
     }
     EXPECT_GE(looks.size(), 2u);

@@ -2,6 +2,8 @@
 // look, and travel through the portals both ways.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "engine/scene/scene_tree.h"
@@ -117,6 +119,40 @@ TEST(SnowLand, SavedInsideTheAreaBuildsBeforeTheFirstFrame) {
     w.run(0.1);
     EXPECT_EQ(w.land->build_count(), 1);
     EXPECT_EQ(DayNight::snowy, 1.0f);
+}
+
+// The refuge's fence rings the camp with one opening only: 20 degrees either side of +z,
+// toward the arrival point; everywhere else its pieces stand shoulder to shoulder.
+TEST(SnowLand, TheRefugeFenceIsOpenOnlyTowardTheArrival) {
+    World w(glm::vec3(-850, 0, 60));
+    auto* ring = w.land->get_node_as<Node3D>("Refugio/Cerca");
+    if (!ring || ring->child_count() == 0) GTEST_SKIP() << "no fence model";
+    std::vector<float> angles;
+    for (const auto& piece : ring->children()) {
+        const glm::vec3 p = static_cast<Node3D*>(piece.get())->position();
+        EXPECT_NEAR(glm::length(glm::vec2(p.x, p.z)), SnowLand::FENCE_RADIUS, 0.01f);
+        float a = glm::degrees(std::atan2(p.x, p.z));  // 0 toward +z
+        if (a < 0.0f) a += 360.0f;
+        angles.push_back(a);
+        EXPECT_GE(std::min(a, 360.0f - a), SnowLand::FENCE_GAP) << "a piece stands in the opening";
+    }
+    std::sort(angles.begin(), angles.end());
+    float widest = 0.0f, widest_at = 0.0f, step = 360.0f;
+    for (size_t i = 0; i < angles.size(); ++i) {
+        const float next = i + 1 < angles.size() ? angles[i + 1] : angles[0] + 360.0f;
+        const float gap = next - angles[i];
+        step = std::min(step, gap);
+        if (gap > widest) widest = gap, widest_at = std::fmod(angles[i] + gap * 0.5f, 360.0f);
+    }
+    // The opening is about 40 degrees wide, centred on +z; no other gap is wider than a piece.
+    EXPECT_NEAR(widest, 2.0f * SnowLand::FENCE_GAP + step, step + 0.5f);
+    EXPECT_LT(std::min(widest_at, 360.0f - widest_at), step);
+    int wide = 0;
+    for (size_t i = 0; i < angles.size(); ++i) {
+        const float next = i + 1 < angles.size() ? angles[i + 1] : angles[0] + 360.0f;
+        wide += next - angles[i] > step * 1.5f;
+    }
+    EXPECT_EQ(wide, 1);
 }
 
 TEST(SnowLand, PortalsTravelBothWaysAndTheValleyBuildsOnce) {

@@ -45,6 +45,7 @@
 #include "game/mobs/mob_fx.h"
 #include "game/player/player.h"
 #include "game/player/player_combat.h"
+#include "game/player/remote_peer.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
@@ -70,7 +71,7 @@ public:
         online.request_timeout = 10.0;
         online.status_changed.connect([this](const std::string& s) { say("status " + s); });
         Online::avatar_hooks.create = [this](const std::string& id, const std::string& name, const Json&) -> Node* {
-            auto* body = world->make_child<RemotePlayer>("Avatar_" + id);
+            auto* body = world->make_child<RemotePeer>("Avatar_" + id);
             body->user_id = id;
             body->display_name = name;
             say("avatar create " + id + " " + name);
