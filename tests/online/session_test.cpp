@@ -71,6 +71,8 @@ TEST_F(Session, PlayersMeetByCodeAndFollowEachOthersStates) {
     beto->run("leave");
     EXPECT_TRUE(beto->saw("status Fuera de la partida"));
     ASSERT_TRUE(ana->wait("log [online] se fue " + beto_id));
+    ana->run("run 0.2");
+    EXPECT_EQ(ana->count("avatar create " + beto_id), 2);  // none for a player who left
     EXPECT_EQ(beto->query(), "query in_game=0 host=0 guest=0 code= host_id=");
     EXPECT_EQ(ana->query(), "query in_game=1 host=1 guest=0 code=GANSO-42 host_id=");
 }
@@ -81,11 +83,15 @@ TEST_F(Session, NoHelloWithoutACharacterAndOneOnceItIsChosen) {
     add_account("ana@virla.test", "clave-secreta");
     auto ana = player();
     ana_id = ana->login("ana@virla.test");
-    ana->script({"player 0 0 0", std::string("join ") + CODE + " host"});
+    ana->run(std::string("join ") + CODE + " host");
     ASSERT_TRUE(ana->wait("status En la partida"));
     auto beto = ready("beto@virla.test", "Beto", &beto_id);
     beto->run(std::string("join ") + CODE);
     ASSERT_TRUE(beto->wait("status En la partida"));
+    // Without a player in the world (the main menu) the records come but no avatar.
+    ASSERT_TRUE(ana->wait("event hello " + beto_id));
+    EXPECT_FALSE(ana->saw("avatar create"));
+    ana->run("player 0 0 0");
     ASSERT_TRUE(ana->wait("avatar create " + beto_id + " Beto"));
     ana->run("send chat {\"text\":\"fin\"}");
     ASSERT_TRUE(beto->wait("event chat " + ana_id));
