@@ -169,5 +169,27 @@ TEST_F(SharedPlay, APartialPickUpOfOnesOwnDropLeavesTheRestForTheOwnerAlone) {
     EXPECT_EQ(ana->report("drop "), "drop local " + ana_id + " 3");
 }
 
+TEST_F(SharedPlay, TheOnlineWindowCreatesASessionWhoseCodeOthersJoinAndListsThem) {
+    std::string ana_id, beto_id;
+    auto ana = ready("ana@virla.test", "Ana", &ana_id, "0 0");
+    auto beto = ready("beto@virla.test", "Beto", &beto_id, "3 0");
+    ana->run("create");
+    ASSERT_TRUE(ana->wait("status En la partida "));
+    ana->run("window");
+    std::string line;
+    for (const auto& l : ana->lines())
+        if (l.rfind("window ", 0) == 0) line = l;
+    const std::string code = line.substr(12, line.find('|') - 12);
+    ASSERT_FALSE(code.empty()) << line;
+    EXPECT_EQ(line, "window code=" + code + "|players=Todavía no hay nadie más|team=Sin team: clic derecho sobre otro → "
+                                           "Invitar al team|leave_team=0");
+    beto->run("join " + code);
+    ASSERT_TRUE(beto->wait("status En la partida " + code));
+    ASSERT_TRUE(ana->wait("event hello " + beto_id));
+    ana->run("window");
+    EXPECT_TRUE(ana->has_line("window code=" + code + "|players=Con vos: Beto|team=Sin team: clic derecho sobre otro → "
+                                                      "Invitar al team|leave_team=0"));
+}
+
 }  // namespace
 }  // namespace virla::online_test
