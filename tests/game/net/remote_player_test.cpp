@@ -347,7 +347,7 @@ TEST_F(Avatars, TheNameFloatsOverTheAvatarInItsColour) {
     EXPECT_EQ(pick->collision_mask(), 0u);
 }
 
-TEST_F(Avatars, TheAttackButtonOverAnAvatarOpensItsPlayerMenuUnlessItIsTheDuelFoe) {
+TEST_F(Avatars, TheAttackButtonOverAnAvatarOpensItsPlayerMenuAndAMoveClickIgnoresIt) {
     RemotePlayer* r = avatar(record("Nube", 20));
     r->apply_state(at(63.0f, 0.0f));
     run(0.2);
@@ -374,6 +374,23 @@ TEST_F(Avatars, TheAttackButtonOverAnAvatarOpensItsPlayerMenuUnlessItIsTheDuelFo
     EXPECT_EQ(menus.size(), 1u);
     PeerLinks::duel_fighting = nullptr;
     PeerLinks::open_menu = nullptr;
+    // A move click on it neither walks there nor uses it.
+    InputMap::instance().action_add_event("move_click", InputBinding::mouse(MouseButton::LEFT));
+    const glm::vec3 from = player->global_position();
+    InputEvent down = InputEvent::mouse_button(MouseButton::LEFT, true, over);
+    InputEvent up = InputEvent::mouse_button(MouseButton::LEFT, false, over);
+    tree.dispatch_input(down);
+    tree.dispatch_input(up);
+    run(0.5);
+    EXPECT_LT(ground::distance(player->global_position(), from), 0.05f);
+    // Beside it, the same click walks.
+    const glm::vec2 ground_spot = camera->unproject_position(from + glm::vec3(0.0f, 0.0f, 4.0f), player->viewport);
+    InputEvent down2 = InputEvent::mouse_button(MouseButton::LEFT, true, ground_spot);
+    InputEvent up2 = InputEvent::mouse_button(MouseButton::LEFT, false, ground_spot);
+    tree.dispatch_input(down2);
+    tree.dispatch_input(up2);
+    run(0.5);
+    EXPECT_GT(ground::distance(player->global_position(), from), 0.5f);
 }
 
 TEST_F(Avatars, TheSessionsHooksMakeAvatarsBesideTheLocalPlayer) {
