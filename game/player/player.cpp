@@ -511,6 +511,11 @@ void Player::update_hover_() {
 void Player::unhandled_input(InputEvent& event) {
     const glm::vec2 at = event.is_mouse_button() ? event.position : Input::instance().mouse_position();
     if (event.is_action_pressed("move_click")) {
+        // Another player is no place to walk to nor a thing to use.
+        if (event.is_mouse_button() && peer_under(at)) {
+            if (tree()) tree()->set_input_as_handled();
+            return;
+        }
         Node3D* use = interactable_under_(at);
         pending_ = use;
         following.reset();

@@ -36,6 +36,15 @@ protected:
         ASSERT_TRUE(p.wait(std::string("status En la partida ") + CODE));
     }
     // x and z of another player's avatar in a report line "avatar <id> <x> <z> ...".
+    // Until `viewer` has placed the avatar of `mover`: the avatar is made once the hello is
+    // known, and the mover's next keep-alive state places it.
+    void placed(WorldPlayer& viewer, WorldPlayer& mover, const std::string& mover_id) {
+        ASSERT_TRUE(viewer.wait("event hello " + mover_id));
+        viewer.run("run 0.2");
+        mover.run("run 1.1");
+        ASSERT_TRUE(viewer.wait("event state " + mover_id));
+        viewer.run("run 0.5");
+    }
     static glm::vec2 where(const std::string& line) {
         std::istringstream in(line);
         std::string word, id;
@@ -57,8 +66,7 @@ TEST_F(SharedPlay, AnAvatarEasesAfterItsPlayerReplaysItsSkillsAndDiesAndRevives)
     auto beto = ready("beto@virla.test", "Beto", &beto_id, "5 5");
     join(*ana, true);
     join(*beto, false);
-    ASSERT_TRUE(ana->wait("event state " + beto_id));
-    ana->run("run 0.5");
+    placed(*ana, *beto, beto_id);
     std::string line = ana->report("avatar " + beto_id);
     ASSERT_FALSE(line.empty()) << "no avatar of Beto";
     EXPECT_NEAR(where(line).x, 5.0f, 0.1f);
@@ -99,7 +107,7 @@ TEST_F(SharedPlay, APetFollowsItsPlayersAvatar) {
     auto beto = ready("beto@virla.test", "Beto", &beto_id, "4 0", "pet companion_t1_ferret");
     join(*ana, true);
     join(*beto, false);
-    ASSERT_TRUE(ana->wait("event state " + beto_id));
+    placed(*ana, *beto, beto_id);
     ana->run("run 1");
     std::string line = ana->report("avatar " + beto_id);
     ASSERT_NE(line.find("pet="), std::string::npos);
@@ -167,6 +175,28 @@ TEST_F(SharedPlay, APartialPickUpOfOnesOwnDropLeavesTheRestForTheOwnerAlone) {
     // Asking for it is no longer possible: Beto sees nothing, Ana still has it.
     ana->run("run 0.3");
     EXPECT_EQ(ana->report("drop "), "drop local " + ana_id + " 3");
+}
+
+TEST_F(SharedPlay, TheOnlineWindowCreatesASessionWhoseCodeOthersJoinAndListsThem) {
+    std::string ana_id, beto_id;
+    auto ana = ready("ana@virla.test", "Ana", &ana_id, "0 0");
+    auto beto = ready("beto@virla.test", "Beto", &beto_id, "3 0");
+    ana->run("create");
+    ASSERT_TRUE(ana->wait("status En la partida "));
+    ana->run("window");
+    std::string line;
+    for (const auto& l : ana->lines())
+        if (l.rfind("window ", 0) == 0) line = l;
+    const std::string code = line.substr(12, line.find('|') - 12);
+    ASSERT_FALSE(code.empty()) << line;
+    EXPECT_EQ(line, "window code=" + code + "|players=Todavía no hay nadie más|team=Sin team: clic derecho sobre otro → "
+                                           "Invitar al team|leave_team=0");
+    beto->run("join " + code);
+    ASSERT_TRUE(beto->wait("status En la partida " + code));
+    ASSERT_TRUE(ana->wait("event hello " + beto_id));
+    ana->run("window");
+    EXPECT_TRUE(ana->has_line("window code=" + code + "|players=Con vos: Beto|team=Sin team: clic derecho sobre otro → "
+                                                      "Invitar al team|leave_team=0"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/net/remote_player.h"
 #include "game/player/player_projectile.h"
 #include "game/vfx/body_fx.h"
+#include "game/vfx/point_fx.h"
 #include "game/vfx/pooled_fx.h"
 
 namespace virla::test {
@@ -233,6 +234,69 @@ TEST_F(Avatars, AProjectileSkillSpreadsItsShotsEvenlyAroundTheAim) {
     *skill = saved;
 }
 
+template <class T>
+int playing(CombatFx* fx) {
+    int n = 0;
+    for (const auto& c : fx->children())
+        if (auto* e = dynamic_cast<T*>(c.get()); e && e->active) ++n;
+    return n;
+}
+
+TEST_F(Avatars, EachKindOfSkillIsReplayedWithItsOwnEffectAtItsOwnTime) {
+    auto find = [&](auto&& want) -> const SkillDef* {
+        for (const auto& [id, s] : registry->skills)
+            if (want(*s)) return s.get();
+        return nullptr;
+    };
+    RemotePlayer* r = avatar(record("Nube", 30));
+    r->apply_state(at(70.0f, 0.0f));
+    run(DT);
+    CombatFx* fx = combat->fx;
+    // A burning cone: two crossed slashes, the second 0.06 s after the first, both before the hit.
+    const SkillDef* cone = find([](const SkillDef& s) { return s.type == "area" && s.burns() && s.angle < 360.0; });
+    ASSERT_NE(cone, nullptr);
+    r->show_skill(cone->id, {0.0f, 0.0f, 1.0f});
+    const double first = std::max(0.0, cone->hit_delay - 0.19);
+    if (first > 2 * DT) {
+        run(first - 2 * DT);
+        EXPECT_EQ(playing<SlashArc>(fx), 0);
+    }
+    run(first > 2 * DT ? 3 * DT : DT);
+    EXPECT_EQ(playing<SlashArc>(fx), 1);
+    run(0.06);
+    EXPECT_EQ(playing<SlashArc>(fx), 2);
+    run(1.5);
+    // A support skill: a seal on the avatar at once.
+    const SkillDef* aid = find([](const SkillDef& s) { return s.is_support() && s.tree != "staff"; });
+    ASSERT_NE(aid, nullptr);
+    r->show_skill(aid->id, {0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(playing<MagicSeal>(fx), 1);
+    run(1.5);
+    // A dash: the wind streak at once.
+    const SkillDef* dash = find([](const SkillDef& s) { return s.type == "dash"; });
+    ASSERT_NE(dash, nullptr);
+    r->show_skill(dash->id, {1.0f, 0.0f, 0.0f});
+    EXPECT_EQ(playing<WindDash>(fx), 1);
+    run(1.5);
+    // A leap: the ground slam once the leap lands.
+    const SkillDef* leap = find([](const SkillDef& s) { return s.type == "leap"; });
+    ASSERT_NE(leap, nullptr);
+    r->show_skill(leap->id, {0.0f, 0.0f, 1.0f});
+    run(std::max(0.0, leap->leap_seconds - 2 * DT));
+    EXPECT_EQ(playing<GroundSlam>(fx), 0);
+    run(3 * DT);
+    EXPECT_EQ(playing<GroundSlam>(fx), 1);
+    run(1.5);
+    // A slowing area: the shockwave after the hit delay, not before.
+    const SkillDef* nova = find([](const SkillDef& s) { return s.type == "area" && s.slows(); });
+    ASSERT_NE(nova, nullptr);
+    r->show_skill(nova->id, {0.0f, 0.0f, 1.0f});
+    run(std::max(0.0, nova->hit_delay - 2 * DT));
+    EXPECT_EQ(playing<Shockwave>(fx), 0);
+    run(3 * DT);
+    EXPECT_EQ(playing<Shockwave>(fx), 1);
+}
+
 TEST_F(Avatars, ReplaysDoNothingForUnknownSkillsOrTheDead) {
     std::shared_ptr<SkillDef> skill;
     for (const auto& [id, s] : registry->skills)
@@ -269,6 +333,10 @@ TEST_F(Avatars, TheNameFloatsOverTheAvatarInItsColour) {
     ASSERT_NE(r->name_label(), nullptr);
     EXPECT_EQ(r->name_label()->text(), "Nube");
     EXPECT_FLOAT_EQ(r->name_label()->position().y, RemotePlayer::NAME_HEIGHT);
+    // Drawn over everything, so walls and trees never hide who it is.
+    EXPECT_TRUE(r->name_label()->no_depth_test);
+    EXPECT_EQ(r->name_label()->font_size(), 40);
+    EXPECT_FLOAT_EQ(r->name_label()->pixel_size, 0.006f);
     EXPECT_TRUE(r->is_in_group(RemotePlayer::GROUP));
     RemotePick* pick = nullptr;
     for (const auto& c : r->children())
@@ -279,7 +347,7 @@ TEST_F(Avatars, TheNameFloatsOverTheAvatarInItsColour) {
     EXPECT_EQ(pick->collision_mask(), 0u);
 }
 
-TEST_F(Avatars, TheAttackButtonOverAnAvatarOpensItsPlayerMenuUnlessItIsTheDuelFoe) {
+TEST_F(Avatars, TheAttackButtonOverAnAvatarOpensItsPlayerMenuAndAMoveClickIgnoresIt) {
     RemotePlayer* r = avatar(record("Nube", 20));
     r->apply_state(at(63.0f, 0.0f));
     run(0.2);
@@ -306,6 +374,23 @@ TEST_F(Avatars, TheAttackButtonOverAnAvatarOpensItsPlayerMenuUnlessItIsTheDuelFo
     EXPECT_EQ(menus.size(), 1u);
     PeerLinks::duel_fighting = nullptr;
     PeerLinks::open_menu = nullptr;
+    // A move click on it neither walks there nor uses it.
+    InputMap::instance().action_add_event("move_click", InputBinding::mouse(MouseButton::LEFT));
+    const glm::vec3 from = player->global_position();
+    InputEvent down = InputEvent::mouse_button(MouseButton::LEFT, true, over);
+    InputEvent up = InputEvent::mouse_button(MouseButton::LEFT, false, over);
+    tree.dispatch_input(down);
+    tree.dispatch_input(up);
+    run(0.5);
+    EXPECT_LT(ground::distance(player->global_position(), from), 0.05f);
+    // Beside it, the same click walks.
+    const glm::vec2 ground_spot = camera->unproject_position(from + glm::vec3(0.0f, 0.0f, 4.0f), player->viewport);
+    InputEvent down2 = InputEvent::mouse_button(MouseButton::LEFT, true, ground_spot);
+    InputEvent up2 = InputEvent::mouse_button(MouseButton::LEFT, false, ground_spot);
+    tree.dispatch_input(down2);
+    tree.dispatch_input(up2);
+    run(0.5);
+    EXPECT_GT(ground::distance(player->global_position(), from), 0.5f);
 }
 
 TEST_F(Avatars, TheSessionsHooksMakeAvatarsBesideTheLocalPlayer) {

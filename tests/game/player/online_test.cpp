@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "game/player/player_fixture.h"
 #include "game/net/duel.h"
+#include "game/player/player_fixture.h"
 #include "game/ui/chat_box.h"
 #include "game/services/online.h"
 

@@ -56,6 +56,8 @@ TEST_F(SharedDrops, ForgedOrBrokenDropsAreIgnored) {
     short_point["p"] = Json::array({1.0, 2.0});
     Json text_point = drop_event("anaruiz1-9", item(gear_id()), beside(2.0f));
     text_point["p"][1] = "up";
+    Json keyed_point = drop_event("anaruiz1-11", item(gear_id()), beside(2.0f));
+    keyed_point["p"] = Json{{"x", 1.0}, {"y", 0.0}, {"z", 2.0}};
     Json far_point = drop_event("anaruiz1-10", item(gear_id()), beside(2.0f));
     far_point["p"][0] = 1e9;
     struct Case {
@@ -70,6 +72,7 @@ TEST_F(SharedDrops, ForgedOrBrokenDropsAreIgnored) {
         {"more than a stack", huge_count, ana},
         {"two numbers", short_point, ana},
         {"a text in the point", text_point, ana},
+        {"a point of three keys", keyed_point, ana},
         {"outside the world", far_point, ana},
         {"no id", Json{{"i", item(gear_id())->to_dict()}, {"p", Json::array({0, 0, 0})}}, ana},
         {"not an object", Json::array({1, 2}), ana},
@@ -157,10 +160,21 @@ TEST_F(SharedDrops, APartialPickUpOfOnesOwnSharedDropTellsTheOthersAndKeepsTheRe
     EXPECT_EQ(d->item->count, 3);
     EXPECT_TRUE(d->net_id.empty());
     EXPECT_TRUE(shared().empty());
+    // A single one that fits is a part taken as well.
+    auto& bag = character().inventory.bag;
+    bag[0] = item("potion_hp_sap", "common", 1);
+    bag[0]->count = bag[0]->def->stack_max - 1;
+    auto* one = world::LootDrop::spawn_dropped(world, item("potion_hp_sap", "common", 2), beside(1.2f), "me-9", "me");
+    EXPECT_FALSE(one->pick_up());
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].second, (Json{{"d", "me-9"}, {"to", "me"}}));
+    EXPECT_EQ(one->item->count, 1);
+    EXPECT_TRUE(one->net_id.empty());
+    sent.clear();
     // Nothing fits: the shared drop stays shared and nobody is told.
     auto* full = world::LootDrop::spawn_dropped(world, item(gear_id()), beside(1.5f), "me-8", "me");
     EXPECT_FALSE(full->pick_up());
-    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent.empty());
     EXPECT_EQ(full->net_id, "me-8");
 }
 

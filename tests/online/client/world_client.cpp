@@ -19,6 +19,8 @@
 //   bag <item id> <count> <free>  the bag holds that stack in its first cell and `free` empty cells
 //   throw                         the first bag cell goes on the floor, as the inventory throws it
 //   pick                          uses the nearest drop on the floor
+//   create                        "Crear partida" of the world's online window
+//   window                        "window code=<code field>|players=<players line>|team=<team line>|leave_team=<0|1>"
 //   pause                         nothing is received until the next command (what comes waits)
 //   report                        "avatar <id> <x> <z> dead=<0|1> level=<n> pet=<x>,<z>|none",
 //                                 "drop <net id>|local <owner> <count>", "bag <count of the first stack's item>",
@@ -60,7 +62,11 @@
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
 #include "game/services/online.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/line_edit.h"
 #include "game/ui/inventory_window.h"
+#include "game/ui/online_window.h"
 #include "game/vfx/pooled_fx.h"
 #include "game/world/loot_drop.h"
 
@@ -94,6 +100,9 @@ public:
         ground->make_child<CollisionShape3D>("Shape", Shape3D::box(glm::vec3(400.0f, 1.0f, 400.0f)))
             ->set_position(glm::vec3(0.0f, -0.5f, 0.0f));
         inventory = world->add_child(std::make_unique<InventoryWindow>());
+        auto w = std::make_unique<OnlineWindow>();
+        w->online = online;
+        window = world->add_child(std::move(w));
         log::set_sink([this](log::Level, const std::string& line) {
             if (line.rfind("[online]", 0) == 0 || line.rfind("[loot]", 0) == 0) say("log " + line);
         });
@@ -264,6 +273,13 @@ public:
                     if (dist < best_d) best = d, best_d = dist;
                 }
             if (best) say(std::string("pick ") + (best->pick_up() ? "taken" : "kept"));
+        } else if (what == "create") {
+            window->create_button()->pressed.emit();
+        } else if (what == "window") {
+            window->refresh();
+            say("window code=" + window->code_field()->text() + "|players=" + window->players_label()->text() +
+                "|team=" + window->team_label()->text() + "|leave_team=" +
+                (window->leave_team_button()->is_visible() ? "1" : "0"));
         } else if (what == "pause") {
         } else if (what == "report") {
             report();
@@ -293,6 +309,7 @@ public:
     Node3D* world = nullptr;
     Player* player = nullptr;
     InventoryWindow* inventory = nullptr;
+    OnlineWindow* window = nullptr;
     bool paused = false;
 
 private:
