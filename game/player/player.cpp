@@ -98,6 +98,27 @@ void Player::enter_tree() {
     equipment_view = dynamic_cast<EquipmentView*>(find_child("EquipmentView"));
     if (combat) combat->player = this;
     add_to_group("player");
+    // The session reads the player's state through this while it is in the world.
+    WeakRef<Player> me(this);
+    Online::local_player = [me]() -> std::optional<Online::PlayerView> {
+        const Player* p = me.get();
+        if (!p || !p->is_inside_tree()) return std::nullopt;
+        Online::PlayerView v;
+        v.position = p->global_position();
+        v.forward = p->forward();
+        if (p->model) {
+            v.yaw = p->model->rotation().y;
+            v.gait = p->model->gait();
+            v.sheathed = p->model->sheathed;
+        }
+        if (p->combat) {
+            v.hp = p->combat->hp;
+            v.hp_max = p->combat->hp_max();
+            v.mp = static_cast<double>(p->combat->mp);
+            v.mp_max = p->combat->mp_max();
+        }
+        return v;
+    };
 }
 
 void Player::ready() {
@@ -117,6 +138,8 @@ void Player::ready() {
     auto pet = std::make_unique<Companion>();
     pet->player = this;
     add_child(std::move(pet));
+    // The actions the model starts go out with the next state of the session.
+    if (model) model->acted.connect(this, [](const std::string& action) { Online::get().note_action(action); });
     if (EventBus::instance) {
         EventBus::instance->character_changed.connect(this, [this] { refresh_attack_speed_(); });
         EventBus::instance->item_equipped.connect(this, [this](const std::string&) { refresh_attack_speed_(); });
@@ -124,6 +147,7 @@ void Player::ready() {
 }
 
 void Player::exit_tree() {
+    Online::local_player = nullptr;
     hovered.reset();
     Input::instance().set_default_cursor_shape(CursorShape::ARROW);
     CharacterBody3D::exit_tree();

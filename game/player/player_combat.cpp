@@ -89,6 +89,29 @@ void PlayerCombat::ready() {
     mana_changed.emit(mp, mp_max());
 }
 
+void PlayerCombat::enter_tree() {
+    Node::enter_tree();
+    if (aid_handle_ == 0)
+        aid_handle_ = Online::get().on_event("aid", [this](const Json& d, const std::string& from) { on_aid(d, from); });
+}
+
+void PlayerCombat::exit_tree() {
+    if (aid_handle_ != 0) Online::get().off_event(aid_handle_);
+    aid_handle_ = 0;
+    Node::exit_tree();
+}
+
+void PlayerCombat::on_aid(const Json& data, const std::string& sender) {
+    auto aid = RealtimeReader::aid(data);
+    Online& online = Online::get();
+    if (!aid || aid->to != online.user_id || !player) return;
+    const GameData* d = data_();
+    const SkillDef* skill = d ? d->skills.get(aid->skill).get() : nullptr;
+    if (!skill || !skill->is_support()) return;
+    auto name = online.names.find(sender);
+    receive_aid(skill, aid->power, name != online.names.end() ? name->second : "?");
+}
+
 int64_t PlayerCombat::hp_max() const {
     const auto* c = character_();
     const auto* cfg = cfg_();

@@ -268,6 +268,10 @@ void Online::receive_frame(const std::string& text) {
         }
         handle_presence_(diff->joins, true);
         for (const PresenceEntry& e : diff->leaves) {
+            // A member that tracks again shows in both lists: it is still here.
+            if (std::any_of(diff->joins.begin(), diff->joins.end(),
+                            [&](const PresenceEntry& j) { return j.user_id == e.user_id; }))
+                continue;
             present_.erase(e.user_id);
             forget_player_(e.user_id);
             if (!hosting && !host_id_.empty() && e.user_id == host_id_) {
@@ -369,15 +373,18 @@ bool Online::session_event_(const std::string& event, const Json& data, const st
             malformed_(sender, "hello: " + hello.error);
             return false;
         }
-        names[sender] = hello->has_name ? hello->name : "?";
+        const std::string shown = hello->has_name ? hello->name : "?";
+        const bool renamed = names[sender] != shown;
+        names[sender] = shown;
         characters_[sender] = hello->character;
         auto it = remotes.find(sender);
         if (it != remotes.end()) {
             Node* avatar = it->second.get();
             Json look = RealtimeReader::record_look(hello->character);
-            if (avatar && avatar_hooks.setup && looks_[sender] != look) {
+            // The same look keeps its body: a hello answering "who" rebuilds nothing.
+            if (avatar && avatar_hooks.setup && (renamed || looks_[sender] != look)) {
                 looks_[sender] = look;
-                avatar_hooks.setup(avatar, names[sender], hello->character);
+                avatar_hooks.setup(avatar, shown, hello->character);
             }
         }
         players_changed.emit();

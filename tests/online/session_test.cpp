@@ -2,85 +2,10 @@
 // joining by code, presence, the hello, who and state exchange, join retries, the token
 // handed to the channel, the host leaving, and the world's events refused from anyone but
 // the host. A raw socket stands in for a player who misbehaves.
-#include <optional>
-
-#include "online_fixture.h"
-#include "session_client.h"
+#include "session_fixture.h"
 
 namespace virla::online_test {
 namespace {
-
-using server::test::WsClient;
-
-constexpr const char* CODE = "GANSO-42";
-constexpr const char* TOPIC = "realtime:virla:GANSO-42";
-
-class Session : public server::test::ServerTest {
-protected:
-    // The server is started by each test, once its options are set.
-    void begin() {
-        options.hub.idle_ms = int64_t(1) << 40;  // the tests move the server's clock by hours
-        start();
-    }
-    std::string address() const { return "http://127.0.0.1:" + std::to_string(port()); }
-    std::unique_ptr<Client> player() { return std::make_unique<Client>(address(), server::test::KEY); }
-
-    // A signed-in player with a character, standing in the world.
-    std::unique_ptr<Client> ready(const std::string& mail, const std::string& name, std::string* id,
-                                  const std::string& at = "0 0 0") {
-        add_account(mail, "clave-secreta");
-        auto c = player();
-        *id = c->login(mail);
-        c->script({"character " + name, "player " + at});
-        return c;
-    }
-    // Host and guest joined to CODE, each with the other's avatar.
-    void together(Client& host, const std::string& host_id, Client& guest, const std::string& guest_id) {
-        host.run(std::string("join ") + CODE + " host");
-        ASSERT_TRUE(host.wait(std::string("status En la partida ") + CODE + " · sos el anfitrión"));
-        guest.run(std::string("join ") + CODE);
-        ASSERT_TRUE(guest.wait(std::string("status En la partida ") + CODE + " · los enemigos son los del anfitrión"));
-        ASSERT_TRUE(host.wait("avatar create " + guest_id));
-        ASSERT_TRUE(guest.wait("avatar create " + host_id));
-    }
-
-    // A member of the channel driven frame by frame: it tracks a name and says what it likes.
-    struct RawPeer {
-        WsClient ws;
-        int ref = 1;
-        explicit RawPeer(uint16_t port) : ws(port) {}
-        bool join(const std::string& token, const std::string& user_id, const std::string& name) {
-            Json reply = ws.join(TOPIC, token, user_id, ref);
-            if (reply.value("payload", Json::object()).value("status", "") != "ok") return false;
-            send_frame("presence", {{"type", "presence"}, {"event", "track"}, {"payload", {{"name", name}}}});
-            return true;
-        }
-        void send_frame(const std::string& event, const Json& payload) {
-            ++ref;
-            ws.send({{"topic", TOPIC}, {"event", event}, {"payload", payload}, {"ref", std::to_string(ref)},
-                     {"join_ref", "1"}});
-        }
-        void say(const std::string& event, const Json& payload) {
-            send_frame("broadcast", {{"type", "broadcast"}, {"event", event}, {"payload", payload}});
-        }
-        // Broadcast events received until one named `until`, by name.
-        std::vector<std::string> events_until(const std::string& until) {
-            std::vector<std::string> seen;
-            for (int i = 0; i < 400; ++i) {
-                auto f = ws.recv();
-                if (!f) break;
-                if (f->value("event", "") != "broadcast") continue;
-                const std::string e = (*f)["payload"].value("event", "");
-                seen.push_back(e);
-                if (e == until) break;
-            }
-            return seen;
-        }
-    };
-    static int count_of(const std::vector<std::string>& list, const std::string& what) {
-        return static_cast<int>(std::count(list.begin(), list.end(), what));
-    }
-};
 
 TEST_F(Session, PlayersMeetByCodeAndFollowEachOthersStates) {
     begin();
@@ -105,6 +30,14 @@ TEST_F(Session, PlayersMeetByCodeAndFollowEachOthersStates) {
     ASSERT_TRUE(ana->wait("avatar state " + beto_id + " [6.5,0.0,5.0] []"));
     beto->script({"action attack", "run 0.2"});
     ASSERT_TRUE(ana->wait("avatar state " + beto_id + " [6.5,0.0,5.0] [\"attack\"]"));
+    // The guest's avatar stands where its states put it.
+    auto near = [&](const std::string& where) {
+        for (const auto& l : ana->run("near " + where))
+            if (l.rfind("near ", 0) == 0) return l == "near 1";
+        return false;
+    };
+    EXPECT_TRUE(near("6.5 0 6.9 2"));
+    EXPECT_FALSE(near("6.5 0 7.1 2"));
     // A skill is replayed along the user's facing.
     beto->run("skill fireball");
     ASSERT_TRUE(ana->wait("avatar skill " + beto_id + " fireball [0.0,1.0]"));
@@ -129,12 +62,39 @@ TEST_F(Session, PlayersMeetByCodeAndFollowEachOthersStates) {
     ana->run("run 0.1");
     EXPECT_EQ(ana->count("avatar setup " + beto_id), 1);
 
+    // A world left and entered again gets new avatars from the records kept.
+    ana->run("unload");
+    ASSERT_TRUE(ana->wait("avatar create " + beto_id + " Beto"));
+    EXPECT_EQ(ana->count("avatar create " + beto_id), 2);
+
     // The guest goes: the host forgets it.
     beto->run("leave");
     EXPECT_TRUE(beto->saw("status Fuera de la partida"));
     ASSERT_TRUE(ana->wait("log [online] se fue " + beto_id));
     EXPECT_EQ(beto->query(), "query in_game=0 host=0 guest=0 code= host_id=");
     EXPECT_EQ(ana->query(), "query in_game=1 host=1 guest=0 code=GANSO-42 host_id=");
+}
+
+TEST_F(Session, NoHelloWithoutACharacterAndOneOnceItIsChosen) {
+    begin();
+    std::string ana_id, beto_id;
+    add_account("ana@virla.test", "clave-secreta");
+    auto ana = player();
+    ana_id = ana->login("ana@virla.test");
+    ana->script({"player 0 0 0", std::string("join ") + CODE + " host"});
+    ASSERT_TRUE(ana->wait("status En la partida"));
+    auto beto = ready("beto@virla.test", "Beto", &beto_id);
+    beto->run(std::string("join ") + CODE);
+    ASSERT_TRUE(beto->wait("status En la partida"));
+    ASSERT_TRUE(ana->wait("avatar create " + beto_id + " Beto"));
+    ana->run("send chat {\"text\":\"fin\"}");
+    ASSERT_TRUE(beto->wait("event chat " + ana_id));
+    EXPECT_FALSE(beto->saw("event hello " + ana_id));
+    EXPECT_FALSE(beto->saw("avatar create " + ana_id));
+    // A character chosen: the next look check introduces it.
+    ana->script({"character Ana", "run 1.1"});
+    ASSERT_TRUE(beto->wait("avatar create " + ana_id + " Ana"));
+    EXPECT_TRUE(beto->saw("event hello " + ana_id));
 }
 
 TEST_F(Session, AMissedHelloIsAskedForWithWhoAtMostEveryTwoSeconds) {
@@ -249,6 +209,24 @@ TEST_F(Session, WhenTheHostLeavesTheGuestsGoBackToTheirWorlds) {
     ASSERT_TRUE(beto->wait("status El anfitrión se fue: volviste a tu mundo, con tus enemigos"));
     EXPECT_EQ(beto->query(), "query in_game=0 host=0 guest=0 code= host_id=");
     EXPECT_TRUE(beto->has_line("players "));  // nobody is left
+}
+
+TEST_F(Session, ALostConnectionEndsTheSessionWithItsCloseCode) {
+    options.hub.drop_after = 14;  // the server drops a socket after that many frames
+    begin();
+    std::string ana_id, beto_id;
+    auto ana = ready("ana@virla.test", "Ana", &ana_id);
+    auto beto = ready("beto@virla.test", "Beto", &beto_id);
+    together(*ana, ana_id, *beto, beto_id);
+    // The guest's keep-alive states use up its frames: its connection goes without a close.
+    beto->run("run 12");
+    ASSERT_TRUE(beto->wait("status Se cortó la conexión (1006)"));
+    EXPECT_TRUE(beto->saw("session ended"));
+    // Nothing reconnects; the code and role stay until the next join or leave.
+    EXPECT_EQ(beto->query(), "query in_game=0 host=0 guest=0 code=GANSO-42 host_id=");
+    EXPECT_TRUE(beto->has_line("players "));
+    ASSERT_TRUE(ana->wait("player left " + beto_id));
+    EXPECT_EQ(ana->query(), "query in_game=1 host=1 guest=0 code=GANSO-42 host_id=");
 }
 
 TEST_F(Session, TheWorldsEventsAreTakenOnlyFromTheHost) {

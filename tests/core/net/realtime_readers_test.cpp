@@ -180,3 +180,47 @@ TEST(MalformedLog, EachSenderOnce) {
 
 }  // namespace
 }  // namespace virla
+
+namespace virla {
+namespace {
+
+TEST(RealtimeReader, LimitsAtTheirEdges) {
+    // The world's box holds its own border.
+    EXPECT_TRUE(R::inside_world(RealtimeLimits::WORLD_HALF, RealtimeLimits::WORLD_HIGH, -RealtimeLimits::WORLD_HALF));
+    EXPECT_TRUE(R::inside_world(0, RealtimeLimits::WORLD_LOW, 0));
+    EXPECT_FALSE(R::inside_world(0, RealtimeLimits::WORLD_LOW - 0.01, 0));
+    EXPECT_FALSE(R::inside_world(NAN, 0, 0));
+    // An event nested deeper than its limit is refused even inside a frame that passes.
+    Json deep = Json::array();
+    for (int i = 2; i < RealtimeLimits::EVENT_DEPTH; ++i) deep = Json::array({deep});  // the payload at the limit
+    EXPECT_TRUE(R::broadcast(Json{{"event", "x"}, {"payload", {{"k", deep}}}}));
+    deep = Json::array({deep});
+    EXPECT_EQ(R::broadcast(Json{{"event", "x"}, {"payload", {{"k", deep}}}}).error, "evento demasiado anidado");
+    // A reply without its response reads as {}.
+    auto reply = R::reply(J(R"({"status":"error"})"));
+    EXPECT_EQ(reply->status, "error");
+    EXPECT_EQ(reply->response, Json::object());
+    EXPECT_EQ(R::reply(J(R"({"status":"ok","response":{"a":1}})"))->response, J(R"({"a":1})"));
+}
+
+TEST(RealtimeReader, ARecordsLookIsItsBodyNotItsBelongings) {
+    const Json base = J(R"({"name":"A","level":3,"appearance":"gatito","shape":{"tall":0.5},"eyes":"azul",
+        "fur":"gris","pattern":"liso","sex":"macho","tuft":"no","gold":10,
+        "inventory":{"bag":[],"equipment":{"head":{"id":"helm_t0_leather"}}}})");
+    const Json look = R::record_look(base);
+    Json richer = base;
+    richer["gold"] = 999;
+    richer["inventory"]["bag"] = J(R"([{"id":"potion_hp_sap"}])");
+    EXPECT_EQ(R::record_look(richer), look);
+    const char* changes[][2] = {{"/level", "4"},      {"/appearance", "\"elfo\""}, {"/shape/tall", "0.7"},
+                                {"/eyes", "\"verde\""}, {"/tuft", "\"si\""},       {"/inventory/equipment/head/id", "\"x\""}};
+    for (const auto& [path, value] : changes) {
+        Json other = base;
+        other[nlohmann::ordered_json::json_pointer(path)] = Json::parse(value);
+        EXPECT_NE(R::record_look(other), look) << path;
+    }
+    EXPECT_EQ(R::record_look(J("[1]")), Json::array());
+}
+
+}  // namespace
+}  // namespace virla

@@ -487,3 +487,54 @@ TEST(OnlineSession, JoinWithoutCodeOrAccountConnectsNothing) {
     EXPECT_EQ(online.code, "");
     EXPECT_FALSE(online.hosting);
 }
+
+// A malformed event from a present player is dropped and logged once for that player; the
+// frames that are not objects are dropped too, and nothing throws.
+TEST(OnlineEvents, MalformedMessagesAreDroppedAndLoggedOncePerSender) {
+    Online online;
+    online.user_id = "me-1234";
+    std::vector<std::string> lines;
+    log::set_sink([&](log::Level, const std::string& l) { lines.push_back(l); });
+    online.receive_frame(R"({"event":"presence_state","payload":{"friend-1":{"metas":[{"name":"Uno"}]},
+        "friend-2":{"metas":[{"name":"Dos"}]}}})");
+    const Json bad_states[] = {
+        {{"id", "friend-1"}, {"p", {1e9, 0, 0}}, {"r", 0}},
+        {{"id", "friend-1"}, {"p", "here"}, {"r", 0}},
+        {{"id", "friend-2"}, {"p", {0, 0, 0}}, {"r", "north"}},
+    };
+    for (const Json& s : bad_states) EXPECT_FALSE(online.route_event("state", s));
+    EXPECT_FALSE(online.route_event("hello", Json{{"id", "friend-1"}, {"name", 5}}));
+    EXPECT_FALSE(online.route_event("skill", Json{{"id", "friend-2"}, {"s", "x"}, {"d", {NAN, 0}}}));
+    for (const char* frame : {"not json", "[1]", "{\"event\":", ""}) online.receive_frame(frame);
+    online.receive_frame(std::string(Online::MAX_MESSAGE_BYTES + 1, ' '));
+    auto count = [&](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("mensaje inválido de friend-1"), 1);
+    EXPECT_EQ(count("mensaje inválido de friend-2"), 1);
+    EXPECT_EQ(count("mensaje inválido de el servidor"), 1);
+    EXPECT_TRUE(online.characters().empty());
+    // A well-formed hello still reads.
+    EXPECT_TRUE(online.route_event("hello", Json{{"id", "friend-1"}, {"name", "Uno\nDos"}, {"c", Json::object()}}));
+    EXPECT_EQ(online.names.at("friend-1"), "Uno Dos");
+    log::set_sink(nullptr);
+}
+
+// A member that tracks its presence again shows in the arrivals and departures of one
+// change: it stays, with its new name; a plain departure forgets it.
+TEST(OnlineSession, APresenceTrackedAgainIsNoDeparture) {
+    Online online;
+    online.user_id = "me-1234";
+    std::vector<std::string> left;
+    online.player_left.connect([&](const std::string& id) { left.push_back(id); });
+    online.receive_frame(R"({"event":"presence_state","payload":{"host-1":{"metas":[{"name":"Ana","host":true}]}}})");
+    online.receive_frame(R"({"event":"presence_diff","payload":{"joins":{"host-1":{"metas":[{"name":"Ana B"}]}},
+        "leaves":{"host-1":{"metas":[{"name":"Ana"}]}}}})");
+    EXPECT_TRUE(online.present("host-1"));
+    EXPECT_EQ(online.names.at("host-1"), "Ana B");
+    EXPECT_TRUE(left.empty());
+    online.receive_frame(R"({"event":"presence_diff","payload":{"joins":{},"leaves":{"host-1":{"metas":[{}]}}}})");
+    EXPECT_FALSE(online.present("host-1"));
+    EXPECT_EQ(left, std::vector<std::string>{"host-1"});
+    EXPECT_EQ(online.names.count("host-1"), 0u);
+}

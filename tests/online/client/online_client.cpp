@@ -21,10 +21,13 @@
 //   skill <id>                        the local player used a skill
 //   wait <text>                       polls until a line reported since the last other command
 //                                     contains the text (time does not move)
+//   unload                            the avatars are gone (as when the world is left)
+//   near <x> <y> <z> <distance>       "near 1" when another player's avatar stands closer
 //   query                             "query in_game=<0|1> host=<0|1> guest=<0|1> code=<code> host_id=<id>"
 //   quit
 // Reports: "status <text>", "players <id>=<name>;...", "event <name> <sender> <payload>",
-// "avatar create|setup|state|skill <id> ...", "log <line>" for the service's "[online]" lines.
+// "avatar create|setup|state|skill <id> ...", "player left <id>", "session ended",
+// "log <line>" for the service's "[online]" lines.
 #include <poll.h>
 #include <unistd.h>
 
@@ -75,6 +78,8 @@ public:
             if (line != last_players_) say(line);
             last_players_ = line;
         });
+        online.session_ended.connect([this] { say("session ended"); });
+        online.player_left.connect([this](const std::string& id) { say("player left " + id); });
         for (const char* e : EVENTS)
             online.on_event(e, [this, e](const Json& d, const std::string& from) {
                 if (std::string(e) != "state" || report_states_) say(std::string("event ") + e + " " + from + " " + d.dump());
@@ -216,6 +221,13 @@ public:
                 found = seen(text, from);
             }
             if (!found) say("timeout " + text);
+        } else if (what == "unload") {
+            avatars.clear();  // the world went, and its avatars with it
+        } else if (what == "near") {
+            glm::vec3 at(0.0f);
+            float distance = 0.0f;
+            in >> at.x >> at.y >> at.z >> distance;
+            say(std::string("near ") + (online.someone_near(at, distance) ? "1" : "0"));
         } else if (what == "query") {
             say(std::string("query in_game=") + (online.in_game() ? "1" : "0") + " host=" +
                 (online.is_host() ? "1" : "0") + " guest=" + (online.is_guest() ? "1" : "0") + " code=" + online.code +
