@@ -371,7 +371,6 @@ Mob* HostMirror::make_puppet_(const MobWire::Entry& e, Node* holder, const glm::
     }
     if (!made) made = MobSpawner::create_mob(*def, e.l);
     made->puppet = true;
-    static_cast<CharacterBody3D&>(*made).puppet = true;
     made->net_id = e.n;
     made->set_position((e.p ? vec_(*e.p) : glm::vec3(0.0f)) + offset);
     if (e.r) made->set_rotation(glm::vec3(0.0f, static_cast<float>(*e.r), 0.0f));

@@ -92,8 +92,21 @@ TEST_F(MobNet, CopyTakesPlaceFacingPointsAndState) {
     EXPECT_EQ(m->max_hp, 1);
     EXPECT_EQ(m->hp, 1);
     EXPECT_EQ(m->state, S::CHASE);
-    m->apply_net(Json::parse(R"({"s":42})"));
+    m->apply_net(Json::parse(R"({"s":42,"p":[1,"x",2]})"));
     EXPECT_EQ(m->state, S::CHASE);
+    EXPECT_EQ(*m->net_goal(), glm::vec3(52, 0, 11));
+    m->apply_net(Json::parse(R"({"s":9})"));
+    EXPECT_EQ(m->state, S::COWER);
+    // The host's own entry, as its mob writes it.
+    Mob* source = add_mob("zorro", 3, {70, 0, 3});
+    source->set_physics_process(false);
+    source->hp = 9;
+    source->set_state(S::WANDER);
+    m->apply_net(source->net_state());
+    EXPECT_EQ(m->hp, 9);
+    EXPECT_EQ(m->max_hp, source->max_hp);
+    EXPECT_EQ(m->state, S::WANDER);
+    EXPECT_EQ(*m->net_goal(), glm::vec3(70, 0, 3));
     m->apply_net(Json::parse(R"([1,2,3])"));
     EXPECT_FALSE(m->is_dead());
 }
@@ -176,6 +189,11 @@ TEST_F(MobNet, ShotsOnACopyShowButHurtNobody) {
         if (auto* b = dynamic_cast<Projectile*>(c.get())) bolt = b;
     ASSERT_NE(bolt, nullptr);
     EXPECT_TRUE(bolt->harmless);
+    tree.frame(DT);
+    EXPECT_GT(bolt->flown(), 0.0);
+    // Toward the point, from the copy.
+    ASSERT_GT(glm::length(bolt->velocity()), 0.0f);
+    EXPECT_GT(glm::dot(glm::normalize(bolt->velocity()), glm::vec3(-1, 0, 0)), 0.9f);
     run(1.5);
     EXPECT_TRUE(p->hits.empty());
 }

@@ -297,6 +297,24 @@ TEST_F(Mirrored, ABossCopyHasTheHostsLevelAndPoints) {
     EXPECT_EQ(copy->damage, boss->damage);
     EXPECT_EQ(copy->display_name, boss->display_name);
     EXPECT_EQ(banners, 1);
+    // The boss's blows on the guest are bounded by the boss's own, at night at most.
+    guest->on_hurt(Json{{"to", GUEST}, {"d", 100000000}, {"n", boss->net_id}}, HOST);
+    auto night = Bosses::stats(*registry.progression, "super", d.hp_base, d.dmg_base, d.armor_base,
+                               d.level_range.second, true, d.spell_dmg_mult);
+    ASSERT_EQ(guest_player->hits.size(), 1u);
+    EXPECT_EQ(guest_player->hits[0].first, std::max(night->dmg, night->spell_dmg));
+}
+
+TEST_F(Mirrored, LeavingTheSessionFreesEveryCopy) {
+    still("zorro", 3, {40, 0, 40});
+    still("zorro", 3, {44, 0, 40});
+    frames(0.3);
+    ASSERT_EQ(guest->puppet_count(), 2u);
+    joined = false;
+    frame();
+    EXPECT_EQ(guest->puppet_count(), 0u);
+    guest_tree.flush_deferred();
+    EXPECT_TRUE(guest_mobs().empty());
 }
 
 TEST_F(Mirrored, ClockAndWeatherFollowTheHost) {
@@ -382,6 +400,9 @@ TEST_F(Mirrored, PeerEffectsAreClampedToTheData) {
     EXPECT_EQ(m->burn().tick, tick);
     EXPECT_DOUBLE_EQ(m->burn().seconds, longest_burn);
     EXPECT_EQ(host->refusals(), 2);
+    // Too long alone is refused as well.
+    host->on_fx(Json{{"n", m->net_id}, {"k", "slow"}, {"a", 0.5}, {"s", longest_slow + 5.0}}, GUEST);
+    EXPECT_EQ(host->refusals(), 3);
     // Another kind, a bad tint or an unknown mob do nothing.
     const auto before = m->slow();
     host->on_fx(Json{{"n", m->net_id}, {"k", "stun"}, {"a", 0.1}, {"s", 3}}, GUEST);
