@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "core/util/text.h"
 #include "core/defs/item_def.h"
 #include "core/defs/progression_config.h"
 #include "core/defs/skill_def.h"
@@ -35,6 +36,8 @@ namespace virla {
 
 namespace {
 
+using text::lowered;
+
 constexpr float DEG = 3.14159265358979f / 180.0f;
 
 Player* local_player(const Node* anywhere) { return dynamic_cast<Player*>(foe::local_player(anywhere)); }
@@ -56,11 +59,6 @@ int64_t whole_of(const Json& data, const char* key, int64_t fallback) {
     const double v = number_of(data, key, static_cast<double>(fallback));
     if (v > 1e12 || v < -1e12) return fallback;
     return static_cast<int64_t>(std::llround(v));
-}
-
-std::string lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 template <class T>
