@@ -8,6 +8,7 @@
 #include "engine/render/nodes.h"
 #include "game/camera/game_camera.h"
 #include "game/scenery/pond.h"
+#include "game/scenery/weather.h"
 #include "game/world/lagoon_fixture.h"
 
 namespace virla {
@@ -500,6 +501,34 @@ TEST_F(Boat, TheModelCarriesItsNameSailsAndParticles) {
     Sailboat* u = world->add_child(std::move(unnamed));
     EXPECT_FALSE(u->hull()->get_node("NombreBabor"));
     EXPECT_EQ(*u->home_point, u->global_position());
+}
+
+TEST_F(Boat, HalfThrottleFullSailRainAndAnchorLooks) {
+    auto* weather = world->make_child<Weather>();
+    Sailboat* b = lagoon();
+    // Anchored it lies still: no speed, no wake.
+    out_on_the_lake(b);
+    b->anchored = true;
+    run(0.5);
+    EXPECT_FLOAT_EQ(b->speed(), 0.0f);
+    EXPECT_FALSE(b->wake()->emitting());
+    // The wake trails from the stern, the spray from the bow.
+    EXPECT_EQ(b->wake()->position(), glm::vec3(0.0f, 0.57f, 1.28f * Sailboat::SCALE));
+    EXPECT_EQ(b->spray()->position(), glm::vec3(0.0f, 0.75f, -1.62f * Sailboat::SCALE));
+    // Rain fills the sails more.
+    const float dry = std::abs(b->billow());
+    weather->rain = 1.0f;
+    run(DT);
+    EXPECT_NEAR(std::abs(b->billow()), dry + 0.06f, 1e-4f);
+    weather->rain = 0.0f;
+    // Full sail needs only some throttle ahead with the run key.
+    b->board();
+    Input::instance().press_action("move_forward", 0.4f);
+    hold("run");
+    run(1.0);
+    EXPECT_FLOAT_EQ(b->boost(), 1.0f);
+    let_go("run");
+    let_go("move_forward");
 }
 
 }  // namespace
