@@ -241,7 +241,7 @@ TEST_F(Lagoon, EachPlayerGetsABoatAtTheMooringOfItsPlaceInTheList) {
 
     // A late joiner takes its place of the moment; the others keep theirs.
     add_remote("a", "Ana");
-    party->ensure_boats();
+    run(DT);
     EXPECT_EQ(*party->boat_of("a")->home_point, G::mooring(first, 0));
     EXPECT_EQ(*party->boat_of("k")->home_point, G::mooring(first, 0));
     EXPECT_EQ(*party->boat_of("z")->home_point, G::mooring(first, 2));
@@ -254,8 +254,7 @@ TEST_F(Lagoon, EachPlayerGetsABoatAtTheMooringOfItsPlaceInTheList) {
     EXPECT_EQ(party->boat(), kira);
     world->get_node("Remote_k")->queue_free();
     world->get_node("Remote_z")->queue_free();
-    run(DT);
-    party->ensure_boats();
+    run(2 * DT);
     EXPECT_TRUE(party->boat_of("k"));
     EXPECT_FALSE(party->boat_of("z"));
 }
