@@ -322,10 +322,11 @@ void BirthdayParty::leave_(bool move_player) {
     DayNight::clear_air = false;
     if (Weather::instance && !net.guest()) Weather::instance->follow.reset();
     DayNight::shown_time = -1.0;
-    if (net.hosting() && inside_) net.send("travel", {{"place", "back"}});
+    const bool was_inside = inside_;
+    if (net.hosting() && was_inside) net.send("travel", {{"place", "back"}});
     inside_ = false;
     since_ = 0.0;
-    if (move_player && p && entrance_.get()) p->teleport(entrance_->global_position() + glm::vec3(0.0f, 0.1f, 3.0f));
+    if (move_player && was_inside && p && entrance_.get()) p->teleport(entrance_->global_position() + glm::vec3(0.0f, 0.1f, 3.0f));
     log::info("[cumple] vuelve al bosque");
 }
 

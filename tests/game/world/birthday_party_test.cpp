@@ -157,9 +157,12 @@ TEST_F(Lagoon, TheHostTellsGuestsWhereItGoes) {
     ASSERT_EQ(travel.size(), 2u);
     EXPECT_EQ(travel[1], (Json{{"place", "back"}}));
     EXPECT_EQ(BirthdayParty::clock_fields(), (Json{{"in", ""}, {"f", true}}));
-    // Leaving again while outside says nothing more; the host ignores others' travel.
+    // Leaving again while outside says nothing more and moves nobody; the host ignores
+    // others' travel.
+    player->teleport({12.0f, 0.0f, -30.0f});
     party->leave();
     EXPECT_EQ(session.of("travel").size(), 2u);
+    EXPECT_LT(ground_to(player->global_position(), {12.0f, 0.0f, -30.0f}), 0.01f);
     party->on_travel({{"place", "cumple"}, {"f", false}}, "g");
     EXPECT_FALSE(party->is_inside());
     // Offline nothing is sent at all.
