@@ -14,7 +14,9 @@
 #include "engine/platform/window.h"
 #include "engine/scene/scene_registry.h"
 #include "game/hud/game_windows.h"
+#include "game/menu/character_select_stage.h"
 #include "game/menu/main_menu.h"
+#include "game/net/remote_player.h"
 #include "game/services/cloud_saves.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
@@ -27,7 +29,9 @@
 #include "game/services/toon_shading.h"
 #include "game/services/touch_input.h"
 #include "game/services/world_clock.h"
+#include "game/ui/goose_dialog.h"
 #include "game/ui/language_picker.h"
+#include "game/ui/online_window.h"
 #include "game/world/region.h"
 #include "game/world/region_scene.h"
 
@@ -183,6 +187,11 @@ std::unique_ptr<Program> Program::start(const Options& options, std::string* why
     SceneRegistry& scenes = SceneRegistry::instance();
     RegionScene::install(scenes);
     Region::add_interface = add_game_interface;
+    GooseDialog::install();
+    // Other players' avatars: bodies from the campfire stage's builder, made by the session.
+    RemotePlayer::make_body = CharacterSelectStage::make_body;
+    RemotePlayer::install(Online::get());
+    Region::windows.online = [] { return std::make_unique<OnlineWindow>(); };
     MainMenu::install(scenes);
     MainMenu::screen_size = [&loop] { return glm::vec2(loop.screen_size()); };
     LanguagePicker::reload_scene = [&tree](Node*) {

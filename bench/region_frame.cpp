@@ -1,6 +1,7 @@
 // One frame of the whole world region at 1280x720 through the GL backend, seen by the game
-// camera behind the player in the village, at the forest edge and in the frost valley:
-// milliseconds, draw calls (with the shadow pass's) and instances.
+// camera behind the player in the village, at the forest edge, in the frost valley and on the
+// party lawn of the lagoon looking over the lake: milliseconds, draw calls (with the shadow
+// pass's) and instances.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -24,6 +25,8 @@
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
 #include "game/world/region.h"
+#include "game/world/birthday_party.h"
+#include "game/world/lagoon_fauna.h"
 #include "game/world/region_scene.h"
 #include "game/world/snow_land.h"
 
@@ -35,6 +38,7 @@ struct Spot {
     glm::vec3 at;
     float yaw_deg, distance;
     bool forest_edge = false;  // in front of the nearest spawner, looking outward
+    bool lagoon = false;       // inside the birthday area in party mode
 };
 
 void BM_RegionFrame(benchmark::State& state, Spot spot) {
@@ -76,7 +80,19 @@ void BM_RegionFrame(benchmark::State& state, Spot spot) {
             spot.at = first->position - out * (first->radius + 2.0f);
             spot.yaw_deg = glm::degrees(std::atan2(-out.x, -out.z));
         }
-        player->teleport(spot.at);
+        if (spot.lagoon) {
+            // The night switch brings the party's director; entering builds the area.
+            for (int i = 0; i < 5 && !BirthdayParty::instance; ++i) tree.frame(1.0 / 60.0);
+            if (BirthdayParty* party = BirthdayParty::instance) {
+                party->enter(true);
+                // The party's animals, where its decorations do not bring them yet.
+                if (Node3D* area = party->area(); area && !area->find_child("Animales", true))
+                    area->add_child(BirthdayFauna::for_party(*party));
+            } else {
+                state.SkipWithError("no birthday party in the region");
+            }
+        }
+        if (!spot.lagoon) player->teleport(spot.at);
         cam->yaw_deg = spot.yaw_deg;
         cam->distance = spot.distance;
         for (int i = 0; i < 150; ++i) tree.frame(1.0 / 60.0);
@@ -118,6 +134,10 @@ BENCHMARK_CAPTURE(BM_RegionFrame, village, Spot{{0.0f, 0.0f, 10.0f}, 20.0f, 22.0
 BENCHMARK_CAPTURE(BM_RegionFrame, forest, Spot{{0.0f, 0.0f, 0.0f}, 0.0f, 16.0f, true})
     ->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_RegionFrame, valley, Spot{SnowLand::CENTER + glm::vec3(0.0f, 0.0f, 10.5f), 0.0f, 18.0f})
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The party lawn at the arrival, looking west over the lake with its islets, lighthouse,
+// lanterns and animals.
+BENCHMARK_CAPTURE(BM_RegionFrame, lagoon, Spot{{}, 90.0f, 22.0f, false, true})
     ->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Birds: the night owl, the hen and the goose, and the chick, owlet and phoenix pets.
+#include <algorithm>
 #include <cmath>
 
 #include "art/mobs/species.h"
@@ -156,7 +157,92 @@ CreatureModel chicken() {
     b.eyes("Head", head + glm::vec3(0.06f, 0.03f, 0.045f), 0.016f, {1.0f, 0.1f, 0.4f}, Color(0.05f, 0.04f, 0.03f, 1));
     m.body = b.finish("chicken", mob_body_material());
     m.clips = role_library(m.rig, plans::bird_roles(p), mob_anims());
+    // The audience of the goose corral plays its idle under the monster pack's own name.
+    if (ClipPtr idle = m.clips->get("Idle")) m.clips->add("MonsterArmature|Idle", idle);
     return m;
+}
+
+// The goose's bones carry the rig names its procedural frenzy looks for; the body is built on
+// the bird plan's names and renamed afterwards (the bone order stays, so the skin holds).
+const std::map<std::string, std::string>& goose_bone_names() {
+    static const std::map<std::string, std::string> n = {
+        {"Root", "rolvexrig_Root"},          {"Hips", "rolvexrig_Hips"},
+        {"Body", "rolvexrig_Spine1"},        {"Neck", "rolvexrig_Neck"},
+        {"Head", "rolvexrig_Head"},          {"LeftWing", "rolvexrig_LeftArm"},
+        {"RightWing", "rolvexrig_RightArm"}, {"LeftWingTip", "rolvexrig_LeftForeArm"},
+        {"RightWingTip", "rolvexrig_RightForeArm"}, {"Tail", "rolvexrig_Tail"},
+        {"LeftLeg", "rolvexrig_LeftUpLeg"},  {"RightLeg", "rolvexrig_RightUpLeg"},
+        {"LeftFoot", "rolvexrig_LeftFoot"},  {"RightFoot", "rolvexrig_RightFoot"}};
+    return n;
+}
+
+std::string goose_bone(const std::string& plan_name) {
+    auto it = goose_bone_names().find(plan_name);
+    return it == goose_bone_names().end() ? plan_name : it->second;
+}
+
+MobPose renamed(const MobPose& p) {
+    MobPose out;
+    for (const auto& [k, v] : p.turn) out.turn[goose_bone(k)] = v;
+    for (const auto& [k, v] : p.move) out.move[goose_bone(k)] = v;
+    for (const auto& [k, v] : p.scale) out.scale[goose_bone(k)] = v;
+    return out;
+}
+
+// The goose's spells and its fall: a honk gathered low and thrown up (SpellArea), wings
+// flung wide (SpellBlast), a call with the neck stretched high (SpellSummon) and the
+// tired goose sprawled on its belly, breathing (FallenIdle).
+void goose_spells(RoleSet& set, const Bird& b) {
+    set.roles["spell_area"] = [](float t, float len) {
+        MobPose p;
+        const float k = spell(t / len, 0.55f);
+        p.add_turn("Body", {-18.0f * k, 0, 0});
+        p.add_turn("Neck", {-30.0f * k, 0, 0});
+        p.add_turn("Head", {-25.0f * k, 0, 0});
+        p.add_turn("LeftWing", {0, 0, 25.0f * std::abs(k)});
+        p.add_turn("RightWing", {0, 0, -25.0f * std::abs(k)});
+        return p;
+    };
+    set.roles["spell_blast"] = [](float t, float len) {
+        MobPose p;
+        const float k = spell(t / len, 0.5f);
+        const float open = std::max(0.0f, k);
+        p.add_turn("LeftWing", {0, -20.0f * open, 80.0f * open - 10.0f * std::min(0.0f, k)});
+        p.add_turn("RightWing", {0, 20.0f * open, -80.0f * open + 10.0f * std::min(0.0f, k)});
+        p.add_turn("LeftWingTip", {0, 0, 40.0f * open});
+        p.add_turn("RightWingTip", {0, 0, -40.0f * open});
+        p.add_turn("Body", {-10.0f * open + 12.0f * std::max(0.0f, -k), 0, 0});
+        return p;
+    };
+    set.roles["spell_summon"] = [b](float t, float len) {
+        MobPose p;
+        const float u = t / len;
+        const float up = std::sin(3.14159265f * std::clamp(u * 1.2f, 0.0f, 1.0f));
+        p.add_turn("Neck", {-35.0f * up, 0, 0});
+        p.add_turn("Head", {-30.0f * up, 10.0f * std::sin(u * 25.0f) * up, 0});
+        p.add_move("Hips", {0, 0.04f * up, 0});
+        p.add_turn("LeftWing", {0, 0, 50.0f * up * (0.7f + 0.3f * std::sin(u * 30.0f))});
+        p.add_turn("RightWing", {0, 0, -50.0f * up * (0.7f + 0.3f * std::sin(u * 30.0f))});
+        (void)b;
+        return p;
+    };
+    set.roles["fallen_idle"] = [b](float t, float len) {
+        MobPose p;
+        const float breathe = 0.5f + 0.5f * std::sin(6.2831853f * t / len * 2.0f);
+        p.add_move("Hips", {0, -(b.hip_h - b.girth) * 0.9f, 0});
+        p.add_turn("Hips", {0, 0, 12.0f});
+        p.add_turn("Body", {8.0f + 3.0f * breathe, 0, 0});
+        p.add_turn("Neck", {55.0f, 0, 0});
+        p.add_turn("Head", {20.0f, 15.0f, 0});
+        p.add_turn("LeftWing", {0, 0, 35.0f});
+        p.add_turn("RightWing", {0, 0, -20.0f});
+        p.add_turn("LeftWingTip", {0, 0, 15.0f});
+        p.add_turn("LeftLeg", {70.0f, 0, 0});
+        p.add_turn("RightLeg", {70.0f, 0, 0});
+        p.scale["Body"] = glm::vec3(1.0f + 0.03f * breathe, 1.0f - 0.02f * breathe, 1.0f);
+        return p;
+    };
+    set.lengths.cast = 1.3f;
 }
 
 CreatureModel goose() {
@@ -167,7 +253,10 @@ CreatureModel goose() {
     p.wing_x = 0.17f;
     p.leg_x = 0.07f;
     p.girth = 0.2f;
-    CreatureModel m{"Ganso", plans::bird_rig(p), {}, {}};
+    MobRig plan = plans::bird_rig(p);
+    // Wing tips: the primaries hang from each wing.
+    plan.add_pair("WingTip", "Wing", {p.wing_x + 0.05f, p.body_h - 0.06f, -0.12f});
+    CreatureModel m{"Ganso", plan, {}, {}};
     const Color white(0.97f, 0.97f, 0.95f, 1), grey(0.82f, 0.84f, 0.86f, 1), orange(1.0f, 0.55f, 0.12f, 1);
     CreatureBody b(m.rig);
     BirdLook l;
@@ -185,12 +274,44 @@ CreatureModel goose() {
     l.beak = orange;
     l.legs = orange;
     bird_body(b, l);
+    for (float s : {1.0f, -1.0f}) {
+        const std::string side = s > 0 ? "Left" : "Right";
+        const glm::vec3 tip = m.rig.at(side + "WingTip");
+        b.rigid(side + "WingTip",
+                ellipsoid(tip + glm::vec3(0.01f * s, -0.02f, -0.06f), glm::vec3(0.025f, 0.06f, 0.11f),
+                          glm::angleAxis(0.2f * s, glm::vec3(0, 0, 1))),
+                flat(shade(grey, 0.8f)), 10, 8);
+    }
     const glm::vec3 head = m.rig.at("Head");
     b.rigid("Head", ellipsoid(head + glm::vec3(0, 0.01f, 0.09f), {0.03f, 0.022f, 0.02f}), flat(shade(orange, 0.8f)), 8, 5);
     b.eyes("Head", head + glm::vec3(0.05f, 0.03f, 0.035f), 0.015f, {1.0f, 0.1f, 0.5f}, Color(0.05f, 0.05f, 0.08f, 1));
-    m.body = b.finish("ganso", mob_body_material());
+    m.body = b.finish("ganso", mob_body_material(), goose_bone("Head"));
     RoleSet roles = plans::bird_roles(p);
+    goose_spells(roles, p);
+    // Every pose names the goose's own bones.
+    for (auto& [role, fn] : roles.roles) {
+        RolePoseFn inner = fn;
+        fn = [inner](float t, float len) { return renamed(inner(t, len)); };
+    }
+    std::vector<RigBone> bones = m.rig.bones();
+    for (RigBone& bone : bones) {
+        bone.name = goose_bone(bone.name);
+        bone.parent = bone.parent.empty() ? "" : goose_bone(bone.parent);
+    }
+    m.rig = MobRig(std::move(bones));
     m.clips = role_library(m.rig, roles, goose_anims());
+    struct Extra {
+        const char* role;
+        const char* clip;
+        float length;
+        bool loop;
+    };
+    for (const Extra& e : {Extra{"spell_area", "SpellArea", 1.3f, false}, Extra{"spell_blast", "SpellBlast", 1.2f, false},
+                           Extra{"spell_summon", "SpellSummon", 1.4f, false}, Extra{"fallen_idle", "FallenIdle", 2.0f, true}}) {
+        const RolePoseFn pose = roles.roles.at(e.role);
+        const float len = e.length;
+        m.clips->add(e.clip, sampled_clip(m.rig, e.clip, len, e.loop, [pose, len](float t) { return pose(t, len); }));
+    }
     return m;
 }
 

@@ -64,6 +64,7 @@ AppLoop::AppLoop(SceneTree& tree, glm::ivec2 screen)
     set_screen_size(screen);
     previous_current_ = current_loop;
     current_loop = this;
+    Renderer::main = renderer_.get();
 }
 
 AppLoop::AppLoop(SceneTree& tree, Window& window)
@@ -78,10 +79,12 @@ AppLoop::AppLoop(SceneTree& tree, Window& window)
     window.resized.connect(listener_.get(), [this](int w, int h) { resized.emit(w, h); });
     previous_current_ = current_loop;
     current_loop = this;
+    Renderer::main = renderer_.get();
 }
 
 AppLoop::~AppLoop() {
     if (current_loop == this) current_loop = previous_current_;
+    if (Renderer::main == renderer_.get()) Renderer::main = nullptr;
 }
 
 namespace {

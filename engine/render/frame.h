@@ -105,6 +105,9 @@ struct RenderStats {
     double submit_ms = 0.0;
     double views_ms = 0.0;
     int views = 0;           // off-screen views drawn
+    // GPU time of the main view's drawing, milliseconds, while the renderer measures it
+    // (a frame or two late); -1 when unknown.
+    double gpu_ms = -1.0;
 };
 
 }  // namespace virla

@@ -220,6 +220,29 @@ struct GlBackend::Impl {
     // textures of this frame's skinned draws (one each, reused from frame to frame).
     int bone_uniforms = 0;
     int max_texture_rows = 0;
+    // GPU timing of the window's drawing: a few time-elapsed queries in turn, each read
+    // once its result is there (never waited for).
+    static constexpr int TIMER_QUERIES = 4;
+    GLuint timer_query[TIMER_QUERIES] = {};
+    bool timer_busy[TIMER_QUERIES] = {};
+    int timer_next = 0;
+    int timer_running = -1;
+    int timer_support = -1;  // -1 not asked yet, 0 none, 1 there
+    double gpu_ms = -1.0;
+    void collect_timers() {
+#ifndef __EMSCRIPTEN__
+        for (int i = 0; i < TIMER_QUERIES; ++i) {
+            if (!timer_busy[i]) continue;
+            GLint available = 0;
+            glGetQueryObjectiv(timer_query[i], GL_QUERY_RESULT_AVAILABLE, &available);
+            if (!available) continue;
+            GLuint64 ns = 0;
+            glGetQueryObjectui64v(timer_query[i], GL_QUERY_RESULT, &ns);
+            timer_busy[i] = false;
+            gpu_ms = static_cast<double>(ns) / 1.0e6;
+        }
+#endif
+    }
     std::vector<GLuint> palette_tex;
     std::vector<int> palette_rows;
     size_t palette_used = 0;
@@ -253,6 +276,7 @@ struct GlBackend::Impl {
         if (shadow_tex) glDeleteTextures(1, &shadow_tex);
         if (white_tex) glDeleteTextures(1, &white_tex);
         if (!palette_tex.empty()) glDeleteTextures(static_cast<GLsizei>(palette_tex.size()), palette_tex.data());
+        if (timer_support == 1) glDeleteQueries(TIMER_QUERIES, timer_query);  // never on the web build
     }
 
     static void free_mesh(GpuMesh& m) {
@@ -944,6 +968,40 @@ uint32_t GlBackend::gl_texture_of(const Texture& texture) {
     if (!d.init().empty()) return 0;
     return d.texture_for(&texture);
 }
+
+void GlBackend::begin_gpu_timer() {
+    Impl& d = *impl_;
+    if (d.timer_running >= 0 || !d.init().empty()) return;
+    if (d.timer_support < 0) {
+#ifdef __EMSCRIPTEN__
+        d.timer_support = 0;
+#else
+        d.timer_support = epoxy_gl_version() >= 33 || epoxy_has_gl_extension("GL_ARB_timer_query") ? 1 : 0;
+        if (d.timer_support) glGenQueries(Impl::TIMER_QUERIES, d.timer_query);
+#endif
+    }
+    if (!d.timer_support) return;
+#ifndef __EMSCRIPTEN__
+    d.collect_timers();
+    const int i = d.timer_next;
+    if (d.timer_busy[i]) return;  // every query still on its way: this frame goes untimed
+    glBeginQuery(GL_TIME_ELAPSED, d.timer_query[i]);
+    d.timer_running = i;
+#endif
+}
+
+void GlBackend::end_gpu_timer() {
+    Impl& d = *impl_;
+    if (d.timer_running < 0) return;
+#ifndef __EMSCRIPTEN__
+    glEndQuery(GL_TIME_ELAPSED);
+#endif
+    d.timer_busy[d.timer_running] = true;
+    d.timer_next = (d.timer_running + 1) % Impl::TIMER_QUERIES;
+    d.timer_running = -1;
+}
+
+double GlBackend::gpu_ms() const { return impl_->gpu_ms; }
 
 std::string GlBackend::draw(const FrameData& f, const RenderTargetDesc& target) {
     Impl& d = *impl_;

@@ -21,6 +21,9 @@ public:
     // A view's colour target holds its picture top row first, like an uploaded image.
     // The name stays valid until the view's texture is freed or the view changes size.
     uint32_t gl_texture_of(const Texture& texture) override;
+    void begin_gpu_timer() override;
+    void end_gpu_timer() override;
+    double gpu_ms() const override;
     // The GL name of the colour target of the view texture with this render target id, drawn
     // by any GL backend on the current context; 0 before its first drawing.
     static uint32_t view_texture(uint64_t render_target_id);

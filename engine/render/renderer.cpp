@@ -549,7 +549,9 @@ std::string Renderer::draw(Node* root, Camera3D* camera, double time) {
     Clock::time_point t2 = Clock::now();
     RenderTargetDesc target;
     target.size = render_size();
+    if (measure_gpu) backend_->begin_gpu_timer();
     std::string err = backend_->draw(frame_, target);
+    if (measure_gpu) backend_->end_gpu_timer();
     backend_->present(window_size_);
     Clock::time_point t3 = Clock::now();
     stats_.draw_calls = frame_.draw_calls() + total.draw_calls;
@@ -562,6 +564,7 @@ std::string Renderer::draw(Node* root, Camera3D* camera, double time) {
     stats_.views_ms = ms(t0, t1);
     stats_.build_ms = ms(t1, t2);
     stats_.submit_ms = ms(t2, t3);
+    stats_.gpu_ms = measure_gpu ? backend_->gpu_ms() : -1.0;
     return err;
 }
 

@@ -35,6 +35,12 @@ public:
     // an off-screen view's colour target (0 until the view was drawn once) or the image's
     // uploaded copy. 0 on a backend without GL.
     virtual uint32_t gl_texture_of(const Texture& /*texture*/) { return 0; }
+    // GPU timing of the draws between begin and end, where the driver has a timer query.
+    // The result arrives a frame or two later; gpu_ms is the latest one, -1 while none is
+    // known (the null backend, a driver without the query, the web build).
+    virtual void begin_gpu_timer() {}
+    virtual void end_gpu_timer() {}
+    virtual double gpu_ms() const { return -1.0; }
 };
 
 class NullBackend : public RenderBackend {
@@ -49,6 +55,10 @@ public:
 
 class Renderer {
 public:
+    // The renderer that draws the program's window (set by the application loop), so the
+    // game can read its figures; null when none runs.
+    static inline Renderer* main = nullptr;
+
     explicit Renderer(std::unique_ptr<RenderBackend> backend = std::make_unique<NullBackend>());
 
     RenderBackend& backend() { return *backend_; }
@@ -76,6 +86,8 @@ public:
     std::string save_png(const std::string& path);
 
     const RenderStats& stats() const { return stats_; }
+    // While set, the main view's drawing is timed on the GPU (stats().gpu_ms).
+    bool measure_gpu = false;
     const FrameData& last_frame() const { return frame_; }
 
     // Builds the frame for a root and camera without drawing it (used by draw; open for tests).

@@ -6,6 +6,10 @@
 #include "core/util/log.h"
 #include "game/hud/hud.h"
 #include "game/hud/player_frame.h"
+#include "game/hud/world_text.h"
+#include "engine/scene/scene_tree.h"
+#include "game/mobs/mob.h"
+#include "game/services/debug_overlay.h"
 #include "game/player/player.h"
 #include "game/ui/admin_panel.h"
 #include "game/ui/catalog_window.h"
@@ -61,15 +65,31 @@ void add_game_interface(Node* root, Player* player) {
     ensure<CatalogWindow>(root, "CatalogWindow")->player = player;
     QuestDialog::listen_to_givers();
 
+    // The performance card; the HUD keeps name plates off its chip. A mob counts as awake
+    // while it processes and lives.
+    DebugOverlay::mob_awake = [](const Node& n) {
+        const auto* mob = dynamic_cast<const Mob*>(&n);
+        return n.can_process() && n.is_processing() && !(mob && mob->is_dead());
+    };
+    if (!root->tree() || !root->tree()->first_node_in_group(DebugOverlay::GROUP))
+        ensure<DebugOverlay>(root, "DebugOverlay");
+
     GameMenu* menu = child_of<GameMenu>(root, "GameMenu");
     if (!menu) {
-        menu = root->add_child(std::make_unique<GameMenu>());
-        menu->player = player;
+        // The menu is handed the panel before it builds its shortcut bar, which keeps the
+        // gear's corner free.
+        auto made = std::make_unique<GameMenu>();
+        made->player = player;
         if (AdminPanel::ENABLED) {
+            AdminPanel::gain_text = [](Node3D* at, const std::string& text, Color color) {
+                WorldText::gain(at, text, color);
+            };
             auto* admin = ensure<AdminPanel>(root, "AdminPanel");
+            admin->player = player;
             if (player->parent() == root) root->move_child(admin, player->index() + 1);
-            menu->admin = admin;
+            made->admin = admin;
         }
+        menu = root->add_child(std::move(made));
         root->move_child(menu, 0);
     }
     log::info("[ui] ventanas del juego listas");

@@ -16,6 +16,7 @@
 #include "game/style/hud_kit.h"
 #include "game/player/player.h"
 #include "game/services/i18n.h"
+#include "game/net/remote_player.h"
 #include "game/services/online.h"
 #include "game/ui/guide_pages.h"
 #include "game/style/ui_theme.h"

@@ -4,6 +4,8 @@
 // choices come from fixed seeds, so every visit builds the same clearing.
 #include <cmath>
 #include <cstdint>
+#include <vector>
+#include <algorithm>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -38,6 +40,45 @@ public:
 private:
     uint64_t s_;
 };
+
+constexpr const char* GROUND_SHADER = "assets/game/shaders/region_ground";
+constexpr const char* WATER_SHADER = "assets/game/shaders/water";
+constexpr const char* SHAFT_SHADER = "game/ui/character_select_shafts";
+
+// A capsule standing on the y axis, `height` tall from end to end, its ends half spheres.
+Surface capsule(float radius, float height, int sides, int rings) {
+    Surface s;
+    const float half = std::max(0.0f, height * 0.5f - radius);
+    // Rows from the bottom pole to the top pole: `rings` rows on each cap plus the two rims.
+    std::vector<std::pair<float, float>> rows;  // (y, ring radius)
+    for (int i = 0; i <= rings; ++i) {
+        const float a = -PI * 0.5f + PI * 0.5f * static_cast<float>(i) / rings;
+        rows.emplace_back(-half + radius * std::sin(a), radius * std::cos(a));
+    }
+    for (int i = 0; i <= rings; ++i) {
+        const float a = PI * 0.5f * static_cast<float>(i) / rings;
+        rows.emplace_back(half + radius * std::sin(a), radius * std::cos(a));
+    }
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const auto [y, ring] = rows[r];
+        const float centre = y < 0.0f ? -half : half;
+        for (int k = 0; k <= sides; ++k) {
+            const float t = 2.0f * PI * static_cast<float>(k) / sides;
+            const glm::vec3 p(std::sin(t) * ring, y, std::cos(t) * ring);
+            s.positions.push_back(p);
+            const glm::vec3 n = p - glm::vec3(0.0f, centre, 0.0f);
+            s.normals.push_back(glm::length(n) > 1e-6f ? glm::normalize(n) : glm::vec3(0.0f, y < 0.0f ? -1.0f : 1.0f, 0.0f));
+            s.uvs.emplace_back(static_cast<float>(k) / sides, static_cast<float>(r) / (rows.size() - 1));
+        }
+    }
+    const uint32_t stride = static_cast<uint32_t>(sides + 1);
+    for (uint32_t r = 0; r + 1 < rows.size(); ++r)
+        for (uint32_t k = 0; k < static_cast<uint32_t>(sides); ++k) {
+            const uint32_t a = r * stride + k, b = a + 1, c = a + stride, d = c + 1;
+            s.indices.insert(s.indices.end(), {a, b, c, b, d, c});
+        }
+    return s;
+}
 
 MeshInstance3D* add_mesh(Node3D* parent, const std::string& name, Surface s, MaterialPtr material) {
     s.material = std::move(material);
@@ -91,7 +132,7 @@ void blanket(Node3D* parent, const glm::vec3& at) {
 // The empty-seat backpack template: a bag, a bedroll and a soft shadow.
 std::unique_ptr<Node3D> backpack() {
     auto root = std::make_unique<Node3D>("Empty");
-    Surface bag = primitives::sphere(0.16f, 0.5f, 10, 6);
+    Surface bag = capsule(0.16f, 0.5f, 10, 3);
     auto* b = add_mesh(root.get(), "Bag", std::move(bag), CharacterSelectStage::_flat(CharacterSelectStage::CANVAS));
     b->set_position(glm::vec3(0.0f, 0.22f, 0.0f));
     b->set_rotation(glm::vec3(-8.0f * DEG, 0.0f, 0.0f));
@@ -157,16 +198,24 @@ void CharacterSelectStage::build_environment_() {
     sun->shadow_enabled = false;
 
     // The ground, with the stream's bed under the stream.
-    auto* ground = add_mesh(this, "Ground", primitives::plane(90.0f, 90.0f, 8), _flat(Color(0.36f, 0.5f, 0.27f, 1.0f)));
-    (void)ground;
-    auto* bed = add_mesh(this, "StreamBed", primitives::plane(160.0f, STREAM_WIDTH * 0.5f * 2.0f + 0.3f, 1),
-                         _flat(Color(0.5f, 0.45f, 0.33f, 1.0f)));
-    bed->set_position(glm::vec3(0.0f, 0.005f, STREAM_Z));
+    // The world's ground shader, laid out for the clearing: no plaza and no path, and its pond
+    // a long narrow strip under the stream.
+    auto ground_mat = ShaderMaterial::make(Shader::load(GROUND_SHADER));
+    ground_mat->name = "ground";
+    ground_mat->set_param("plaza_radius", 0.0f);
+    ground_mat->set_param("path_half_width", 0.0f);
+    ground_mat->set_param("path_end", 0.0f);
+    ground_mat->set_param("pond_center", glm::vec2(0.0f, STREAM_Z));
+    ground_mat->set_param("pond_radii", glm::vec2(80.0f, STREAM_WIDTH * 0.5f + 0.15f));
+    auto* ground = add_mesh(this, "Ground", primitives::plane(90.0f, 90.0f, 8), ground_mat);
+    ground->cast_shadow = false;
     ShaderGlobals::set("player_position", glm::vec3(0.0f));
 }
 
 void CharacterSelectStage::build_camp_() {
-    auto* camp = make_child<StaticBatch>("Camp");
+    // Filled before it joins the stage: a batch gathers what lies below it when it enters.
+    auto camp_batch = std::make_unique<StaticBatch>("Camp");
+    auto* camp = camp_batch.get();
     Dice dice(11);
     // Firewood.
     for (float yaw : {0.0f, 60.0f, 120.0f}) {
@@ -267,10 +316,10 @@ void CharacterSelectStage::build_camp_() {
             else strip.indices.insert(strip.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
         }
     }
-    auto water = std::make_shared<StandardMaterial>();
-    water->albedo = Color(0.36f, 0.62f, 0.8f, 1.0f);
-    water->roughness = 0.2f;
+    auto water = ShaderMaterial::make(Shader::load(WATER_SHADER));
+    water->name = "water";
     auto* stream = add_mesh(camp, "Stream", std::move(strip), water);
+    stream->cast_shadow = false;
     stream->set_position(glm::vec3(0.0f, 0.02f, STREAM_Z));
     Dice pebbles(5);
     for (int i = 0; i < 18; ++i) {
@@ -280,10 +329,12 @@ void CharacterSelectStage::build_camp_() {
         const float yaw = pebbles.range(0.0f, 2.0f * PI);
         place("Pebble_Round_2", glm::vec3(x, 0.0f, z), scale, yaw, camp);
     }
+    add_child(std::move(camp_batch));
 }
 
 void CharacterSelectStage::build_backdrop_() {
-    auto* trees = make_child<StaticBatch>("Trees");
+    auto trees_batch = std::make_unique<StaticBatch>("Trees");
+    auto* trees = trees_batch.get();
     Dice dice(7);
     struct Fixed {
         const char* model;
@@ -314,7 +365,10 @@ void CharacterSelectStage::build_backdrop_() {
         place("Mushroom_Common", at, scale, dice.range(0.0f, 2.0f * PI), trees);
     }
 
+    add_child(std::move(trees_batch));
     auto* grass = make_child<GrassField>("Pasto");
+    if (auto* ground = dynamic_cast<MeshInstance3D*>(find_child("Ground")); ground && ground->mesh)
+        grass->ground_material = std::dynamic_pointer_cast<ShaderMaterial>(ground->mesh->surface_material(0));
     grass->keep_out = {{0.0f, 0.0f, 1.1f},   {-1.7f, 0.5f, 0.95f}, {1.6f, 0.9f, 1.05f}, {-2.8f, -1.6f, 0.9f},
                        {2.0f, -1.8f, 0.95f}, {-0.3f, -2.7f, 0.8f}, {0.0f, 1.9f, 0.7f}};
     auto* flowers = make_child<Scatter>("Flowers");
@@ -329,16 +383,11 @@ void CharacterSelectStage::build_backdrop_() {
     flowers->cell_size = 40.0f;
     flowers->keep_out = {{0.0f, 20.0f, 18.0f}};
 
-    // Light shafts between the trees: soft additive panes.
-    auto* shafts = make_child<StaticBatch>("Shafts");
-    auto shaft = std::make_shared<StandardMaterial>();
-    shaft->unshaded = true;
-    shaft->transparency = StandardMaterial::Transparency::ALPHA;
-    shaft->blend = StandardMaterial::Blend::ADD;
-    shaft->no_depth_write = true;
-    shaft->two_sided = true;
-    shaft->albedo = Color(1.0f, 0.86f, 0.62f, 0.16f);
-    shaft->albedo_texture = _soft_dot(0.2f);
+    // Light shafts between the trees: soft panes of the light-shaft shader.
+    auto shafts_batch = std::make_unique<StaticBatch>("Shafts");
+    auto* shafts = shafts_batch.get();
+    auto shaft = ShaderMaterial::make(Shader::load(SHAFT_SHADER));
+    shaft->name = "shafts";
     Surface unit = primitives::quad(1.0f, 1.0f);
     unit.material = shaft;
     MeshPtr pane = Mesh::from_surface(std::move(unit));
@@ -354,6 +403,7 @@ void CharacterSelectStage::build_backdrop_() {
         mi->set_rotation(glm::vec3(0.0f, 0.0f, SHAFT_TILT * DEG));
         mi->set_scale(glm::vec3(s.w, s.h, 1.0f));
     }
+    add_child(std::move(shafts_batch));
 }
 
 void CharacterSelectStage::build_particles_() {

@@ -21,10 +21,12 @@
 #include "game/menu/character_select_stage.h"
 #include "game/services/cloud_saves.h"
 #include "game/services/data_registry.h"
+#include "game/services/debug_overlay.h"
 #include "game/services/game_state.h"
 #include "game/services/i18n.h"
 #include "game/services/lang.h"
 #include "game/ui/character_creator.h"
+#include "game/ui/contact_window.h"
 #include "game/ui/language_picker.h"
 #include "game/style/ui_theme.h"
 #include "game/net/version_check.h"
@@ -126,6 +128,12 @@ void MainMenu::enter_tree() {
     stage_->intro_finished.connect(this, [this] { intro_done_(); });
     stage_->play_intro();
 
+    // The performance overlay with its layer hidden: nothing of it shows here, while its
+    // benchmark line and its developer keys stay live.
+    auto overlay = std::make_unique<DebugOverlay>();
+    overlay->hide();
+    add_child(std::move(overlay));
+
     // The forest ambience rides with the stage's camera, so it sounds the same everywhere.
     if (Camera3D* cam = stage_->camera()) {
         auto forest = std::make_unique<AudioSource3D>("Forest");
@@ -143,6 +151,7 @@ void MainMenu::enter_tree() {
 
     load_slots_();
     if (Lang::instance && !Lang::instance->chosen) LanguagePicker::open(root_, true);
+    if (UiTheme::dev_arg("open") == "contacto") ContactWindow::open(root_);
 
     const std::string arg = UiTheme::dev_arg("entrar");
     if (arg.size() == 1 && arg[0] >= '0' && arg[0] <= '4') {
@@ -495,7 +504,9 @@ void MainMenu::show_update_() {
     const VersionInfo info = VersionCheck::newer(Lang::instance ? Lang::instance->current() : "es");
     if (info.empty()) return;
     std::unique_ptr<UpdateNotice> card = UpdateNotice::create(info);
-    card->set_position(glm::vec2(16.0f, 16.0f + 36.0f + 12.0f));
+    // 12 px under the top row, whose buttons are taller in touch mode.
+    const float row = top_row_ ? std::max(top_row_->size().y, top_row_->combined_minimum_size().y) : 36.0f;
+    card->set_position(glm::vec2(16.0f, 16.0f + row + 12.0f));
     card->mouse_entered.connect(this, [this] { set_hovered_(-1); });
     card->closed.connect(this, [] { VersionCheck::dismissed = true; });
     notice_ = select_->add_child(std::move(card));

@@ -27,6 +27,7 @@ class CharacterSelectStage;
 class Control;
 class GameState;
 class Label;
+class OnlineWindow;
 class PanelContainer;
 class ProgressBar;
 class SceneRegistry;
@@ -49,6 +50,10 @@ public:
 
     // The screen in pixels, as the program's loop draws it (1280 x 720 when unset).
     static inline std::function<glm::vec2()> screen_size;
+    // Where the game runs: "web", "web_android" or "web_ios" on the web build (a desktop or
+    // a phone browser), "celu" on the phone build, "" on a computer. Tests may replace it.
+    static inline std::function<std::string()> platform;
+    static std::string platform_now();
     // The 3D multisampling setting, remembered and switched off while the menu shows.
     static inline std::function<int()> get_msaa;
     static inline std::function<void(int)> set_msaa;
@@ -88,6 +93,9 @@ public:
     Control* fade() const { return fade_; }
     Label* status() const { return status_; }
     Label* loading() const { return loading_; }
+    Label* phone_note() const { return phone_note_; }
+    Control* top_row() const { return top_row_; }
+    Control* update_notice() const { return notice_.get(); }
     Label* info_name() const { return info_name_; }
     Label* info_line() const { return info_line_; }
     Label* info_detail() const { return info_detail_; }
@@ -164,6 +172,7 @@ private:
     CharacterSelectStage* stage_ = nullptr;
     CanvasLayer* layer_ = nullptr;
     Control* root_ = nullptr;
+    OnlineWindow* account_ = nullptr;  // "Cuenta": the online window in its menu form
     Control* select_ = nullptr;
     Control* notebook_ = nullptr;
     Label* info_name_ = nullptr;
@@ -184,6 +193,8 @@ private:
     Control* intro_title_ = nullptr;
     Control* fade_ = nullptr;
     Label* loading_ = nullptr;
+    Label* phone_note_ = nullptr;
+    Control* top_row_ = nullptr;
     std::array<Plaque, 5> plaques_{};
     std::shared_ptr<Tween> status_tween_;
     std::shared_ptr<Tween> title_tween_;

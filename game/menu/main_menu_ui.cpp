@@ -17,8 +17,10 @@
 #include "game/ui/character_creator.h"
 #include "game/ui/contact_window.h"
 #include "game/ui/language_picker.h"
+#include "game/ui/online_window.h"
 #include "game/ui/options_window.h"
 #include "game/ui/touch_controls.h"
+#include "game/services/touch_input.h"
 #include "game/style/ui_theme.h"
 
 namespace virla {
@@ -39,6 +41,18 @@ Control* full(Control* c) {
 
 }  // namespace
 
+std::string MainMenu::platform_now() {
+    if (platform) return platform();
+#if defined(__ANDROID__)
+    return "celu";
+#elif defined(__EMSCRIPTEN__)
+    const std::string tag = TouchInput::browser_tag();
+    return tag.empty() ? "web" : tag;
+#else
+    return "";
+#endif
+}
+
 Button* MainMenu::menu_button_(Control* parent, const std::string& name, const std::string& label) {
     auto* b = parent->make_child<Button>(name, label);
     b->set_focus_mode(FocusMode::NONE);
@@ -54,6 +68,11 @@ void MainMenu::build_ui_() {
     root_->set_theme(UiTheme::theme());
     root_->set_mouse_filter(MouseFilter::IGNORE);
 
+    if (!account_) {
+        auto account = std::make_unique<OnlineWindow>();
+        account->menu = true;
+        account_ = add_child(std::move(account));
+    }
     build_select_screen_(root_);
 
     status_ = text(root_, "Status", "", 16, DAMAGED);
@@ -94,7 +113,9 @@ void MainMenu::build_ui_() {
     fade->set_mouse_filter(MouseFilter::IGNORE);
     fade_ = fade;
 
-    loading_ = text(root_, "Loading", I18n::t("Preparando el claro…"), 20, UiTheme::HUD_TEXT);
+    std::string loading = I18n::t("Preparando el claro…");
+    if (platform_now().rfind("web", 0) == 0) loading += "\n" + I18n::t("La primera vez en el navegador puede tardar un rato.");
+    loading_ = text(root_, "Loading", loading, 20, UiTheme::HUD_TEXT);
     full(loading_);
     loading_->set_horizontal_alignment(HAlign::CENTER);
     loading_->set_vertical_alignment(VAlign::CENTER);
@@ -173,6 +194,7 @@ void MainMenu::build_select_screen_(Control* root) {
 
     // The top row.
     auto* top = select_->make_child<HBoxContainer>("TopRow");
+    top_row_ = top;
     top->set_position(glm::vec2(16.0f, 16.0f));
     top->set_separation(8);
     std::string lang_name = "Español";
@@ -183,7 +205,9 @@ void MainMenu::build_select_screen_(Control* root) {
     lang->tooltip_text = I18n::t("Idioma");
     press(lang, [this] { LanguagePicker::open(root_, false); });
     press(menu_button_(top, "Options", I18n::t("Opciones")), [this] { OptionsWindow::open(root_); });
-    menu_button_(top, "Account", I18n::t("Cuenta"))->set_disabled(true);
+    press(menu_button_(top, "Account", I18n::t("Cuenta")), [this] {
+        if (account_) account_->toggle();
+    });
     press(menu_button_(top, "Contact", I18n::t("Contacto")), [this] { ContactWindow::open(root_); });
 
     auto* hint = select_->make_child<VBoxContainer>("Hint");
@@ -198,6 +222,22 @@ void MainMenu::build_select_screen_(Control* root) {
     } else {
         text(hint, "Line1", I18n::t("Clic: elegir · Flechas: recorrer"), 14, UiTheme::HUD_TEXT)->set_outline(4, UiTheme::HUD_OUTLINE);
         text(hint, "Line2", I18n::t("Doble clic o Enter: entrar"), 14, UiTheme::HUD_TEXT)->set_outline(4, UiTheme::HUD_OUTLINE);
+    }
+
+    // In a phone's browser the web build points to the phone build, across the middle 60 %
+    // of the width under the top row.
+    if (const std::string where = platform_now(); where == "web_android" || where == "web_ios") {
+        phone_note_ = text(select_, "PhoneNote",
+                           I18n::t("Esta es la versión para compu. En el celu anda mejor la versión para celu: entrá desde la página de inicio."),
+                           16, UiTheme::HUD_TEXT);
+        phone_note_->set_anchor(SIDE_LEFT, 0.2f);
+        phone_note_->set_anchor(SIDE_RIGHT, 0.8f);
+        phone_note_->set_offset(SIDE_TOP, 16.0f + top->combined_minimum_size().y + 12.0f);
+        phone_note_->set_offset(SIDE_BOTTOM, 16.0f + top->combined_minimum_size().y + 12.0f + 48.0f);
+        phone_note_->set_autowrap(true);
+        phone_note_->set_horizontal_alignment(HAlign::CENTER);
+        phone_note_->set_outline(4, UiTheme::HUD_OUTLINE);
+        phone_note_->set_mouse_filter(MouseFilter::IGNORE);
     }
 }
 

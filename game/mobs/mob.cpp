@@ -29,6 +29,7 @@
 #include "game/mobs/mob_net.h"
 #include "game/mobs/mob_night.h"
 #include "game/mobs/nameplate.h"
+#include "game/mobs/projectile.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
 #include "game/vfx/fx_kit.h"
@@ -741,38 +742,96 @@ void Mob::boss_step_() {
     }
 }
 
-// ---------------------------------------------------------------- mirroring (offline face)
+// ---------------------------------------------------------------- mirroring
+
+namespace {
+
+double hundredths_(double v) { return std::round(v * 100.0) / 100.0; }
+
+std::optional<double> number_(const Json& entry, const char* key) {
+    auto it = entry.find(key);
+    if (it == entry.end() || !it->is_number()) return std::nullopt;
+    const double v = it->get<double>();
+    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+std::optional<int64_t> whole_(const Json& entry, const char* key) {
+    auto it = entry.find(key);
+    if (it == entry.end()) return std::nullopt;
+    if (it->is_number_integer() && !it->is_number_unsigned()) return it->get<int64_t>();
+    if (it->is_number_unsigned() && it->get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX))
+        return static_cast<int64_t>(it->get<uint64_t>());
+    return std::nullopt;
+}
+
+}  // namespace
 
 Json Mob::net_state() const {
+    const glm::vec3 p = global_position();
     Json j = Json::object();
-    j["id"] = net_id;
+    j["n"] = net_id;
     j["m"] = mob_id;
-    j["lv"] = level;
-    j["hp"] = hp;
-    j["mx"] = max_hp;
-    j["st"] = static_cast<int>(state);
-    glm::vec3 p = global_position();
-    j["p"] = Json::array({p.x, p.y, p.z});
-    j["y"] = rotation().y;
-    j["b"] = boss_rank;
+    j["l"] = level;
+    j["k"] = boss_rank;
+    j["p"] = Json::array({hundredths_(p.x), hundredths_(p.y), hundredths_(p.z)});
+    j["r"] = hundredths_(rotation().y);
+    j["h"] = hp;
+    j["H"] = max_hp;
+    j["s"] = static_cast<int>(state);
+    j["by"] = killer_id;
     return j;
 }
 
 void Mob::apply_net(const Json& entry, const glm::vec3& offset) {
     if (!entry.is_object()) return;
-    if (entry.contains("p") && entry["p"].is_array() && entry["p"].size() >= 3) {
-        glm::vec3 p(entry["p"][0].get<float>(), entry["p"][1].get<float>(), entry["p"][2].get<float>());
-        net_goal_ = p + offset;
-        if (!is_inside_tree()) set_position(*net_goal_);
+    if (auto it = entry.find("p"); it != entry.end() && it->is_array() && it->size() == 3) {
+        std::array<double, 3> v{};
+        bool ok = true;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const Json& c = (*it)[i];
+            ok = ok && c.is_number() && std::isfinite(c.get<double>());
+            if (ok) v[i] = c.get<double>();
+        }
+        if (ok) {
+            net_goal_ = glm::vec3(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])) + offset;
+            if (!is_inside_tree()) set_position(*net_goal_);
+        }
     }
-    if (entry.contains("y")) net_yaw_ = entry["y"].get<float>();
-    if (entry.contains("mx")) max_hp = entry["mx"].get<int64_t>();
-    if (entry.contains("hp")) hp = entry["hp"].get<int64_t>();
-    if (nameplate && max_hp > 0) nameplate->set_health(static_cast<float>(hp) / static_cast<float>(max_hp));
+    net_yaw_ = static_cast<float>(number_(entry, "r").value_or(rotation().y));
+    if (!is_inside_tree()) set_rotation(glm::vec3(rotation().x, net_yaw_, rotation().z));
+    net_seen = 0.0;
+    if (is_dead()) return;
+    max_hp = std::max<int64_t>(1, whole_(entry, "H").value_or(max_hp));
+    hp = std::clamp<int64_t>(whole_(entry, "h").value_or(hp), 0, max_hp);
+    if (nameplate) nameplate->set_health(static_cast<float>(hp) / static_cast<float>(max_hp));
+    const auto s = whole_(entry, "s");
+    if (!s || *s < 0 || *s > static_cast<int64_t>(State::COWER)) return;
+    const auto next = static_cast<State>(*s);
+    if (next == State::DEAD) {
+        auto by = entry.find("by");
+        killer_id = by != entry.end() && by->is_string() ? by->get<std::string>() : std::string();
+        die_();
+    } else if (next != state) {
+        set_state(next);
+    }
 }
 
 void Mob::show_shot(const std::string& kind, const glm::vec3& point) {
-    if (kind == "spell") MobFx::warn_at(point, spell_radius, spell_delay, fx_color);
+    if (is_dead()) return;
+    if (kind == "spell") {
+        MobFx::warn_at(point, spell_radius, spell_delay, fx_color);
+        if (!tree()) return;
+        WeakRef<Mob> self(this);
+        tree()->after(spell_delay, this, [self, point] {
+            if (Mob* me = self.get()) MobFx::thorns(point, me->spell_radius, me->fx_color);
+        });
+        return;
+    }
+    Node* holder = parent() ? parent() : this;
+    auto* bolt = holder->add_child(std::make_unique<Projectile>());
+    bolt->harmless = true;
+    bolt->remote_hits = false;
+    bolt->launch(cast_point(), point, 0, this, projectile_speed, attack_range * 1.3f, fx_color);
 }
 
 }  // namespace virla

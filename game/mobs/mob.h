@@ -24,6 +24,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/types.h"
 #include "engine/scene/weak_ref.h"
+#include "game/services/net_named.h"
 #include "game/services/world_areas.h"
 #include "game/vfx/fx_bodies.h"
 
@@ -41,7 +42,7 @@ class Skeleton3D;
 class SkinnedMesh3D;
 struct ProgressionConfig;
 
-class Mob : public CharacterBody3D {
+class Mob : public CharacterBody3D, public NetNamed {
 public:
     enum class State { IDLE = 0, WANDER = 1, CHASE = 2, ATTACK = 3, RETURN = 4, HIT = 5, DEAD = 6, WARY = 7, FLEE = 8, COWER = 9 };
 
@@ -87,6 +88,8 @@ public:
     static constexpr float SHOT_LIFT = 0.9f;
     static constexpr float CAST_LIFT = 1.2f;
     static constexpr float GRAVITY = 9.8f;
+    // How quickly a copy of another player's mob closes on its reported place and facing.
+    static constexpr double NET_GLIDE = 12.0;
     // Beyond this many metres from the camera per metre of the model's height the bodies draw
     // their coarse copy (a few dozen pixels tall there); their shadows always do.
     static constexpr float LOD_DISTANCE_PER_METRE = 16.0f;
@@ -226,10 +229,22 @@ public:
     const Formulas::Slow& slow() const { return slow_; }
     const Formulas::Burn& burn() const { return burn_; }
 
-    // --- Mirroring (filled in by the online session) ---
+    // --- Mirroring between players ---
+    // The snapshot entry the host sends for this mob: "n" net id, "m" species, "l" level,
+    // "k" boss rank, "p" position and "r" yaw (hundredths), "h"/"H" hit points and their
+    // maximum, "s" state number and "by" the killer.
     Json net_state() const;
+    // Takes an entry on a copy: the place (plus `offset`) and facing to glide to, and unless
+    // already dead its hit points and state; a dead state makes it die with "by" as killer.
+    // Values of the wrong type are left out.
     void apply_net(const Json& entry, const glm::vec3& offset = glm::vec3(0.0f));
+    // Replays the host's ranged attack on a copy: a "spell" warns at the point and its
+    // thorns rise after the spell's delay; anything else flies a bolt there. Neither hurts.
     void show_shot(const std::string& kind, const glm::vec3& point);
+    int64_t net_number() const override { return net_id; }
+    // The place and facing a copy glides to (none before its first entry).
+    std::optional<glm::vec3> net_goal() const { return net_goal_; }
+    float net_yaw() const { return net_yaw_; }
 
     // --- Reading for tests, the hub and the camera ---
     double state_time() const { return state_time_; }
@@ -315,6 +330,8 @@ private:
     void land_blow_();
     void cast_spell_();
     void afflictions_step_(double delta);
+    void slow_step_(double delta);
+    void puppet_step_(double delta);
     double k_() const { return slow_.seconds > 0.0 ? slow_.mult : 1.0; }
 
     FxLink fx_link_{this};

@@ -129,15 +129,18 @@ void Mob::push(const glm::vec3& direction, float meters) {
     knock_left_ = KNOCK_TIME;
 }
 
-void Mob::afflictions_step_(double delta) {
-    if (slow_.seconds > 0.0) {
-        slow_.seconds -= delta;
-        if (slow_.seconds <= 0.0) {
-            slow_ = {};
-            apply_clip_speed_();
-            refresh_overlay_();
-        }
+void Mob::slow_step_(double delta) {
+    if (slow_.seconds <= 0.0) return;
+    slow_.seconds -= delta;
+    if (slow_.seconds <= 0.0) {
+        slow_ = {};
+        apply_clip_speed_();
+        refresh_overlay_();
     }
+}
+
+void Mob::afflictions_step_(double delta) {
+    slow_step_(delta);
     if (burn_.seconds > 0.0 && !is_dead()) {
         burn_next_ -= delta;
         if (burn_next_ <= 1e-9) {

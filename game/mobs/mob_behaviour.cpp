@@ -296,6 +296,18 @@ void Mob::behave_(double delta) {
     }
 }
 
+void Mob::puppet_step_(double delta) {
+    slow_step_(delta);
+    net_seen += delta;
+    if (!net_goal_) return;
+    const glm::vec3 p = global_position();
+    const float f = static_cast<float>(1.0 - std::exp(-NET_GLIDE * delta));
+    set_global_position(p + (*net_goal_ - p) * f);
+    glm::vec3 r = rotation();
+    r.y = ground::turn_yaw(r.y, net_yaw_, NET_GLIDE, delta);
+    set_rotation(r);
+}
+
 void Mob::physics_process(double delta) {
     step_delta_ = delta;
     if (once_left_ > 0.0) {
@@ -319,12 +331,7 @@ void Mob::physics_process(double delta) {
         if (hold_left_ <= 0.0) apply_clip_speed_();
     }
     if (puppet) {
-        if (net_goal_) {
-            glm::vec3 p = global_position();
-            float a = static_cast<float>(1.0 - std::exp(-10.0 * delta));
-            set_global_position(p + (*net_goal_ - p) * a);
-            set_rotation(glm::vec3(0.0f, net_yaw_, 0.0f));
-        }
+        puppet_step_(delta);
         return;
     }
     afflictions_step_(delta);

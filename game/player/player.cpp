@@ -1,4 +1,5 @@
 #include "game/player/player.h"
+#include "game/player/remote_peer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +99,27 @@ void Player::enter_tree() {
     equipment_view = dynamic_cast<EquipmentView*>(find_child("EquipmentView"));
     if (combat) combat->player = this;
     add_to_group("player");
+    // The session reads the player's state through this while it is in the world.
+    WeakRef<Player> me(this);
+    Online::local_player = [me]() -> std::optional<Online::PlayerView> {
+        const Player* p = me.get();
+        if (!p || !p->is_inside_tree()) return std::nullopt;
+        Online::PlayerView v;
+        v.position = p->global_position();
+        v.forward = p->forward();
+        if (p->model) {
+            v.yaw = p->model->rotation().y;
+            v.gait = p->model->gait();
+            v.sheathed = p->model->sheathed;
+        }
+        if (p->combat) {
+            v.hp = p->combat->hp;
+            v.hp_max = p->combat->hp_max();
+            v.mp = static_cast<double>(p->combat->mp);
+            v.mp_max = p->combat->mp_max();
+        }
+        return v;
+    };
 }
 
 void Player::ready() {
@@ -117,6 +139,8 @@ void Player::ready() {
     auto pet = std::make_unique<Companion>();
     pet->player = this;
     add_child(std::move(pet));
+    // The actions the model starts go out with the next state of the session.
+    if (model) model->acted.connect(this, [](const std::string& action) { Online::get().note_action(action); });
     if (EventBus::instance) {
         EventBus::instance->character_changed.connect(this, [this] { refresh_attack_speed_(); });
         EventBus::instance->item_equipped.connect(this, [this](const std::string&) { refresh_attack_speed_(); });
@@ -124,6 +148,7 @@ void Player::ready() {
 }
 
 void Player::exit_tree() {
+    Online::local_player = nullptr;
     hovered.reset();
     Input::instance().set_default_cursor_shape(CursorShape::ARROW);
     CharacterBody3D::exit_tree();
@@ -283,7 +308,7 @@ void Player::follow(Node3D* node) {
     set_target(nullptr);
     destination_.reset();
     if (combat && node) {
-        auto* remote = dynamic_cast<RemotePlayer*>(node);
+        auto* remote = dynamic_cast<RemotePeer*>(node);
         std::string name = remote ? remote->display_name : node->name();
         combat->say(strf(I18n::t("Seguís a %s (moverte lo corta)"), {name}));
     }
@@ -425,6 +450,31 @@ Node3D* Player::interactable_under_(const glm::vec2& screen) const {
     return nullptr;
 }
 
+RemotePeer* Player::peer_under(const glm::vec2& screen) const {
+    GameCamera* cam = camera.get();
+    if (!cam || !tree()) return nullptr;
+    glm::vec3 origin, dir;
+    cam->project_ray(screen, viewport, &origin, &dir);
+    RayQuery q;
+    q.from = origin;
+    q.to = origin + dir * RAY_LENGTH;
+    q.collision_mask = Interactable::LAYER;
+    q.collide_with_bodies = false;
+    q.collide_with_areas = true;
+    auto* world = PhysicsWorld::of(tree());
+    if (!world) return nullptr;
+    for (int tries = 0; tries < 8; ++tries) {
+        auto r = world->intersect_ray(q);
+        if (!r) return nullptr;
+        for (Node* n = r->collider; n; n = n->parent())
+            if (auto* peer = dynamic_cast<RemotePeer*>(n)) return peer->is_queued_for_deletion() ? nullptr : peer;
+        q.exclude.push_back(r->collider);
+    }
+    return nullptr;
+}
+
+RemotePeer* Player::teammate_under_cursor() const { return peer_under(Input::instance().mouse_position()); }
+
 Node3D* Player::nearest_interactable_(float* distance) const {
     Node3D* best = nullptr;
     float best_d = std::numeric_limits<float>::max();
@@ -493,6 +543,13 @@ void Player::unhandled_input(InputEvent& event) {
     }
     if (showcase_() || is_dead()) return;
     if (event.is_action_pressed("attack")) {
+        // The mouse over another player opens its menu (unless that player is the duel foe).
+        if (event.is_mouse_button() && PeerLinks::open_menu)
+            if (RemotePeer* peer = peer_under(at); peer && !PeerLinks::fighting(peer->user_id)) {
+                PeerLinks::open_menu(peer, at);
+                if (tree()) tree()->set_input_as_handled();
+                return;
+            }
         destination_.reset();
         following.reset();
         if (in_safe_zone()) {
@@ -596,7 +653,7 @@ void Player::physics_process(double delta) {
     const bool safe = in_safe_zone();
     if (model && model->sheathed != safe) model->set_sheathed(safe);
     // 3
-    guarding = can_act && shield_in_hand_() && input.is_action_pressed("dodge") && !ChatBox::typing && !is_dashing() &&
+    guarding = can_act && shield_in_hand_() && input.is_action_pressed("dodge") && !PeerLinks::typing && !is_dashing() &&
                !is_leaping();
     if (model) model->guarding = guarding;
     // 4
@@ -614,7 +671,7 @@ void Player::physics_process(double delta) {
     if (showcase || dead) destination_.reset();
     // 7
     glm::vec2 move(0.0f);
-    if (can_act && !aboard.valid() && !ChatBox::typing)
+    if (can_act && !aboard.valid() && !PeerLinks::typing)
         move = input.get_vector("move_left", "move_right", "move_forward", "move_back");
     glm::vec3 dir(0.0f);
     if (glm::length(move) > 0.0f) {

@@ -27,6 +27,7 @@ class CombatFx;
 class EquipmentView;
 class GameCamera;
 class Mob;
+class RemotePeer;
 class PlayerCombat;
 class SceneRegistry;
 class TargetRing;
@@ -85,8 +86,9 @@ public:
     Mob* attack_focus() const;
     bool is_leaping() const { return leap_.left > 0.0 || leap_.running; }
     bool is_dashing() const { return dash_.left > 0.0; }
-    // Never a remote player yet outside a session.
-    Node3D* teammate_under_cursor() const { return nullptr; }
+    // The other player whose pick area is under the pointer (none outside a session).
+    RemotePeer* teammate_under_cursor() const;
+    RemotePeer* peer_under(const glm::vec2& screen) const;
 
     // --- Operations ---
     void set_target(Mob* mob);

@@ -20,6 +20,7 @@
 #include "game/mobs/combat_text.h"
 #include "game/style/ui_theme.h"
 #include "game/player/player.h"
+#include "game/player/remote_peer.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
@@ -87,6 +88,29 @@ void PlayerCombat::ready() {
     mp = mp_max();
     health_changed.emit(hp, hp_max());
     mana_changed.emit(mp, mp_max());
+}
+
+void PlayerCombat::enter_tree() {
+    Node::enter_tree();
+    if (aid_handle_ == 0)
+        aid_handle_ = Online::get().on_event("aid", [this](const Json& d, const std::string& from) { on_aid(d, from); });
+}
+
+void PlayerCombat::exit_tree() {
+    if (aid_handle_ != 0) Online::get().off_event(aid_handle_);
+    aid_handle_ = 0;
+    Node::exit_tree();
+}
+
+void PlayerCombat::on_aid(const Json& data, const std::string& sender) {
+    auto aid = RealtimeReader::aid(data);
+    Online& online = Online::get();
+    if (!aid || aid->to != online.user_id || !player) return;
+    const GameData* d = data_();
+    const SkillDef* skill = d ? d->skills.get(aid->skill).get() : nullptr;
+    if (!skill || !skill->is_support()) return;
+    auto name = online.names.find(sender);
+    receive_aid(skill, aid->power, name != online.names.end() ? name->second : "?");
 }
 
 int64_t PlayerCombat::hp_max() const {
@@ -220,8 +244,8 @@ void PlayerCombat::take_damage(int64_t raw, Node* attacker, double block_roll) {
         if (damage <= 0) return;
     }
     // A duel never takes the last hit point.
-    auto* foe = dynamic_cast<RemotePlayer*>(attacker);
-    const bool duel = foe && Duel::fighting(foe->user_id);
+    auto* foe = dynamic_cast<RemotePeer*>(attacker);
+    const bool duel = foe && PeerLinks::fighting(foe->user_id);
     if (duel) damage = std::min(damage, std::max<int64_t>(0, hp - 1));
     hp = std::max<int64_t>(0, hp - damage);
     health_changed.emit(hp, hp_max());
@@ -243,7 +267,7 @@ void PlayerCombat::take_damage(int64_t raw, Node* attacker, double block_roll) {
     if (hp <= 0)
         die_();
     else if (duel && hp <= 1)
-        Duel::lose();
+        PeerLinks::lose();
     else if (!blocked && m && !m->is_busy())
         m->play_action("hit");
 }
@@ -252,7 +276,7 @@ void PlayerCombat::die_() {
     if (respawning_) return;
     respawning_ = true;
     if (CharacterModel* m = model_()) m->die();
-    if (Duel::fighting()) Duel::lose();
+    if (PeerLinks::fighting()) PeerLinks::lose();
     CharacterState* c = character_();
     const auto* cfg = cfg_();
     death_xp_lost = c && cfg ? c->apply_death_penalty(*cfg) : 0;
@@ -384,8 +408,8 @@ void PlayerCombat::on_mob_killed(Node* node) {
         if (killer != me && glm::length(p->global_position() - at) > cfg->party_radius) return;
         int64_t members = 1;
         if (team && tree())
-            for (Node* n : tree()->nodes_in_group(RemotePlayer::GROUP)) {
-                auto* r = dynamic_cast<RemotePlayer*>(n);
+            for (Node* n : tree()->nodes_in_group(RemotePeer::GROUP)) {
+                auto* r = dynamic_cast<RemotePeer*>(n);
                 if (r && team->has(r->user_id) && glm::length(r->global_position() - at) <= cfg->party_radius)
                     ++members;
             }

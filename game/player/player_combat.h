@@ -131,6 +131,11 @@ public:
 
 protected:
     void ready() override;
+    void enter_tree() override;
+    void exit_tree() override;
+    // A mate's support skill received in the session ("aid"): taken when addressed to this
+    // player and the skill is a support one, with the power kept within 1..10.
+    void on_aid(const Json& data, const std::string& sender);
     void process(double delta) override;
     void unhandled_input(InputEvent& event) override;
 
@@ -138,6 +143,7 @@ private:
     CharacterState* character_() const;
     const ProgressionConfig* cfg_() const;
     const GameData* data_() const;
+    int aid_handle_ = 0;
     CharacterModel* model_() const;
     bool alive_() const;
     void die_();

@@ -13,6 +13,7 @@
 #include "game/character/character_model.h"
 #include "game/mobs/mob.h"
 #include "game/player/player.h"
+#include "game/player/remote_peer.h"
 #include "game/player/player_combat.h"
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
@@ -202,12 +203,12 @@ void PlayerCombat::update_fury_glow_() {
 
 bool PlayerCombat::duel_strike_(const glm::vec3& centre, float radius, const SkillDef& skill, double skill_mult,
                                 const glm::vec3& facing, float half_angle) {
-    if (!Duel::fighting()) return false;
-    RemotePlayer* foe = Duel::foe();
+    if (!PeerLinks::fighting()) return false;
+    RemotePeer* foe = PeerLinks::foe();
     if (!foe || foe->is_dead()) return false;
     const glm::vec3 off = flat(foe->global_position() - centre);
     const float d = glm::length(off);
-    if (d > radius + Duel::BODY_RADIUS) return false;
+    if (d > radius + PeerLinks::DUEL_BODY_RADIUS) return false;
     if (glm::length(facing) > 0.0f && d > 0.5f && flat_angle(facing, off) > half_angle) return false;
     duel_hit(foe, &skill, skill_mult);
     return true;
@@ -222,10 +223,10 @@ void PlayerCombat::duel_hit(Node3D* foe, const SkillDef* skill, double skill_mul
     const double crit_roll = roll();
     const Formulas::Hit h = c->roll_damage(*cfg, skill_mult, dmg_roll, crit_roll, attr);
     const int64_t amount = std::max<int64_t>(1, std::llround(static_cast<double>(h.dmg) * cfg->duel_damage_mult));
-    Duel::send_hit(amount);
+    PeerLinks::send_hit(amount);
     CombatText::damage(foe, amount, h.crit, false);
     add_fury_();
-    auto* remote = dynamic_cast<RemotePlayer*>(foe);
+    auto* remote = dynamic_cast<RemotePeer*>(foe);
     log::info(strf("[duel] golpe a %s: %d%s",
                    {remote ? remote->display_name : foe->name(), amount, std::string(h.crit ? " (crítico)" : "")}));
 }

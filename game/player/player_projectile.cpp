@@ -9,6 +9,7 @@
 #include "engine/render/nodes.h"
 #include "engine/scene/scene_tree.h"
 #include "game/mobs/mob.h"
+#include "game/player/remote_peer.h"
 #include "game/services/online.h"
 #include "game/vfx/fx_kit.h"
 #include "game/vfx/point_fx.h"
@@ -222,8 +223,8 @@ void PlayerProjectile::physics_process(double delta) {
     }
     // 6: the duel foe
     if (on_duel) {
-        if (Node3D* foe = Duel::foe()) {
-            if (glm::length(flat(foe->global_position() - pos)) < Duel::BODY_RADIUS + radius_) {
+        if (Node3D* foe = PeerLinks::foe()) {
+            if (glm::length(flat(foe->global_position() - pos)) < PeerLinks::DUEL_BODY_RADIUS + radius_) {
                 DuelHit call = std::move(on_duel);
                 on_duel = nullptr;
                 if (CombatFx* pool = pool_of(parent())) pool->take<ImpactBurst>()->play(pos, color_, 1.0f);

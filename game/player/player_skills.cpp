@@ -13,6 +13,7 @@
 #include "game/character/character_model.h"
 #include "game/mobs/mob.h"
 #include "game/player/player.h"
+#include "game/player/remote_peer.h"
 #include "game/player/player_combat.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
@@ -355,7 +356,7 @@ void PlayerCombat::release(const SkillDef& skill, const SkillDef& shape) {
                          if (PlayerCombat* pc = self.get()) pc->projectile_hit_(mob, index, *s);
                      },
                      extra_pierce, extra_range);
-        if (Duel::fighting())
+        if (PeerLinks::fighting())
             shot->on_duel = [self, s](Node3D* foe) {
                 if (PlayerCombat* pc = self.get()) pc->duel_hit(foe, s, s->skill_mult);
             };
@@ -460,19 +461,19 @@ void PlayerCombat::cast_support_(const SkillDef& skill) {
     after_(skill.hit_delay, [this, s, power, noted] {
         Player* pl = player.get();
         if (!alive_() || !pl) return;
-        std::vector<RemotePlayer*> to;
+        std::vector<RemotePeer*> to;
         Online& online = Online::get();
         const Team* team = online.team();
         if (s->party) {
             if (tree() && team)
-                for (Node* n : tree()->nodes_in_group(RemotePlayer::GROUP)) {
-                    auto* r = dynamic_cast<RemotePlayer*>(n);
+                for (Node* n : tree()->nodes_in_group(RemotePeer::GROUP)) {
+                    auto* r = dynamic_cast<RemotePeer*>(n);
                     if (r && !r->is_dead() && team->has(r->user_id) &&
                         ground_distance(r->global_position(), pl->global_position()) <= s->radius)
                         to.push_back(r);
                 }
             if (fx) fx->take<Shockwave>()->play(pl->global_position(), static_cast<float>(s->radius), _color_of(*s), 0.6f);
-        } else if (auto* r = dynamic_cast<RemotePlayer*>(noted.get());
+        } else if (auto* r = dynamic_cast<RemotePeer*>(noted.get());
                    r && !r->is_dead() && ground_distance(r->global_position(), pl->global_position()) <= s->reach) {
             to.push_back(r);
         }
@@ -482,7 +483,7 @@ void PlayerCombat::cast_support_(const SkillDef& skill) {
             CombatText::gain(pl, I18n::t(s->name), line);
         }
         std::string names;
-        for (RemotePlayer* r : to) {
+        for (RemotePeer* r : to) {
             Json data = {{"to", r->user_id}, {"s", s->id}, {"p", std::round(power * 1000.0) / 1000.0}};
             online.send_event("aid", data);
             aid_fx(r, *s);

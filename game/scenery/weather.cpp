@@ -10,6 +10,7 @@
 #include "engine/input/input_event.h"
 #include "engine/input/input_map.h"
 #include "engine/input/keys.h"
+#include "game/services/online.h"
 #include "engine/platform/launch_args.h"
 #include "engine/render/material.h"
 #include "engine/scene/scene_tree.h"
@@ -75,6 +76,8 @@ void Weather::enter_tree() {
     started_ = true;
     rng_.seed(std::random_device{}());
     banks_ = make_child<FogBanks>("FogBanks");
+    // A session that ends (left, lost, the host gone) leaves the weather to its own schedule.
+    Online::get().session_ended.connect(this, [this] { follow.reset(); });
     if (!InputMap::instance().has_action(ACTION)) {
         InputMap::instance().add_action(ACTION);
         InputMap::instance().action_add_event(ACTION, InputBinding::key(key::F5));

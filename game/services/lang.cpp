@@ -107,6 +107,12 @@ std::string Lang::translate(const std::string& text) const {
     return text;
 }
 
+bool Lang::knows(const std::string& text) const {
+    for (const auto& table : tables_)
+        if (table.texts.count(text)) return true;
+    return false;
+}
+
 std::string Lang::num(double value, int decimals) const { return format_number(value, decimals, current()); }
 
 std::string Lang::format_number(double value, int decimals, const std::string& language) {

@@ -55,6 +55,8 @@ public:
     std::string num(double value, int decimals = 2) const;
     // The text in the active language, or the text itself.
     std::string translate(const std::string& text) const;
+    // Whether a text is a key of the translation tables.
+    bool knows(const std::string& text) const;
 
     // Installs tables in place of the current ones.
     void set_tables(std::vector<TranslationTable> tables) { tables_ = std::move(tables); }

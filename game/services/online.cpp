@@ -4,9 +4,13 @@
 #include <cctype>
 #include <memory>
 
+#include "core/net/mob_wire.h"
+#include "core/net/realtime_protocol.h"
 #include "core/util/format.h"
 #include "core/util/log.h"
 #include "engine/io/files.h"
+#include "game/services/event_bus.h"
+#include "game/services/net_named.h"
 
 namespace virla {
 
@@ -42,16 +46,6 @@ std::string percent_encoded(const std::string& text) {
 }
 
 std::string path_of(const std::string& path) { return path.substr(0, path.find('?')); }
-
-// The first non-empty text among the error fields of an auth answer.
-std::string auth_error(const Json& answer) {
-    if (!answer.is_object()) return "";
-    for (const char* field : {"error_description", "msg", "message", "error"}) {
-        auto it = answer.find(field);
-        if (it != answer.end() && it->is_string() && !it->get<std::string>().empty()) return it->get<std::string>();
-    }
-    return "";
-}
 
 // Plain http:// carries the tokens in clear: only to this machine.
 bool loopback_host(const std::string& address) {
@@ -220,7 +214,7 @@ void Online::login(const std::string& mail, const std::string& password, TextDon
                   return;
               }
               if (!a.contains("access_token")) {
-                  const std::string why = auth_error(a);
+                  const std::string why = RealtimeProtocol::auth_error(a);
                   done(why.empty() ? NO_ANSWER : why);
                   return;
               }
@@ -252,7 +246,7 @@ void Online::refresh_session_() {
               refreshing_ = false;
               if (epoch != epoch_) return;  // signed out (or in again) meanwhile
               if (!a.contains("access_token") || !session_answer_ok_(a)) {
-                  std::string why = a.contains("access_token") ? BAD_ANSWER : auth_error(a);
+                  std::string why = a.contains("access_token") ? BAD_ANSWER : RealtimeProtocol::auth_error(a);
                   if (why.empty()) why = NO_ANSWER;
                   log::warning("[online] no se pudo renovar la sesión: " + why);
                   return;
@@ -264,6 +258,8 @@ void Online::refresh_session_() {
               if (std::string id = user_field(a, "id"); !id.empty()) user_id = id;
               if (std::string mail = user_field(a, "email"); !mail.empty()) email = mail;
               save_account_();
+              // The channel checks the token too: a joined session hands it the new one.
+              if (joined_) send_frame_(RealtimeProtocol::access_token(code, token, next_ref_(), join_ref_));
               if (restoring) {
                   set_status_(strf(SIGNED_IN, {email}));
                   signed_in.emit();
@@ -287,6 +283,7 @@ void Online::restore() {
 }
 
 void Online::logout() {
+    leave();
     ++epoch_;
     token.clear();
     refresh_token_.clear();
@@ -303,9 +300,15 @@ void Online::process(double delta) {
         started_ = true;
         restore();
     }
-    if (token.empty()) return;
-    refresh_left_ -= delta;
-    if (refresh_left_ <= 0.0 && !refreshing_) refresh_session_();
+    if (!skill_hooked_ && EventBus::instance) {
+        skill_hooked_ = true;
+        EventBus::instance->skill_used.connect(this, [this](const std::string& skill) { relay_skill_(skill); });
+    }
+    if (!token.empty()) {
+        refresh_left_ -= delta;
+        if (refresh_left_ <= 0.0 && !refreshing_) refresh_session_();
+    }
+    pump_(delta);
 }
 
 void Online::set_status_(const std::string& text) {
@@ -427,12 +430,6 @@ void Online::remove_player(const std::string& mail, TextDone done) {
     (*step)(0);
 }
 
-bool Online::someone_near(const glm::vec3&, float) const { return false; }
-
-void Online::send_event(const std::string&, const Json&) {
-    if (!in_game()) return;
-    ++sent_;
-}
 
 int Online::on_event(const std::string& event, EventHandler handler) {
     const int handle = next_handle_++;
@@ -448,48 +445,38 @@ bool Online::handles(const std::string& event) const {
     return std::any_of(handlers_.begin(), handlers_.end(), [&](const Handler& h) { return h.event == event; });
 }
 
-bool Online::route_event(const std::string& event, const Json& data) {
-    if (!data.is_object()) return false;
-    const auto id = data.find("id");
-    if (id == data.end() || !id->is_string() || id->get<std::string>().empty()) return false;
-    const std::string sender = id->get<std::string>();
-    if (sender == user_id) return false;
-    // Handlers may add or remove handlers: call a copy of the ones for this event.
-    std::vector<EventHandler> calls;
-    for (const Handler& h : handlers_)
-        if (h.event == event) calls.push_back(h.fn);
-    for (const EventHandler& fn : calls) fn(data, sender);
-    return !calls.empty();
-}
-
-void Online::send_hit(int64_t, int64_t) {
+void Online::send_hit(int64_t net_id, int64_t amount) {
     if (!in_game()) return;
-    ++sent_;
+    send_event("hit", Json{{"n", net_id}, {"d", amount}});
+    log::info(strf("[online] golpe a %d: %d", {net_id, amount}));
 }
 
-void Online::send_mob_effect(int64_t, const std::string&, double, double, const Color&) {
+void Online::send_mob_effect(int64_t net_id, const std::string& kind, double amount, double seconds, const Color& tint) {
     if (!in_game()) return;
-    ++sent_;
+    send_event("fx", Json{{"n", net_id},
+                          {"k", kind},
+                          {"a", amount},
+                          {"s", seconds},
+                          {"c", MobWire::hex_of({tint.r, tint.g, tint.b})}});
 }
 
-void Online::send_shot(int64_t net_id, const std::string&, const glm::vec3&) {
+void Online::send_shot(int64_t net_id, const std::string& kind, const glm::vec3& point) {
     if (!is_host() || net_id == 0) return;
-    ++sent_;
+    send_event("shot", Json{{"n", net_id},
+                            {"k", kind},
+                            {"p", Json::array({MobWire::round2(point.x), MobWire::round2(point.y),
+                                               MobWire::round2(point.z)})}});
 }
 
-void Online::send_hurt(const std::string&, int64_t, Node*) {
+void Online::send_hurt(const std::string& account_id, int64_t raw, Node* attacker) {
     if (!in_game()) return;
-    ++sent_;
+    const auto* named = dynamic_cast<const NetNamed*>(attacker);
+    send_event("hurt", Json{{"to", account_id}, {"d", raw}, {"n", named ? named->net_number() : 0}});
 }
 
 std::string Online::new_drop_id() {
     ++drop_counter_;
     return strf("%s-%d", {user_id.substr(0, 8), drop_counter_});
-}
-
-void RemotePlayer::take_damage(int64_t raw, Node* attacker) {
-    if (is_dead()) return;
-    Online::get().send_hurt(user_id, raw, attacker);
 }
 
 }  // namespace virla

@@ -3,38 +3,38 @@
 // and the authenticated calls to the backend, plus the face gameplay calls. Outside a
 // session it is never a guest nor hosting, nobody is near, there is no team and nothing is
 // sent, so callers use it the same way alone and online.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
+#include "core/net/realtime_readers.h"
 #include "core/util/json.h"
 #include "engine/render/types.h"
 #include "engine/net/http_client.h"
+#include "engine/net/websocket_client.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/signal.h"
+#include "engine/scene/weak_ref.h"
 #include "game/services/account_file.h"
+#include "game/services/team.h"
 
 namespace virla {
 
 class Node;
 
-// A team of players in a session (no team outside one).
-struct Team {
-    std::string id;
-    std::vector<std::string> members;  // user ids
-    bool has(const std::string& user) const;
-    // Whether `me` earns a kill made by `killer`: its own kill, or a mate's.
-    // An unknown (empty) killer earns nobody anything.
-    static bool earns_kill(const Team* team, const std::string& me, const std::string& killer);
-};
-
 class Online : public Node {
 public:
+    // Who the local player is outside a signed-in account: in kill records, as the owner of
+    // its own drops, everywhere a user id is asked for. Never "".
     static constexpr const char* LOCAL_ID = "local";
     static constexpr const char* CONFIG_FILE = "online.json";
     // Seconds before the access token's end at which it is renewed.
@@ -82,8 +82,35 @@ public:
     std::map<std::string, std::string> names;  // user id -> display name
     bool hosting = false;
 
-    // Who the local player is in kill records: the account, or LOCAL_ID when none is known.
+    // Who the local player is in kill records and drops: the account, or LOCAL_ID when none is known.
     std::string account_id() const { return user_id.empty() ? LOCAL_ID : user_id; }
+
+    // ---- the session's status texts
+    static constexpr const char* NO_SOCKET = "No se pudo conectar";
+    static constexpr const char* CONNECTING = "Conectando a %s…";
+    static constexpr const char* CONNECTION_LOST = "Se cortó la conexión (%d)";
+    static constexpr const char* JOINED_HOST = "En la partida %s · sos el anfitrión: los enemigos son los tuyos";
+    static constexpr const char* JOINED_GUEST = "En la partida %s · los enemigos son los del anfitrión";
+    static constexpr const char* PREPARING = "Preparando la partida… (intento %d)";
+    static constexpr const char* REFUSED = "No se pudo entrar: %s";
+    static constexpr const char* HOST_LEFT = "El anfitrión se fue: volviste a tu mundo, con tus enemigos";
+    static constexpr const char* LEFT = "Fuera de la partida";
+    // The server ended our membership of the channel (an expired token, a refused address).
+    static constexpr const char* CHANNEL_CLOSED = "El servidor cerró la partida: %s";
+
+    // ---- the session's cadences (seconds)
+    static constexpr double HEARTBEAT = 25.0;
+    static constexpr double WHO_EVERY = 2.0;
+    static constexpr double LOOK_EVERY = 1.0;
+    static constexpr double KEEPALIVE = 1.0;
+    static constexpr int JOIN_TRIES = 4;
+    static constexpr double JOIN_RETRY = 2.0;
+    // A hello answers one asker's "who" at most this often.
+    static constexpr double WHO_ANSWER_EVERY = 3.0;
+    // Socket messages may be this long: a little above the backend's 256 KiB.
+    static constexpr std::size_t MAX_MESSAGE_BYTES = RealtimeLimits::FRAME_BYTES;
+    // The events only the session's host may send.
+    static constexpr std::array<const char*, 6> HOST_ONLY = {"mobs", "clock", "shot", "travel", "goose", "hunt"};
 
     // The account of the run: `file` is where it is kept between runs.
     Online();
@@ -133,11 +160,59 @@ public:
     const AccountFile& account_file() const { return file_; }
 
     void process(double delta) override;
-    bool in_game() const { return false; }
+    bool in_game() const { return joined_; }
     bool is_guest() const { return in_game() && !hosting; }
     bool is_host() const { return in_game() && hosting; }
     const Team* team() const { return nullptr; }
+    // Whether another player's avatar stands closer than `distance` (false outside a session).
     bool someone_near(const glm::vec3& at, float distance) const;
+
+    // ---- the session
+    // The cleaned session code; "" outside a session.
+    std::string code;
+    // The avatars of the other players that have been placed; an entry may name an avatar
+    // that is gone (its world was unloaded): read it through the weak reference.
+    std::map<std::string, WeakRef<Node>> remotes;
+    // A fresh session code.
+    static std::string new_code();
+    // Leaves any session, then connects to the one of `code`, as its host when asked.
+    void join(const std::string& session_code, bool as_host = false);
+    // Leaves the session and clears everything of it.
+    void leave();
+    // Handles one message as the socket brought it.
+    void receive_frame(const std::string& text);
+    // The players the channel reports as present, and their last character records.
+    bool present(const std::string& user) const { return present_.count(user) > 0; }
+    const std::map<std::string, Json>& characters() const { return characters_; }
+    // The host as this guest knows it ("" when not known).
+    const std::string& host_id() const { return host_id_; }
+    // The socket is open and the join accepted, or on its way.
+    bool connected() const { return socket_ != nullptr; }
+
+    // What the session reads of the local player (its position, bars and gear), installed by
+    // the player layer; without it (or when it answers none) there is no local player.
+    struct PlayerView {
+        glm::vec3 position{0.0f};
+        glm::vec3 forward{0.0f, 0.0f, 1.0f};  // facing on the ground
+        float yaw = 0.0f;
+        float gait = 0.0f;
+        int64_t hp = 0, hp_max = 1;
+        double mp = 0.0;
+        int64_t mp_max = 0;
+        bool sheathed = true;
+    };
+    static inline std::function<std::optional<PlayerView>()> local_player;
+    // The local player's model started an action ("attack", a named action, "blink"): it
+    // goes out with the next state.
+    void note_action(const std::string& action);
+
+    // Someone's presence, name or record changed.
+    Signal<> players_changed;
+    // A player left the session (its drops, trades, duels and team place go with it).
+    Signal<const std::string&> player_left;
+    // One's own session ended (leave, lost connection, the host leaving): the world's
+    // copies of others (drops, puppets) go, and the weather stops following the host.
+    Signal<> session_ended;
 
     // Broadcasts an event with "id" added; nothing outside a session.
     void send_event(const std::string& event, const Json& data);
@@ -180,6 +255,51 @@ public:
     int64_t sent_count() const { return sent_; }
 
 private:
+    // ---- the session (online_session.cpp)
+    void pump_(double delta);
+    void send_frame_(const Json& frame);
+    std::string next_ref_();
+    void send_join_();
+    void handle_reply_(const RealtimeFrame& f);
+    void handle_presence_(const std::vector<PresenceEntry>& entries, bool greet);
+    void remember_name_(const PresenceEntry& e);
+    void forget_player_(const std::string& user);
+    void drop_session_();
+    void send_hello_();
+    void send_state_();
+    void spawn_pending_();
+    void malformed_(const std::string& sender, const std::string& what);
+    void relay_skill_(const std::string& skill);
+    bool skill_hooked_ = false;
+    // The events the session itself answers; false when refused.
+    bool session_event_(const std::string& event, const Json& data, const std::string& sender);
+    Json look_sign_() const;
+    std::string character_name_() const;
+
+    std::unique_ptr<WebSocketClient> socket_;
+    int64_t ref_ = 0;
+    bool joined_ = false;
+    std::string join_ref_;
+    int join_tries_ = 0;
+    // The pending rejoin: seconds left and the join it was made for.
+    double retry_left_ = -1.0;
+    std::string retry_for_;
+    std::string host_id_;
+    std::set<std::string> present_;
+    std::map<std::string, Json> characters_;
+    std::map<std::string, Json> looks_;  // the look of each avatar's last setup
+    std::map<std::string, double> who_answered_;  // asker -> seconds before answering again
+    std::map<std::string, std::string> meta_hosts_;  // who said in its presence it hosts
+    double beat_ = 0.0;
+    double send_left_ = 0.0;
+    double state_since_ = 0.0;
+    Json state_sign_;  // null before the first state
+    std::vector<std::string> actions_;
+    double look_left_ = 0.0;
+    Json sent_look_;
+    double who_left_ = 0.0;
+    MalformedLog malformed_log_;
+
     using AuthDone = std::function<void(const Json& answer)>;
     void auth_(const std::string& path, const Json& body, AuthDone done);
     void refresh_session_();
@@ -207,39 +327,6 @@ private:
     // Why the configured address is refused ("" when it is usable or empty).
     std::string refusal_;
     HttpClient http_;
-};
-
-// Another player of the session (none exist outside one).
-class RemotePlayer : public Node3D {
-public:
-    static constexpr const char* GROUP = "remote_players";
-    explicit RemotePlayer(std::string name = "RemotePlayer") : Node3D(std::move(name)) {}
-    std::string user_id;
-    std::string display_name;
-    bool dead = false;
-    bool is_dead() const { return dead; }
-    // Sends "hurt" for that player unless it is dead.
-    void take_damage(int64_t raw, Node* attacker);
-
-protected:
-    void enter_tree() override { add_to_group(GROUP); }
-};
-
-// A duel between two players of a session; never fighting outside one.
-class Duel {
-public:
-    static constexpr float BODY_RADIUS = 0.5f;
-    static bool fighting(const std::string& = "") { return false; }
-    static RemotePlayer* foe() { return nullptr; }
-    static void lose() {}
-    static void send_hit(int64_t) {}
-};
-
-// The chat line of a session.
-class ChatBox {
-public:
-    // True while the chat input is being typed in.
-    static inline bool typing = false;
 };
 
 }  // namespace virla

@@ -113,6 +113,10 @@ const std::vector<std::pair<std::string, KeyCode>> Settings::DEFAULT_KEYS = {
     {"toggle_skills", key::H},    {"world_map", key::M},       {"toggle_guide", key::G},
     {"chat", key::ENTER},         {"online", key::O},          {"ui_cancel", key::ESCAPE},
     {"quests", key::J},           {"toggle_showcase", key::V},
+    // The developer keys: the test panel, the performance card, the clock's and the
+    // weather's debug steps, and the switch between the world and the showroom.
+    {"toggle_admin", key::F9},    {"toggle_debug_overlay", key::F3}, {"debug_time_skip", key::F4},
+    {"debug_weather", key::F5},   {"debug_switch_scene", key::F6},
 };
 
 namespace {

@@ -40,6 +40,14 @@ std::string TouchInput::phone_browser(const std::string& ua, int max_touch_point
     return "";
 }
 
+std::string TouchInput::browser_tag() {
+#ifdef __EMSCRIPTEN__
+    return web_tag();
+#else
+    return "";
+#endif
+}
+
 bool TouchInput::wanted() {
 #if defined(__ANDROID__)
     return true;

@@ -24,6 +24,9 @@ public:
     // touch points: "web_android", "web_ios" (also an iPad that calls itself a Mac but
     // takes several touches), or "" for a desktop browser.
     static std::string phone_browser(const std::string& user_agent, int max_touch_points);
+    // The tag of the browser the web build runs in ("web_android", "web_ios" or "" for a
+    // desktop browser); "" outside the web build.
+    static std::string browser_tag();
 
     TouchInput();
 

@@ -252,9 +252,15 @@ void CharacterCreator::build_() {
     right->make_child<Label>("Hint", TouchControls::wanted() ? I18n::t("Arrastrá para girarlo")
                                                               : I18n::t("Arrastrá para girarlo · rueda para acercar"))
         ->set_font_size(12);
-    error_ = right->make_child<Label>("Error", "");
+    // The error line keeps room for two lines, shown or not, so the buttons under it stay put.
+    auto* error_slot = right->make_child<Control>("ErrorSlot");
+    error_slot->set_mouse_filter(MouseFilter::IGNORE);
+    error_ = error_slot->make_child<Label>("Error", "·\n·");
     error_->set_font_color(UiTheme::TEXT_BAD);
     error_->set_autowrap(true);
+    error_->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
+    error_slot->set_custom_minimum_size(glm::vec2(0.0f, error_->combined_minimum_size().y));
+    error_->set_text("");
     error_->hide();
     auto* buttons = right->make_child<HBoxContainer>("Buttons");
     back_ = plain_button(buttons, "Back", I18n::t("Volver"));

@@ -10,6 +10,7 @@
 #include "engine/ui/rich_text.h"
 #include "game/services/i18n.h"
 #include "game/style/ui_theme.h"
+#include "game/world/goose_event.h"
 
 namespace virla {
 
@@ -33,6 +34,21 @@ const std::array<GooseDialog::Question, 6> GooseDialog::QUESTIONS = {{
      {I18n::mark("Cinco"), I18n::mark("Tres"), I18n::mark("Uno")},
      I18n::mark("Cero: me los comí mientras contabas. ¡Y tengo hambre de más! ¡RAMPAGE!")},
 }};
+
+void GooseDialog::install() {
+    GooseEvent::open_question = [](GooseEvent& event) {
+        auto* dialog = event.add_child(std::make_unique<GooseDialog>());
+        WeakRef<GooseEvent> ev(&event);
+        dialog->answered.connect(&event, [ev] {
+            if (GooseEvent* e = ev.get()) e->question_answered();
+        });
+        dialog->closed.connect(&event, [ev] {
+            if (GooseEvent* e = ev.get()) e->question_closed();
+        });
+        dialog->ask(-1);
+        return true;
+    };
+}
 
 GooseDialog::GooseDialog() : CanvasLayer("GooseDialog", LAYER) {}
 

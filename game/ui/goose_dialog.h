@@ -32,6 +32,10 @@ public:
     Signal<> answered;
     Signal<> closed;
 
+    // Lets the goose event open its question: a dialog under the event, asked at random,
+    // whose answer and close reach the event.
+    static void install();
+
     // A question by index, or a random one for -1.
     void ask(int index = -1);
     // What the player does: an answer button, or closing the dialog.

@@ -9,6 +9,7 @@
 #include "engine/ui/rich_text.h"
 #include "game/services/data_registry.h"
 #include "game/services/i18n.h"
+#include "game/net/remote_player.h"
 #include "game/services/online.h"
 #include "game/ui/character_window.h"
 #include "game/ui/inventory_window.h"

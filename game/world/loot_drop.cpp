@@ -13,6 +13,10 @@
 #include "engine/scene/tween.h"
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
+#include "game/services/online.h"
+#include "game/mobs/mob_foe.h"
+#include "game/services/data_registry.h"
+#include "core/defs/progression_config.h"
 #include "game/vfx/fx_kit.h"
 
 namespace virla::world {
@@ -23,7 +27,7 @@ const std::map<std::string, std::string, std::less<>> LootDrop::TECHNIQUE_OBJECT
     {"blade", "una Hoja Mellada"}, {"bow", "una Pluma Atada"}, {"staff", "un Grimorio"}, {"axe", "una Astilla Tallada"}};
 
 std::function<void(const std::string&, const Json&)> LootDrop::send_event;
-std::string LootDrop::local_user_id;
+std::string LootDrop::local_user_id = Online::LOCAL_ID;
 
 namespace {
 const Color WHITE{1.0f};
@@ -69,7 +73,7 @@ LootDrop* LootDrop::spawn_dropped(Node* parent, ItemPtr instance, const glm::vec
     auto d = create_item(std::move(instance));
     d->net_id = id;
     d->net_owner = owner;
-    if (!id.empty()) d->add_to_group("net_drops");
+    if (!id.empty()) d->add_to_group(NET_GROUP);
     LootDrop* raw = parent->add_child(std::move(d));
     raw->set_global_position(point);
     return raw;
@@ -286,6 +290,12 @@ bool LootDrop::pick_up() {
                 bus->inventory_changed.emit();
                 bus->loot_picked.emit(0, item->copy(fit));
             }
+            // Part of one's own shared drop went into the bag: the others drop their copies
+            // and what is left lies here for oneself alone, so nothing exists twice.
+            if (fit > 0 && !net_id.empty()) {
+                if (send_event) send_event("picked", Json{{"d", net_id}, {"to", local_user_id}});
+                make_local();
+            }
             return false;
         }
         log::info(strf("[loot] juntaste %s (%s)", {item->display_name(), item->rarity}));
@@ -297,6 +307,103 @@ bool LootDrop::pick_up() {
     if (bus) bus->loot_picked.emit(is_gold() ? gold : 0, is_gold() ? nullptr : item);
     queue_free();
     return true;
+}
+
+// ---- shared drops
+
+void LootDrop::make_local() {
+    net_id.clear();
+    if (is_in_group(NET_GROUP)) remove_from_group(NET_GROUP);
+}
+
+LootDrop* LootDrop::net_drop(SceneTree* tree, const std::string& id, const std::string& owner) {
+    if (!tree || id.empty()) return nullptr;
+    for (Node* n : tree->nodes_in_group(NET_GROUP)) {
+        auto* d = dynamic_cast<LootDrop*>(n);
+        if (d && !d->is_queued_for_deletion() && d->net_id == id && d->net_owner == owner) return d;
+    }
+    return nullptr;
+}
+
+namespace {
+
+std::string text_of(const Json& data, const char* key) {
+    auto it = data.find(key);
+    return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// Removes a copy at once from the shared group (the node itself goes at the frame's end).
+void remove_copy(LootDrop* d) {
+    d->make_local();
+    d->queue_free();
+}
+
+}  // namespace
+
+LootDrop* LootDrop::on_drop(SceneTree* tree, const Json& data, const std::string& sender) {
+    if (!tree || !data.is_object() || sender.empty()) return nullptr;
+    const std::string id = text_of(data, "d");
+    // An id is the dropper's own: the first 8 characters of its user id, "-", a count.
+    if (id.empty() || id.rfind(sender.substr(0, 8) + "-", 0) != 0) return nullptr;
+    if (net_drop(tree, id, sender)) return nullptr;
+    Node* player = foe::local_player(tree->root());
+    if (!player || !player->parent()) return nullptr;
+    auto p = data.find("p");
+    if (p == data.end() || !p->is_array() || p->size() != 3) return nullptr;
+    glm::vec3 at;
+    for (size_t i = 0; i < 3; ++i) {
+        const Json& v = (*p)[i];
+        if (!v.is_number()) return nullptr;
+        const double x = v.get<double>();
+        if (!std::isfinite(x) || std::abs(x) > FAR) return nullptr;
+        at[static_cast<int>(i)] = static_cast<float>(x);
+    }
+    const DataRegistry* reg = DataRegistry::instance;
+    auto i = data.find("i");
+    if (!reg || !reg->progression || i == data.end()) return nullptr;
+    ErrorList errors;
+    ItemPtr item = ItemInstance::from_peer(*i, reg->items, errors, "drop", *reg->progression,
+                                           reg->progression->upgrade_max);
+    if (!item || !errors.empty()) return nullptr;
+    return spawn_dropped(player->parent(), item, at, id, sender);
+}
+
+void LootDrop::on_pick(SceneTree* tree, const Json& data, const std::string& sender) {
+    if (!data.is_object() || sender.empty()) return;
+    LootDrop* d = net_drop(tree, text_of(data, "d"), local_user_id);
+    if (!d) return;
+    if (send_event) send_event("picked", Json{{"d", d->net_id}, {"to", sender}});
+    remove_copy(d);
+}
+
+void LootDrop::on_picked(SceneTree* tree, const Json& data, const std::string& sender) {
+    if (!data.is_object()) return;
+    LootDrop* d = net_drop(tree, text_of(data, "d"), sender);
+    if (!d) return;
+    if (text_of(data, "to") == local_user_id) {
+        d->make_local();
+        d->pick_up();
+    } else {
+        remove_copy(d);
+    }
+}
+
+void LootDrop::forget_owner(SceneTree* tree, const std::string& owner) {
+    if (!tree) return;
+    for (Node* n : tree->nodes_in_group(NET_GROUP))
+        if (auto* d = dynamic_cast<LootDrop*>(n); d && d->net_owner == owner) remove_copy(d);
+}
+
+void LootDrop::end_sharing(SceneTree* tree) {
+    if (!tree) return;
+    for (Node* n : tree->nodes_in_group(NET_GROUP)) {
+        auto* d = dynamic_cast<LootDrop*>(n);
+        if (!d) continue;
+        if (d->net_owner == local_user_id)
+            d->make_local();
+        else
+            remove_copy(d);
+    }
 }
 
 }  // namespace virla::world

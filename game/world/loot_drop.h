@@ -21,6 +21,7 @@
 namespace virla {
 
 class Label3D;
+class SceneTree;
 class MeshInstance3D;
 class Material;
 
@@ -49,9 +50,14 @@ public:
     static const std::map<std::string, std::string, std::less<>> TECHNIQUE_OBJECTS;
     static constexpr const auto& JEWEL_COLORS = LootColors::JEWEL;
 
+    static constexpr const char* NET_GROUP = "net_drops";
+    // Received drops farther than this from the world's centre on any axis are refused.
+    static constexpr double FAR = 5000.0;
+
     // Sends realtime events of shared drops ("pick", "picked"); none outside a session.
     static std::function<void(const std::string& event, const Json& payload)> send_event;
-    // The local user id for shared drops ("" outside a session).
+    // The local user id for shared drops: the account's, or the online service's offline id
+    // (never empty, so a drop of nobody is never taken for one's own).
     static std::string local_user_id;
 
     explicit LootDrop(std::string name = "LootDrop");
@@ -66,6 +72,26 @@ public:
     static std::unique_ptr<LootDrop> create_item(ItemPtr instance);
     static LootDrop* spawn_dropped(Node* parent, ItemPtr instance, const glm::vec3& point,
                                    const std::string& id = "", const std::string& owner = "");
+    // ---- shared drops of a session. Received drops are known by owner and id.
+    // The live shared drop of that owner with that id, or null (an empty id finds nothing).
+    static LootDrop* net_drop(SceneTree* tree, const std::string& id, const std::string& owner);
+    // "drop" {"d", "i", "p"} from `sender`: lays the item at "p" as the sender's shared drop,
+    // beside the local player. Ignored without a local player, for an id without the
+    // sender's prefix or one already there, an item that does not read or a bad point.
+    static LootDrop* on_drop(SceneTree* tree, const Json& data, const std::string& sender);
+    // "pick" {"d"} from `sender`: the owner grants its drop once ("picked" to the asker) and
+    // removes its copy.
+    static void on_pick(SceneTree* tree, const Json& data, const std::string& sender);
+    // "picked" {"d", "to"}, only from the drop's owner: the named player takes it as its own
+    // local drop, everyone else removes the copy.
+    static void on_picked(SceneTree* tree, const Json& data, const std::string& sender);
+    // A player left the session: its shared drops vanish.
+    static void forget_owner(SceneTree* tree, const std::string& owner);
+    // One's own session ended: one's own shared drops stay as local ones, the others' go.
+    static void end_sharing(SceneTree* tree);
+    // The drop stops being shared (its id cleared, out of "net_drops").
+    void make_local();
+
     static Color jewel_color(std::string_view item_id) { return LootColors::jewel(item_id); }
     static Color rarity_color(std::string_view rarity) { return LootColors::rarity(rarity); }
     static Color tree_color(std::string_view tree) { return LootColors::tree(tree); }

@@ -11,6 +11,7 @@
 #include "game/player/player.h"
 #include "game/services/game_state.h"
 #include "game/camera/player_holder.h"
+#include "game/world/host_mirror.h"
 #include "game/world/shader_warmup.h"
 #include "game/world/snow_land.h"
 
@@ -124,6 +125,7 @@ void Region::ready() {
     Player* body = player();
     if (!body) return;
     add_windows_(body);
+    if (!find_child(HostMirror::NAME)) add_child(std::make_unique<HostMirror>());
     if (ShaderWarmup::wanted(this)) ShaderWarmup::start(this, dynamic_cast<Camera3D*>(find_child("GameCamera")));
 }
 

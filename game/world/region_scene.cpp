@@ -26,6 +26,7 @@
 #include "game/scenery/atmosphere.h"
 #include "game/services/game_state.h"
 #include "game/world/birthday_party.h"
+#include "game/world/lagoon_scenery.h"
 #include "game/world/goose_event.h"
 #include "game/world/loot_system.h"
 #include "game/world/snow_land.h"
@@ -380,6 +381,7 @@ std::unique_ptr<Node> RegionScene::build() {
     // The night switch brings the world's events.
     GooseEvent::install();
     BirthdayParty::install();
+    BirthdayScenery::install();
     auto root = std::make_unique<Region>("Region");
     root->playable_radius = PLAYABLE_RADIUS;
     root->pond_center = POND_CENTER;

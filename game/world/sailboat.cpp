@@ -20,6 +20,7 @@
 #include "game/services/ground_math.h"
 #include "game/services/i18n.h"
 #include "game/services/key_names.h"
+#include "game/player/remote_peer.h"
 #include "game/services/online.h"
 #include "game/style/ui_theme.h"
 #include "game/vfx/character_select_stage_fx.h"
@@ -64,11 +65,11 @@ std::string LagoonSession::name_of(const std::string& id) const {
     return it != names.end() ? it->second : std::string();
 }
 void LagoonSession::send(const std::string& event, const Json& data) { Online::get().send_event(event, data); }
-bool LagoonSession::typing() const { return ChatBox::typing; }
+bool LagoonSession::typing() const { return PeerLinks::typing; }
 std::vector<LagoonSession::Peer> LagoonSession::peers(const SceneTree& tree) const {
     std::vector<Peer> out;
-    for (Node* n : tree.nodes_in_group(RemotePlayer::GROUP))
-        if (auto* r = dynamic_cast<RemotePlayer*>(n); r && !r->is_queued_for_deletion() && !r->user_id.empty())
+    for (Node* n : tree.nodes_in_group(RemotePeer::GROUP))
+        if (auto* r = dynamic_cast<RemotePeer*>(n); r && !r->is_queued_for_deletion() && !r->user_id.empty())
             out.push_back({r->user_id, r->display_name, r});
     return out;
 }

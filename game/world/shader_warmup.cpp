@@ -26,6 +26,12 @@
 #include "game/services/debug_overlay.h"
 #include "game/style/ui_theme.h"
 #include "game/world/loot_drop.h"
+#include "game/character/armor_meshes.h"
+#include "game/character/equipment_view.h"
+#include "game/mobs/mob_fx.h"
+#include "game/services/toon_shading.h"
+#include "game/vfx/fx_kit.h"
+#include "game/vfx/upgrade_glow.h"
 
 namespace virla {
 
@@ -152,16 +158,39 @@ void ShaderWarmup::build_cover_() {
     progress_->set_opacity(0.8f);
 }
 
+void ShaderWarmup::collect_lights_(Node* node) {
+    if (node == this) return;
+    if (auto* o = dynamic_cast<OmniLight3D*>(node); o && !node->is_queued_for_deletion()) {
+        const glm::vec3 at = o->global_position();
+        lights_.push_back(Aabb{at - glm::vec3(o->range), glm::vec3(2.0f * o->range)});
+    }
+    for (const auto& c : node->children()) collect_lights_(c.get());
+}
+
+bool ShaderWarmup::lit_(Node* node) const {
+    for (const Node* n = node; n; n = n->parent())
+        if (n->is_in_group("player")) return true;
+    auto* g = dynamic_cast<GeometryInstance3D*>(node);
+    if (!g || lights_.empty()) return false;
+    const Aabb box = g->global_aabb();
+    for (const Aabb& l : lights_)
+        if (box.intersects(l)) return true;
+    return false;
+}
+
 void ShaderWarmup::collect_world_(Node* node) {
     if (node == this || node->is_queued_for_deletion() || dynamic_cast<Mob*>(node)) return;
+    const bool lit = lit_(node);
     auto add = [&](const std::string& kind, const std::string& features, const MaterialPtr& mat, auto make) {
         auto* g = static_cast<GeometryInstance3D*>(node);
         const std::string shared = "|" + program_key(g->material_overlay.get()) + "|" + flag(g->cast_shadow);
         const std::string group = kind + features + shared + "|" + program_key(mat.get());
-        if (!known_groups_.insert(group).second) return;
         std::string name = (node->parent() ? node->parent()->name() : std::string()) + "/" + node->name();
         if (mat && !mat->name.empty()) name += " · " + mat->name;
-        items_.push_back({name, make, nullptr, false, group, "mundo"});
+        if (known_groups_.insert(group).second) items_.push_back({name, make, nullptr, false, group, "mundo"});
+        // Drawn once more under a light when the world lights it: the lit pass is its own program.
+        if (lit && known_groups_.insert(group + "|omni").second)
+            items_.push_back({name + " (omni)", make, nullptr, true, group + "|omni", "con luz omni"});
     };
     if (auto* m = dynamic_cast<MeshInstance3D*>(node)) {
         if (m->mesh) {
@@ -224,17 +253,20 @@ void ShaderWarmup::collect_world_(Node* node) {
             }
         }
     } else if (auto* l = dynamic_cast<Label3D*>(node)) {
-        const std::string features = flag(l->billboard) + flag(l->no_depth_test) + flag(l->shaded);
+        const std::string features = flag(l->billboard) + flag(l->no_depth_test) + flag(l->fixed_size) + flag(l->shaded);
         std::string text = l->text();
         const int size = l->font_size();
-        const bool bb = l->billboard, ndt = l->no_depth_test, shaded = l->shaded;
-        add("texto", features, nullptr, [text, size, bb, ndt, shaded]() -> std::unique_ptr<Node3D> {
+        const bool bb = l->billboard, ndt = l->no_depth_test, shaded = l->shaded, fixed = l->fixed_size;
+        const float pixel = l->pixel_size;
+        add("texto", features, nullptr, [text, size, bb, ndt, shaded, fixed, pixel]() -> std::unique_ptr<Node3D> {
             auto copy = std::make_unique<Label3D>("Muestra");
             copy->set_text(text.empty() ? "Aa" : text);
             copy->set_font_size(size);
             copy->billboard = bb;
             copy->no_depth_test = ndt;
             copy->shaded = shaded;
+            copy->fixed_size = fixed;
+            copy->pixel_size = pixel;
             return copy;
         });
     }
@@ -244,13 +276,25 @@ void ShaderWarmup::collect_world_(Node* node) {
 void ShaderWarmup::collect_extras_() {
     const DataRegistry* data = DataRegistry::instance;
     if (data) {
+        // The first three mobs also show the hover, frost and flash overlays.
+        static const char* const OVERLAYS[] = {"hover", "frost", "flash"};
+        int index = 0;
         for (const auto& [id, def] : data->mobs) {
             auto mob_def = def;
+            const std::string overlay = index < 3 ? OVERLAYS[index] : "";
+            ++index;
             items_.push_back({"enemigo " + id,
                               [mob_def]() -> std::unique_ptr<Node3D> {
                                   return MobSpawner::create_mob(*mob_def, std::max(1, mob_def->level_range.first));
                               },
-                              [](Node3D* n) { n->remove_from_group("mobs"); }, false, "enemigo:" + id, "enemigos"});
+                              [overlay](Node3D* n) {
+                                  n->remove_from_group("mobs");
+                                  auto* mob = dynamic_cast<Mob*>(n);
+                                  if (!mob) return;
+                                  MobFx::forget(mob);
+                                  if (!overlay.empty()) mob->show_overlay(overlay);
+                              },
+                              false, "enemigo:" + id, "enemigos"});
         }
     }
     if (data) items_.push_back({"disparo de enemigo", []() -> std::unique_ptr<Node3D> { return std::make_unique<Projectile>(); },
@@ -273,6 +317,19 @@ void ShaderWarmup::collect_extras_() {
     effect("spell_zone", [] { return std::unique_ptr<Node3D>(std::make_unique<SpellZone>()); });
     items_.push_back({"anillo del objetivo", [] { return std::unique_ptr<Node3D>(std::make_unique<TargetRing>()); }, nullptr,
                       false, "efecto:anillo", "efectos"});
+    // The sword's trail without a weapon, from the origin upward; woken onto the shared quad.
+    items_.push_back({"rastro de la espada", [] { return std::unique_ptr<Node3D>(std::make_unique<WeaponTrail>()); },
+                      nullptr, false, "efecto:rastro", "efectos"});
+    items_.push_back({"brillo de mejora",
+                      []() -> std::unique_ptr<Node3D> {
+                          auto q = FxKit::quad(StandardMaterial::make());
+                          UpgradeGlow::apply(q.get(), UpgradeGlow::MAX_TIER);
+                          return q;
+                      },
+                      nullptr, false, "efecto:brillo", "efectos"});
+    items_.push_back({"silueta del jugador",
+                      []() -> std::unique_ptr<Node3D> { return FxKit::quad(PlayerSilhouette::make_material()); }, nullptr,
+                      false, "efecto:silueta", "efectos"});
     items_.push_back({"loot oro",
                       []() -> std::unique_ptr<Node3D> {
                           auto d = world::LootDrop::create_gold(1);
@@ -293,13 +350,47 @@ void ShaderWarmup::collect_extras_() {
                               nullptr, false, "loot:" + r, "loot"});
         }
     }
+    if (data) collect_gear_(*data);
     for (auto& e : extra_) items_.push_back(std::move(e));
     extra_.clear();
 }
 
+// The first armour of each look (metallic or not, glowing or not) on a quad, and every weapon
+// and shield model; each twice, without and with the test light.
+void ShaderWarmup::collect_gear_(const DataRegistry& data) {
+    const auto both = [this](const std::string& name, const std::string& group,
+                             std::function<std::unique_ptr<Node3D>()> make) {
+        items_.push_back({name, make, nullptr, false, group, "equipo"});
+        items_.push_back({name + " (omni)", make, nullptr, true, group + "|omni", "equipo"});
+    };
+    std::set<std::pair<bool, bool>> looks;
+    for (const auto& [id, def] : data.items) {
+        if (!def || !def->is_armor()) continue;
+        const bool metal = def->model_metallic >= ToonShading::METAL_THRESHOLD;
+        const bool glow = def->model_glow.r > 0.0f || def->model_glow.g > 0.0f || def->model_glow.b > 0.0f;
+        if (!looks.insert({metal, glow}).second) continue;
+        const ItemDefPtr piece = def;
+        both("armadura " + id, "equipo:armadura:" + flag(metal) + flag(glow),
+             [piece]() -> std::unique_ptr<Node3D> { return FxKit::quad(ArmorPieces::material(piece)); });
+    }
+    for (const auto& [id, def] : data.items) {
+        if (!def || !(def->is_weapon() || def->is_shield()) || def->model_scene.empty()) continue;
+        const ItemDefPtr item = def;
+        both("arma " + id, "equipo:arma:" + id,
+             [item]() -> std::unique_ptr<Node3D> { return EquipmentView::weapon_model(*item); });
+    }
+}
+
 void ShaderWarmup::collect_() {
     collected_ = true;
-    if (Node* region = region_.get()) collect_world_(region);
+    lights_.clear();
+    if (Node* region = region_.get()) {
+        collect_lights_(region);
+        if (region->tree())
+            for (Node* p : region->tree()->nodes_in_group("player"))
+                if (!region->is_ancestor_of(p)) collect_lights_(p);
+        collect_world_(region);
+    }
     collect_extras_();
     std::map<std::string, int> by_kind;
     std::vector<std::string> kinds;
@@ -361,7 +452,7 @@ void ShaderWarmup::place_batch_() {
         sample->set_process(false);
         sample->set_physics_process(false);
         if (it.after) it.after(sample);
-        sample->show();
+        wake_(sample, it.lit);
         const Aabb box = subtree_bounds(sample);
         const float longest = std::max({box.size.x, box.size.y, box.size.z});
         if (longest > 0.0f) {
@@ -378,6 +469,29 @@ void ShaderWarmup::place_batch_() {
     ++batches_;
 }
 
+// Made visible, surfaceless meshes on a shared quad, every particle system emitting; a lit
+// sample moves to the test light's layer, the light made on first use.
+void ShaderWarmup::wake_(Node3D* sample, bool lit) {
+    static const MeshPtr quad = Mesh::from_surface(primitives::quad(1.0f, 1.0f));
+    if (lit && !omni_ && stage_) {
+        auto light = std::make_unique<OmniLight3D>("OmniTest");
+        light->range = 8.0f;
+        light->cull_mask = 1u << (OMNI_LAYER - 1);
+        omni_ = stage_->add_child(std::move(light));
+        omni_->set_position({0.0f, 0.0f, 1.5f});
+    }
+    std::vector<Node*> stack{sample};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (n->is_3d()) static_cast<Node3D*>(n)->show();
+        if (auto* m = dynamic_cast<MeshInstance3D*>(n); m && (!m->mesh || m->mesh->surface_count() == 0)) m->mesh = quad;
+        if (auto* p = dynamic_cast<CpuParticles3D*>(n)) p->set_emitting(true);
+        if (auto* v = dynamic_cast<VisualInstance3D*>(n); v && lit) v->layers = 1u << (OMNI_LAYER - 1);
+        for (const auto& c : n->children()) stack.push_back(c.get());
+    }
+}
+
 void ShaderWarmup::reveal_() {
     phase_ = Phase::SETTLE;
     if (Camera3D* g = game_camera_.get()) g->make_current();
@@ -388,6 +502,7 @@ void ShaderWarmup::reveal_() {
     if (stage_) {
         stage_->free_now();
         stage_ = nullptr;
+        omni_ = nullptr;
     }
     if (progress_) progress_->set_text(strf(I18n::t("Preparando el mundo · %d %%"), {100}));
     stage_seconds_ = elapsed_;

@@ -23,7 +23,9 @@ class Camera3D;
 class CanvasLayer;
 class Control;
 class Label;
+class DataRegistry;
 class Material;
+class OmniLight3D;
 
 class ShaderWarmup : public Node3D {
 public:
@@ -86,6 +88,8 @@ public:
     const std::vector<std::string>& drawn_names() const { return drawn_; }
     bool cover_shown() const;
     Node3D* stage() const { return stage_; }
+    // The test light of the lit samples, once one was placed.
+    OmniLight3D* test_light() const { return omni_; }
     // Extra samples added before the first frame (tests and callers with their own).
     void add_item(Item item) { extra_.push_back(std::move(item)); }
 
@@ -99,6 +103,10 @@ private:
     void collect_();
     void collect_world_(Node* node);
     void collect_extras_();
+    void collect_gear_(const DataRegistry& data);
+    void collect_lights_(Node* node);
+    bool lit_(Node* node) const;
+    void wake_(Node3D* sample, bool lit);
     void measure_(double ms);
     void clear_stage_();
     void place_batch_();
@@ -136,6 +144,8 @@ private:
     double first_world_ms_ = -1.0;
     Camera3D* camera_ = nullptr;
     Node3D* stage_ = nullptr;
+    OmniLight3D* omni_ = nullptr;
+    std::vector<Aabb> lights_;
     CanvasLayer* cover_ = nullptr;
     Control* cover_rect_ = nullptr;
     Label* progress_ = nullptr;

@@ -72,12 +72,13 @@ void fragment_main(inout SurfaceOut s) {
     // Paths, worn softer at their edges, and the plaza.
     vec3 dirt = earth.rgb * (0.9 + 0.2 * m);
     float d = path_distance(lp) + (n - 0.5) * 0.5;
-    col = mix(col, dirt, 1.0 - smoothstep(path_half_width - 0.35, path_half_width + 0.25, d));
+    // A ground laid out without paths or plaza (the campfire clearing) shows neither.
+    if (path_half_width > 0.0) col = mix(col, dirt, 1.0 - smoothstep(path_half_width - 0.35, path_half_width + 0.25, d));
     float pr = plaza_radius + (n - 0.5) * 0.9;
-    col = mix(col, dirt, 1.0 - smoothstep(pr - 0.4, pr + 0.3, r));
-    // Cobbles round the altar: stones with darker joints.
+    if (plaza_radius > 0.0) col = mix(col, dirt, 1.0 - smoothstep(pr - 0.4, pr + 0.3, r));
+    // Cobbles round the altar, which stands on the plaza: stones with darker joints.
     float ra = length(lp - altar);
-    if (ra < 3.4) {
+    if (plaza_radius > 0.0 && ra < 3.4) {
         float stone = 0.82 + 0.25 * ground_hash(floor(lp * 2.2));
         float joint = smoothstep(0.04, 0.12, min(fract(lp.x * 2.2), fract(lp.y * 2.2)));
         col = mix(col, cobble.rgb * stone * (0.75 + 0.25 * joint), 1.0 - smoothstep(3.0, 3.3, ra));

@@ -91,7 +91,8 @@ TEST_F(MobArt, EverySpeciesModelIsABodyWithItsBonesClipsEyesAndSize) {
         ASSERT_NE(sk, nullptr);
         ASSERT_NE(body->mesh, nullptr);
         EXPECT_EQ(body->parent(), sk);
-        EXPECT_GE(sk->find_bone("Head"), 0);
+        // The goose's rig carries its own prefix.
+        EXPECT_GE(std::max(sk->find_bone("Head"), sk->find_bone("rolvexrig_Head")), 0);
         if (model.contains("cast_bone")) {
             EXPECT_GE(sk->find_bone(model.at("cast_bone").get<std::string>()), 0);
         }
@@ -212,7 +213,7 @@ TEST_F(MobArt, LoopingClipsStayInPlaceAndCloseOnThemselves) {
         auto* player = first_of<ClipPlayer>(scene.get());
         ASSERT_TRUE(sk && player);
         player->set_skeleton(sk);
-        const int root = sk->find_bone("Root");
+        const int root = std::max(sk->find_bone("Root"), sk->find_bone("rolvexrig_Root"));
         ASSERT_GE(root, 0);
         for (const char* role : {"idle", "walk", "run"}) {
             SCOPED_TRACE(role);
@@ -367,7 +368,8 @@ TEST_F(MobArt, AMissingModelGivesTheStandInWithOneWarning) {
         ASSERT_NE(scene, nullptr);
         auto* sk = first_of<Skeleton3D>(scene.get());
         ASSERT_NE(sk, nullptr);
-        EXPECT_GE(sk->find_bone("Head"), 0);
+        // The goose's rig carries its own prefix.
+        EXPECT_GE(std::max(sk->find_bone("Head"), sk->find_bone("rolvexrig_Head")), 0);
         EXPECT_NE(first_of<SkinnedMesh3D>(scene.get()), nullptr);
         auto* player = first_of<ClipPlayer>(scene.get());
         ASSERT_NE(player, nullptr);

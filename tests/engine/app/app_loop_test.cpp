@@ -68,6 +68,16 @@ TEST_F(AppLoopTest, HeadlessFramesRunTheTreeWithFixedSteps) {
     EXPECT_DOUBLE_EQ(tree.time(), 10.0 / 30.0);
 }
 
+TEST_F(AppLoopTest, ItsRendererIsTheOneTheGameReads) {
+    EXPECT_EQ(Renderer::main, &loop.renderer());
+    {
+        SceneTree other_tree;
+        AppLoop other(other_tree);
+        EXPECT_EQ(Renderer::main, &other.renderer());
+    }
+    EXPECT_EQ(Renderer::main, nullptr);
+}
+
 TEST_F(AppLoopTest, NetworkIsPolledBeforeTheTreeEachFrame) {
     FakeSocket socket(&log);
     loop.run_frames(2, 1.0 / 60.0);

@@ -10,6 +10,7 @@
 #include "game/mobs/notices.h"
 #include "game/hud/quest_tracker.h"
 #include "game/hud/world_map.h"
+#include "game/net/remote_player.h"
 #include "game/services/online.h"
 #include "game/mobs/mob_night.h"
 #include "game/ui/touch_controls.h"

@@ -92,6 +92,35 @@ TEST_F(CreatorTest, TheNameFieldFollowsTheButtonsAndTheRandomRoll) {
     EXPECT_EQ(made, creator->suggestion());
 }
 
+// The buttons under the error line stay where they are when the complaint shows (one line
+// or two, with a long name) and when it goes.
+TEST_F(CreatorTest, BackAndCreateStayPutWhenTheErrorShows) {
+    creator->open("gatito", {"Miso", "Bartolomeo Ñañi"});
+    frames(3);
+    const Rect2 back = creator->back_button()->global_rect(), create = creator->create_button()->global_rect();
+    ASSERT_GT(back.size.y, 0.0f);
+    const auto same_place = [&](const char* when) {
+        const Rect2 b = creator->back_button()->global_rect(), c = creator->create_button()->global_rect();
+        EXPECT_EQ(b.position, back.position) << when;
+        EXPECT_EQ(c.position, create.position) << when;
+        EXPECT_EQ(c.size, create.size) << when;
+    };
+    for (const char* taken : {"miso", "bartolomeo ñañi"}) {
+        creator->name_field()->set_text(taken);
+        creator->confirm();
+        frames(3);
+        ASSERT_TRUE(creator->error_shown()) << taken;
+        same_place(taken);
+        EXPECT_GT(creator->find_child("Error", true) ? static_cast<Control*>(creator->find_child("Error", true))->size().y : 0.0f,
+                  0.0f);
+        creator->name_field()->set_text("");
+        creator->name_field()->insert_text_at_caret("Tofu");
+        frames(3);
+        ASSERT_FALSE(creator->error_shown());
+        same_place("after the fix");
+    }
+}
+
 // "Al azar" shows what it rolled (each carousel names the drawn option) and, over many rolls,
 // draws every fur of the body kind, the first and the last included.
 TEST_F(CreatorTest, RandomRollsShowWhatTheyDrewAndReachEveryFur) {

@@ -7,9 +7,15 @@
 #include "engine/ui/line_edit.h"
 #include "engine/io/atomic_file.h"
 #include "engine/platform/launch_args.h"
+#include "game/net/version_check.h"
+#include "game/ui/contact_window.h"
 #include "game/world/pack_reader.h"
 #include "game/world/world_pack.h"
+#include "game/ui/online_window.h"
 #include "menu_fixture.h"
+
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
 #include "support/temp_dir.h"
 
 namespace virla {
@@ -30,6 +36,24 @@ TEST_F(MainMenuTest, NoSavesSelectsNothingAndOffersOnlyCreating) {
     EXPECT_EQ(menu->plaque(0).title->text(), "Alguien podría acampar acá");
     for (int i = 1; i < 5; ++i) EXPECT_FALSE(menu->plaque(i).panel->is_visible()) << i;
     EXPECT_TRUE(logged("[menu] ranuras con personaje: 0 de 5"));
+}
+
+TEST_F(MainMenuTest, TheAccountButtonTogglesTheOnlineWindowInItsMenuForm) {
+    open_menu();
+    auto* account = dynamic_cast<Button*>(menu->find_child("Account", true));
+    ASSERT_NE(account, nullptr);
+    EXPECT_FALSE(account->is_disabled());
+    OnlineWindow* window = nullptr;
+    for (const auto& c : menu->children())
+        if (auto* w = dynamic_cast<OnlineWindow*>(c.get())) window = w;
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->menu);
+    EXPECT_FALSE(window->is_open());
+    EXPECT_EQ(window->title_label()->text(), "Cuenta");
+    account->pressed.emit();
+    EXPECT_TRUE(window->is_open());
+    account->pressed.emit();
+    EXPECT_FALSE(window->is_open());
 }
 
 TEST_F(MainMenuTest, DamagedSlotsAreMarkedNeitherTakenNorFree) {
@@ -315,6 +339,78 @@ TEST_F(MainMenuTest, AnyKeyDuringTheIntroSkipsItAndShowsTheSelectScreen) {
     EXPECT_TRUE(menu->select_screen()->is_visible());
     frames(40);
     EXPECT_NEAR(menu->select_screen()->opacity(), 1.0f, 1e-3f);
+}
+
+// "open=contacto" opens the contact form right after start-up; without it nothing opens.
+TEST_F(MainMenuTest, TheOpenArgumentOpensTheContactForm) {
+    open_menu();
+    EXPECT_EQ(ContactWindow::instance(), nullptr);
+    menu->free_now();
+    menu = nullptr;
+    UiTheme::set_command_line({"virla", "--", "open=contacto"});
+    open_menu();
+    ContactWindow* w = ContactWindow::instance();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->is_open());
+}
+
+// The loading line's second line on the web build, and the note that sends a phone's browser
+// to the phone build (only there: not on a computer, a desktop browser or the phone build).
+TEST_F(MainMenuTest, TheWebBuildWarnsOfTheFirstLoadAndPhoneBrowsersOfThePhoneBuild) {
+    const std::string second = "La primera vez en el navegador puede tardar un rato.";
+    const std::string note =
+        "Esta es la versión para compu. En el celu anda mejor la versión para celu: entrá desde la página de inicio.";
+    const struct {
+        const char* platform;
+        bool second_line;
+        bool phone_note;
+    } cases[] = {{"", false, false}, {"web", true, false}, {"web_android", true, true}, {"web_ios", true, true}, {"celu", false, false}};
+    for (const auto& c : cases) {
+        MainMenu::platform = [&c] { return std::string(c.platform); };
+        auto m = std::make_unique<MainMenu>();
+        m->change_scene = [](const std::string&) {};
+        menu = tree.root()->add_child(std::move(m));
+        EXPECT_EQ(menu->loading()->text(), c.second_line ? "Preparando el claro…\n" + second : "Preparando el claro…") << c.platform;
+        ASSERT_EQ(menu->phone_note() != nullptr, c.phone_note) << c.platform;
+        if (c.phone_note) {
+            frames(4);
+            EXPECT_EQ(menu->phone_note()->text(), note);
+            EXPECT_TRUE(menu->phone_note()->autowrap());
+            const Rect2 r = menu->phone_note()->global_rect();
+            EXPECT_NEAR(r.position.x, 0.2f * 1280.0f, 1.0f);
+            EXPECT_NEAR(r.size.x, 0.6f * 1280.0f, 1.0f);
+            const Rect2 row = menu->top_row()->global_rect();
+            EXPECT_GE(r.position.y, row.position.y + row.size.y) << "under the top row";
+            EXPECT_LT(r.position.y, 0.2f * 720.0f) << "near the top";
+        }
+        menu->free_now();
+        menu = nullptr;
+    }
+    MainMenu::platform = nullptr;
+}
+
+// The update notice sits 12 px under the top row, also in touch mode where the row is taller.
+TEST_F(MainMenuTest, TheUpdateNoticeSitsUnderTheTopRowAlsoInTouchMode) {
+    VersionCheck::set_current("1.0");
+    for (bool touch : {false, true}) {
+        VersionCheck::forget_run();
+        VersionCheck check("test");
+        ASSERT_TRUE(check.receive(R"({"version": "9.0"})"));
+        LaunchArgs::set(std::vector<std::string>{"virla", touch ? "touch=1" : "touch=0"});
+        open_menu();
+        ASSERT_NE(menu->update_notice(), nullptr) << touch;
+        frames(2);
+        const Rect2 row = menu->top_row()->global_rect();
+        const Rect2 card = menu->update_notice()->global_rect();
+        EXPECT_GE(row.size.y, touch ? 52.0f : 36.0f);
+        EXPECT_NEAR(card.position.y, row.position.y + row.size.y + 12.0f, 0.5f) << touch;
+        EXPECT_NEAR(card.position.x, row.position.x, 0.5f) << touch;
+        menu->free_now();
+        menu = nullptr;
+    }
+    LaunchArgs::set(std::vector<std::string>{"virla"});
+    VersionCheck::forget_run();
+    VersionCheck::set_current("");
 }
 
 TEST_F(MainMenuTest, TheFirstFramesDrawNo3D) {

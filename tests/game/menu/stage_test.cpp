@@ -1,6 +1,8 @@
 // The campfire stage: the camera's views, the intro flight, fitting the lens, the notebook
 // framing, picking seats by their projected boxes, and the dances and reactions.
 #include <gtest/gtest.h>
+#include "engine/render/multimesh.h"
+#include "game/scenery/grass_field.h"
 
 #include <cmath>
 #include <set>
@@ -301,6 +303,65 @@ TEST_F(ClearingTest, EveryVisitBuildsTheSameClearing) {
     // Backpacks are turned within their range, not all alike.
     for (int i = 0; i < 5; ++i) EXPECT_LE(std::abs(a[i]), 0.6f);
     EXPECT_NE(a[0], a[1]);
+}
+
+// The clearing is painted with the world's own shaders: the ground shader laid out for it (no
+// plaza, no path, its pond a strip under the stream) also under the grass, the water shader on
+// the stream, the light-shaft shader on the shafts; the backpack's bag is a capsule.
+TEST_F(ClearingTest, GroundStreamAndShaftsUseTheWorldsShaders) {
+    auto* s = tree.root()->add_child(std::make_unique<CharacterSelectStage>());
+    frame();
+    const auto shader_of = [](const MaterialPtr& m) -> std::string {
+        return m && m->kind() == Material::Kind::SHADER ? static_cast<const ShaderMaterial&>(*m).shader->path() : "";
+    };
+    auto* ground = dynamic_cast<MeshInstance3D*>(s->find_child("Ground"));
+    ASSERT_NE(ground, nullptr);
+    const MaterialPtr gm = ground->mesh->surface_material(0);
+    EXPECT_NE(shader_of(gm).find("region_ground"), std::string::npos);
+    auto* gsm = static_cast<const ShaderMaterial*>(gm.get());
+    const struct {
+        const char* name;
+        UniformValue value;
+    } layout[] = {{"plaza_radius", 0.0f},
+                  {"path_half_width", 0.0f},
+                  {"path_end", 0.0f},
+                  {"pond_center", glm::vec2(0.0f, CharacterSelectStage::STREAM_Z)},
+                  {"pond_radii", glm::vec2(80.0f, CharacterSelectStage::STREAM_WIDTH * 0.5f + 0.15f)}};
+    for (const auto& l : layout) {
+        const UniformValue* v = gsm->param(l.name);
+        ASSERT_NE(v, nullptr) << l.name;
+        EXPECT_EQ(*v, l.value) << l.name;
+    }
+    auto* grass = dynamic_cast<GrassField*>(s->find_child("Pasto"));
+    ASSERT_NE(grass, nullptr);
+    EXPECT_EQ(grass->ground_material.get(), gm.get());
+    // The stream and the shafts, batched.
+    std::set<std::string> shaders;
+    for (const char* batch : {"Camp", "Shafts"})
+        for (const auto& c : s->find_child(batch)->children())
+            if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(c.get())) {
+                shaders.insert(shader_of(mm->material_override));
+                if (mm->multimesh && mm->multimesh->mesh)
+                    for (int i = 0; i < mm->multimesh->mesh->surface_count(); ++i)
+                        shaders.insert(shader_of(mm->multimesh->mesh->surface_material(i)));
+            }
+    const auto has = [&](const std::string& part) {
+        return std::any_of(shaders.begin(), shaders.end(), [&](const std::string& p) { return p.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("shaders/water")) << "the stream";
+    EXPECT_TRUE(has("character_select_shafts")) << "the shafts";
+    // A capsule keeps its full radius along its middle; an ellipsoid would narrow there.
+    auto* bag = dynamic_cast<MeshInstance3D*>(s->spot(0).empty->find_child("Bag", true));
+    ASSERT_NE(bag, nullptr);
+    const Surface& b = bag->mesh->surface(0);
+    const Aabb box = bag->mesh->aabb();
+    EXPECT_NEAR(box.size.y, 0.5f, 0.01f);
+    EXPECT_NEAR(box.size.x, 0.32f, 0.02f);
+    float widest_high = 0.0f;
+    for (const glm::vec3& p : b.positions)
+        if (std::abs(p.y - 0.09f) < 0.02f) widest_high = std::max(widest_high, std::hypot(p.x, p.z));
+    EXPECT_NEAR(widest_high, 0.16f, 0.005f);
+    s->free_now();
 }
 
 TEST_F(ClearingTest, SoftDotsFadeFromTheirCore) {

@@ -4,6 +4,7 @@
 #include "engine/ui/control.h"
 #include "game/character/equipment_view.h"
 #include "game/player/interactable.h"
+#include "game/net/remote_player.h"
 
 using namespace virla;
 using virla::test::PlayerWorld;

@@ -13,6 +13,7 @@
 #include "game/scenery/weather.h"
 #include "game/scenery/weather_matter.h"
 #include "game/services/debug_overlay.h"
+#include "game/services/online.h"
 
 namespace virla {
 namespace {
@@ -225,6 +226,21 @@ TEST(Weather, AGuestFollowsTheHostAtHalfAPerRealSecond) {
     EXPECT_FLOAT_EQ(r.w->rain, 1.0f);
     EXPECT_DOUBLE_EQ(r.w->left(), left);  // no schedule while following
     EXPECT_EQ(r.w->state, Weather::RAIN);
+}
+
+// When the session ends the host's values are no longer followed: the own schedule resumes.
+TEST(Weather, TheEndOfTheSessionStopsFollowingTheHost) {
+    Online online;
+    Online* before = Online::instance;
+    Online::instance = &online;
+    {
+        Rig r({0.5});
+        r.w->follow = glm::vec3(1.0f, 1.0f, 0.0f);
+        online.receive_frame(R"({"event":"presence_state","payload":{"host-1":{"metas":[{"name":"H","host":true}]}}})");
+        online.leave();
+        EXPECT_FALSE(r.w->follow.has_value());
+    }
+    Online::instance = before;
 }
 
 TEST(Weather, RainStaysHiddenInTheSnowValleyYetIsPublished) {

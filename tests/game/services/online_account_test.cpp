@@ -402,10 +402,13 @@ TEST(CloudDecision, EachSideWinsWhenOnlyItChangedAndTheNewerWhenBothDid) {
 }  // namespace
 
 // Received events reach the handlers of their name only, with the sender they carry; what
-// names no sender, or is the local player's own echo, reaches nobody.
+// names no sender, is the local player's own echo or comes from someone the channel does not
+// report as present reaches nobody.
 TEST(OnlineEvents, RoutesByNameAndRefusesWhatHasNoSender) {
     Online online;
     online.user_id = "me-1234";
+    online.receive_frame(R"({"event":"presence_state","payload":{"friend-1":{"metas":[{"name":"Uno"}]},
+        "friend-2":{"metas":[{"name":"Dos"}]},"me-1234":{"metas":[{"name":"Yo"}]}}})");
     std::vector<std::string> seen;
     const int chat = online.on_event("chat", [&](const Json& d, const std::string& from) {
         seen.push_back("chat:" + from + ":" + d.value("t", ""));
@@ -419,10 +422,100 @@ TEST(OnlineEvents, RoutesByNameAndRefusesWhatHasNoSender) {
     EXPECT_FALSE(online.route_event("chat", Json{{"id", 7}}));
     EXPECT_FALSE(online.route_event("chat", Json::array({1, 2})));
     EXPECT_FALSE(online.route_event("trade", Json{{"id", "friend-1"}}));
+    EXPECT_FALSE(online.route_event("chat", Json{{"id", "stranger"}, {"t", "not present"}}));
     EXPECT_EQ(seen, (std::vector<std::string>{"chat:friend-1:hola", "emote:friend-2"}));
 
     online.off_event(chat);
     EXPECT_FALSE(online.handles("chat"));
     EXPECT_FALSE(online.route_event("chat", Json{{"id", "friend-1"}, {"t", "again"}}));
     EXPECT_TRUE(online.handles("emote"));
+}
+
+// The world's events come only from the session's host: the member whose presence says it
+// hosts, as the relay names it in "id". Anyone else's are refused and logged once.
+TEST(OnlineEvents, HostOnlyEventsOnlyFromTheHost) {
+    Online online;
+    online.user_id = "me-1234";
+    std::vector<std::string> lines;
+    log::set_sink([&](log::Level, const std::string& l) { lines.push_back(l); });
+    online.receive_frame(R"({"event":"presence_state","payload":{
+        "guest-2":{"metas":[{"name":"Otro","host":true}]}}})");
+    std::vector<std::string> seen;
+    for (const char* e : Online::HOST_ONLY)
+        online.on_event(e, [&, e](const Json&, const std::string& from) { seen.push_back(std::string(e) + ":" + from); });
+    EXPECT_EQ(online.host_id(), "guest-2");
+    online.receive_frame(R"({"event":"presence_diff","payload":{"joins":{
+        "forger-3":{"metas":[{"name":"Falso","host":true}]}},"leaves":{}}})");
+    EXPECT_EQ(online.host_id(), "guest-2");  // the first host stays the host
+    for (const char* e : Online::HOST_ONLY) {
+        EXPECT_FALSE(online.route_event(e, Json{{"id", "forger-3"}})) << e;
+        EXPECT_TRUE(online.route_event(e, Json{{"id", "guest-2"}})) << e;
+    }
+    std::vector<std::string> expected;
+    for (const char* e : Online::HOST_ONLY) expected.push_back(std::string(e) + ":guest-2");
+    EXPECT_EQ(seen, expected);
+    int refusals = 0;
+    for (const auto& l : lines) refusals += l.find("mensaje inválido de forger-3") != std::string::npos;
+    EXPECT_EQ(refusals, 1);
+    // A host takes none of them from anyone.
+    online.hosting = true;
+    for (const char* e : Online::HOST_ONLY) EXPECT_FALSE(online.route_event(e, Json{{"id", "guest-2"}})) << e;
+    log::set_sink(nullptr);
+}
+
+// Joining needs a code and an account; without them nothing connects and no status is set.
+TEST(OnlineSession, JoinWithoutCodeOrAccountConnectsNothing) {
+    Online online;
+    online.configure("http://127.0.0.1:9", "key");
+    std::vector<std::string> statuses;
+    online.status_changed.connect([&](const std::string& s) { statuses.push_back(s); });
+    online.join("GANSO-42", true);  // signed out
+    EXPECT_FALSE(online.connected());
+    EXPECT_EQ(online.code, "");
+    EXPECT_FALSE(online.hosting && online.in_game());
+    online.token = "t";
+    online.join("   ");
+    EXPECT_FALSE(online.connected());
+    EXPECT_TRUE(statuses.empty());
+    online.join(" ganso-42 ", true);
+    EXPECT_TRUE(online.connected());
+    EXPECT_EQ(online.code, "GANSO-42");
+    EXPECT_EQ(online.status, "Conectando a GANSO-42…");
+    online.leave();
+    EXPECT_FALSE(online.connected());
+    EXPECT_EQ(online.status, "Fuera de la partida");
+    EXPECT_EQ(online.code, "");
+    EXPECT_FALSE(online.hosting);
+}
+
+// A malformed event from a present player is dropped and logged once for that player; the
+// frames that are not objects are dropped too, and nothing throws.
+TEST(OnlineEvents, MalformedMessagesAreDroppedAndLoggedOncePerSender) {
+    Online online;
+    online.user_id = "me-1234";
+    std::vector<std::string> lines;
+    log::set_sink([&](log::Level, const std::string& l) { lines.push_back(l); });
+    online.receive_frame(R"({"event":"presence_state","payload":{"friend-1":{"metas":[{"name":"Uno"}]},
+        "friend-2":{"metas":[{"name":"Dos"}]}}})");
+    const Json bad_states[] = {
+        {{"id", "friend-1"}, {"p", {1e9, 0, 0}}, {"r", 0}},
+        {{"id", "friend-1"}, {"p", "here"}, {"r", 0}},
+        {{"id", "friend-2"}, {"p", {0, 0, 0}}, {"r", "north"}},
+    };
+    for (const Json& s : bad_states) EXPECT_FALSE(online.route_event("state", s));
+    EXPECT_FALSE(online.route_event("hello", Json{{"id", "friend-1"}, {"name", 5}}));
+    EXPECT_FALSE(online.route_event("skill", Json{{"id", "friend-2"}, {"s", "x"}, {"d", {NAN, 0}}}));
+    for (const char* frame : {"not json", "[1]", "{\"event\":", ""}) online.receive_frame(frame);
+    online.receive_frame(std::string(Online::MAX_MESSAGE_BYTES + 1, ' '));
+    auto count = [&](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("mensaje inválido de friend-1"), 1);
+    EXPECT_EQ(count("mensaje inválido de friend-2"), 1);
+    EXPECT_EQ(count("mensaje inválido de el servidor"), 1);
+    EXPECT_TRUE(online.characters().empty());
+    // A well-formed hello still reads.
+    EXPECT_TRUE(online.route_event("hello", Json{{"id", "friend-1"}, {"name", "Uno\nDos"}, {"c", Json::object()}}));
+    EXPECT_EQ(online.names.at("friend-1"), "Uno Dos");
+    log::set_sink(nullptr);
 }

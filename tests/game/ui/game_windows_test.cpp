@@ -9,9 +9,12 @@
 #include "engine/input/input_map.h"
 #include "engine/input/keys.h"
 #include "engine/ui/basic_controls.h"
+#include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/window.h"
 #include "game/hud/hud.h"
+#include "game/hud/world_text.h"
+#include "game/services/debug_overlay.h"
 #include "game/services/settings.h"
 #include "support/temp_dir.h"
 #include "game/hud/minimap.h"
@@ -80,7 +83,8 @@ protected:
 };
 
 const char* const PARTS[] = {"HUD",           "SkillBar",      "Inventory", "CharacterWindow", "TalentWindow",
-                             "GuideWindow",   "CatalogWindow", "GameMenu",  "AdminPanel",      "InspectWindow"};
+                             "GuideWindow",   "CatalogWindow", "GameMenu",  "AdminPanel",      "InspectWindow",
+                             "DebugOverlay"};
 
 // Every first-steps hints layer under a node.
 void hint_layers(Node* n, std::vector<FirstSteps*>& out) {
@@ -107,6 +111,13 @@ TEST_F(GameWindowsTest, EveryPartOnceAndInItsPlace) {
     EXPECT_EQ(f->world->find_child("GameMenu")->index(), 0);
     EXPECT_EQ(f->world->find_child("AdminPanel")->index(), f->player->index() + 1);
     EXPECT_EQ(child<GameMenu>("GameMenu")->admin.get(), child<AdminPanel>("AdminPanel"));
+    EXPECT_EQ(child<AdminPanel>("AdminPanel")->player.get(), f->player);
+    // The HUD keeps name plates off the performance chip.
+    auto* overlay = child<DebugOverlay>("DebugOverlay");
+    ASSERT_NE(overlay, nullptr);
+    bool covered = false;
+    for (const auto& c : child<HUD>("HUD")->world_text()->covers) covered |= c.get() == static_cast<Control*>(overlay->chip());
+    EXPECT_TRUE(covered);
     EXPECT_EQ(child<CharacterWindow>("CharacterWindow")->frame.get(), child<HUD>("HUD")->player_frame());
     // Inspecting another player uses the placed window instead of adding one.
     CharacterPtr other = CharacterState::create(*f->registry.progression, "Nube");

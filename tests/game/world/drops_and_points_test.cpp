@@ -152,10 +152,13 @@ TEST_F(Drops, GlowsFollowRarityUpgradeAndJewelAndShareTheirMaterials) {
 }
 
 TEST_F(Drops, LabelsShowNearThePlayerOrWhileShowLootIsHeld) {
-    auto* near = drop_at(item(gear_id()), beside(8.0f));
+    // Names show within 9 m of the player.
+    auto* near = drop_at(item(gear_id()), beside(8.7f));
+    auto* edge = drop_at(item(gear_id()), beside(9.4f));
     auto* far = drop_at(item(gear_id()), beside(12.0f));
     run(DT);
     EXPECT_TRUE(near->label()->visible());
+    EXPECT_FALSE(edge->label()->visible());
     EXPECT_FALSE(far->label()->visible());
     Input::instance().press_action("show_loot");
     run(DT);

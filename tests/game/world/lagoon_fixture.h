@@ -12,6 +12,7 @@
 
 #include "game/player/player_fixture.h"
 #include "game/scenery/day_night.h"
+#include "game/player/remote_peer.h"
 #include "game/services/online.h"
 #include "game/world/birthday_party.h"
 #include "game/world/sailboat.h"
@@ -71,8 +72,8 @@ protected:
         session.in = true;
         session.host = host;
     }
-    RemotePlayer* add_remote(const std::string& id, const std::string& name, const glm::vec3& at = glm::vec3(700, 0, 0)) {
-        auto* r = world->make_child<RemotePlayer>("Remote_" + id);
+    RemotePeer* add_remote(const std::string& id, const std::string& name, const glm::vec3& at = glm::vec3(700, 0, 0)) {
+        auto* r = world->make_child<RemotePeer>("Remote_" + id);
         r->user_id = id;
         r->display_name = name;
         r->set_position(at);

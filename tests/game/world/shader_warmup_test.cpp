@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "core/util/log.h"
 #include "engine/render/material.h"
@@ -10,8 +12,11 @@
 #include "engine/render/nodes.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/label.h"
+#include "game/mobs/mob.h"
+#include "game/services/data_registry.h"
 #include "game/style/ui_theme.h"
 #include "game/world/shader_warmup.h"
+#include "support/shipped_data.h"
 
 namespace virla {
 namespace {
@@ -118,6 +123,131 @@ TEST_F(Warmup, DrawsTheEffectsAndParticlesTooAndTellsTheWebItTakesLonger) {
     int particles = 0;
     for (const auto& it : w->items()) particles += it.group.rfind("partículas", 0) == 0;
     EXPECT_EQ(particles, 1);
+}
+
+// A mesh the world lights with an omni light is drawn twice, the second time under the stage's
+// test light on its own render layer; a mesh far from every light once.
+TEST_F(Warmup, LitMaterialsAreDrawnAgainUnderTheTestLight) {
+    auto* lamp = region->make_child<OmniLight3D>("Farol");
+    lamp->range = 3.0f;
+    lamp->set_position({10.0f, 0.0f, 0.0f});
+    auto near = StandardMaterial::make({1, 0, 0, 1});
+    mesh("Near", near)->set_position({11.0f, 0.0f, 0.0f});
+    auto far = StandardMaterial::make();
+    far->unshaded = true;
+    mesh("Far", far)->set_position({-30.0f, 0.0f, 0.0f});
+    ShaderWarmup* w = ShaderWarmup::start(region, camera);
+    bool lit_on_layer = false, unlit_on_layer_one = false;
+    for (int i = 0; i < 200 && w->phase() == ShaderWarmup::Phase::STAGE; ++i) {
+        frame(1.0 / 60.0);
+        if (!w->stage()) break;
+        for (const auto& cell : w->stage()->children())
+            for (const auto& c : cell->children())
+                if (auto* m = dynamic_cast<MeshInstance3D*>(c.get()); m && m->name() == "Muestra") {
+                    if (m->material_override == near && m->layers == 1u << 19) {
+                        lit_on_layer = true;
+                        ASSERT_NE(w->test_light(), nullptr);
+                        EXPECT_EQ(w->test_light()->cull_mask, 1u << 19);
+                        EXPECT_FLOAT_EQ(w->test_light()->range, 8.0f);
+                    }
+                    if (m->material_override == far) unlit_on_layer_one = m->layers == 1u;
+                }
+    }
+    const auto& drawn = w->drawn_names();
+    const auto count = [&](const std::string& n) { return std::count(drawn.begin(), drawn.end(), n); };
+    EXPECT_EQ(count("Region/Near"), 1);
+    EXPECT_EQ(count("Region/Near (omni)"), 1);
+    EXPECT_EQ(count("Region/Far"), 1);
+    EXPECT_EQ(count("Region/Far (omni)"), 0);
+    EXPECT_TRUE(lit_on_layer);
+    EXPECT_TRUE(unlit_on_layer_one);
+}
+
+// With the shipped data: every mob (the first three under the hover, frost and flash
+// overlays), the sword's trail, the upgrade glow, the player's silhouette, each look of
+// armour and every weapon model, those twice (with and without the test light).
+TEST_F(Warmup, DrawsMobsWithTheirOverlaysTheEffectsAndTheGear) {
+    DataRegistry* data = test_support::shipped_data();
+    DataRegistry* before = DataRegistry::instance;
+    DataRegistry::instance = data;
+    ShaderWarmup* w = ShaderWarmup::start(region, camera);
+    std::vector<std::string> mob_order;
+    for (const auto& [id, def] : data->mobs) mob_order.push_back(id);
+    std::map<std::string, const Material*> overlays;
+    std::vector<std::string> woken_without_mesh;
+    for (int i = 0; i < 2000 && w->phase() == ShaderWarmup::Phase::STAGE; ++i) {
+        frame(1.0 / 60.0);
+        if (!w->stage()) break;
+        for (const auto& cell : w->stage()->children())
+            for (const auto& c : cell->children()) {
+                if (auto* mob = dynamic_cast<Mob*>(c.get()); mob && mob->def()) {
+                    overlays[mob->def()->id] = mob->overlay().get();
+                    EXPECT_FALSE(mob->is_in_group("mobs"));
+                }
+                if (auto* m = dynamic_cast<MeshInstance3D*>(c.get()); m && (!m->mesh || m->mesh->surface_count() == 0))
+                    woken_without_mesh.push_back(m->name());
+            }
+    }
+    DataRegistry::instance = before;
+    EXPECT_TRUE(woken_without_mesh.empty());
+    ASSERT_GE(mob_order.size(), 4u);
+    std::set<const Material*> first_three;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(overlays.count(mob_order[i])) << mob_order[i];
+        EXPECT_NE(overlays[mob_order[i]], nullptr) << mob_order[i];
+        first_three.insert(overlays[mob_order[i]]);
+    }
+    EXPECT_EQ(first_three.size(), 3u) << "hover, frost and flash are three overlays";
+    const auto& drawn = w->drawn_names();
+    const auto has = [&](const std::string& n) { return std::find(drawn.begin(), drawn.end(), n) != drawn.end(); };
+    for (const auto& id : mob_order) EXPECT_TRUE(has("enemigo " + id)) << id;
+    for (const char* e : {"disparo de enemigo", "rastro de la espada", "brillo de mejora", "silueta del jugador"})
+        EXPECT_TRUE(has(e)) << e;
+    // One armour per look, the weapons and shields with a model, each with and without light.
+    std::set<std::pair<bool, bool>> looks;
+    for (const auto& [id, def] : data->items) {
+        if (def->is_armor()) {
+            const bool metal = def->model_metallic >= 0.45;
+            const bool glow = def->model_glow.r > 0.0f || def->model_glow.g > 0.0f || def->model_glow.b > 0.0f;
+            if (looks.insert({metal, glow}).second) {
+                EXPECT_TRUE(has("armadura " + id)) << id;
+                EXPECT_TRUE(has("armadura " + id + " (omni)")) << id;
+            }
+        }
+        if ((def->is_weapon() || def->is_shield()) && !def->model_scene.empty()) {
+            EXPECT_TRUE(has("arma " + id)) << id;
+            EXPECT_TRUE(has("arma " + id + " (omni)")) << id;
+        }
+    }
+    EXPECT_GE(looks.size(), 2u);
+    int gear = 0;
+    for (const auto& it : w->items()) gear += it.kind == "equipo";
+    EXPECT_GT(gear, 4);
+}
+
+// Each batch stays on stage for two frames, so it is drawn twice, and at most two batches
+// (48 samples) stand there at once.
+TEST_F(Warmup, EachBatchIsDrawnInTwoFrames) {
+    ShaderWarmup* w = ShaderWarmup::start(region, camera);
+    for (int i = 0; i < 40; ++i)
+        w->add_item({"m" + std::to_string(i), [] {
+                         auto m = std::make_unique<MeshInstance3D>("M");
+                         m->mesh = Mesh::from_surface(primitives::box());
+                         return std::unique_ptr<Node3D>(std::move(m));
+                     },
+                     nullptr, false, "g" + std::to_string(i)});
+    std::vector<size_t> cells;
+    for (int i = 0; i < 8 && w->stage(); ++i) {
+        frame(1.0 / 60.0);
+        if (w->stage()) cells.push_back(w->stage()->children().size());
+    }
+    // Batches of 2, 4, 8, 16 (fresh), each kept one frame more than it was placed.
+    ASSERT_GE(cells.size(), 4u);
+    EXPECT_EQ(cells[0], 2u);
+    EXPECT_EQ(cells[1], 2u + 4u);
+    EXPECT_EQ(cells[2], 4u + 8u);
+    EXPECT_EQ(cells[3], 8u + 16u);
+    for (size_t c : cells) EXPECT_LE(c, 48u);
 }
 
 TEST_F(Warmup, BatchSizesFollowTheFrameTimes) {

@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override {
         world::LootDrop::send_event = nullptr;
-        world::LootDrop::local_user_id.clear();
+        world::LootDrop::local_user_id = Online::LOCAL_ID;
         PlayerWorld::TearDown();
     }
     std::vector<world::LootDrop*> drops() const {

@@ -1,0 +1,287 @@
+// The lagoon drawn under the offscreen driver in the world's own light: by day with its sea
+// animals out of the water, at night with the lanterns on the lake, the lighthouse beam and
+// the water fireflies, and the sea animals in a row (lagoon_*.png in the build folder).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../vfx/render_probe.h"
+#include "art/art.h"
+#include "art/art_registry.h"
+#include "art/fauna/sea_fauna.h"
+#include "engine/render/camera_math.h"
+#include "engine/scene/scene_tree.h"
+#include "game/scenery/day_night.h"
+#include "game/scenery/pond.h"
+#include "game/scenery/weather.h"
+#include "game/services/data_registry.h"
+#include "game/services/event_bus.h"
+#include "game/services/world_clock.h"
+#include "game/world/lagoon_fauna.h"
+#include "game/world/lagoon_scenery.h"
+#include "game/world/party_grounds.h"
+#include "game/world/region_scene.h"
+
+namespace virla {
+namespace {
+
+using test::Picture;
+const glm::ivec2 VIEW(960, 540);
+const glm::vec3 CENTER(900.0f, 0.0f, 0.0f);
+const glm::vec3 LAKE(-146.0f, 0.0f, 0.0f);
+const glm::vec2 RADII(110.0f, 85.0f);
+
+float luma(const glm::vec3& c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+
+class LagoonRender : public test::RenderTest {
+protected:
+    static void SetUpTestSuite() {
+        test::RenderTest::SetUpTestSuite();
+        if (!context_) return;
+        render_log::set_sink([](const std::string& line) { render_errors_.push_back(line); });
+        art::ArtRegistry::clear();
+        art::install();
+        setenv("XDG_DATA_HOME", (std::string(VIRLA_BUILD_DIR) + "/lagoon_render_data").c_str(), 1);
+        registry_ = new DataRegistry();
+        registry_->load_all(std::string(VIRLA_SOURCE_DIR) + "/data");
+        DataRegistry::instance = registry_;
+        EventBus::instance = &bus_;
+        clock_ = new WorldClock(registry_->progression);
+        clock_->speed = 1.0;
+        WorldClock::instance = clock_;
+        DayNight::clear_air = true;
+        tree_ = new SceneTree();
+        region_ = dynamic_cast<Node3D*>(tree_->root()->add_child(RegionScene::build()));
+        // The area as the party director lays it out: the lake, then the scenery and the animals.
+        area_ = region_->make_child<Node3D>("Fiesta");
+        area_->set_position(CENTER);
+        auto lake = std::make_unique<Pond>("Lago");
+        lake->radii = RADII;
+        lake->lily_count = 48;
+        lake->shore_width = 12.0f;
+        lake->set_position(LAKE);
+        Pond* pond = area_->add_child(std::move(lake));
+        // The islets' ground, as the grounds shape it.
+        auto ground = StandardMaterial::make(Color(1.0f));
+        ground->vertex_color_use_as_albedo = true;
+        for (size_t i = 0; i < PartyGrounds::ISLETS.size(); ++i) {
+            Surface s = PartyGrounds::island_surface(PartyGrounds::ISLETS[i].radius, 7 * static_cast<int>(i) + 3);
+            s.material = ground;
+            auto* mi = area_->make_child<MeshInstance3D>("Islote" + std::to_string(i));
+            mi->mesh = Mesh::from_surface(std::move(s));
+            mi->set_position(PartyGrounds::islet_center(PartyGrounds::ISLETS[i]));
+        }
+        scenery_ = area_->add_child(BirthdayScenery::for_area(pond));
+        auto fauna = std::make_unique<BirthdayFauna>();
+        fauna->lake_center = LAKE;
+        fauna_ = area_->add_child(std::move(fauna));
+        cam_ = region_->make_child<Camera3D>("Vista");
+        cam_->lens.fov_degrees = 50.0f;
+        cam_->lens.far = 600.0f;
+        cam_->current = true;
+        // The view is the only camera: the animals hide beyond their distance from it.
+        if (auto* game_cam = dynamic_cast<Camera3D*>(region_->find_child("GameCamera", true))) game_cam->current = false;
+        tree_->frame(1.0 / 60.0);
+    }
+    static void TearDownTestSuite() {
+        render_log::set_sink(nullptr);
+        delete tree_;
+        tree_ = nullptr;
+        DayNight::clear_air = false;
+        WorldClock::instance = nullptr;
+        delete clock_;
+        DataRegistry::instance = nullptr;
+        delete registry_;
+        EventBus::instance = nullptr;
+        art::ArtRegistry::clear();
+    }
+    template <class T>
+    static T* find(const char* name) {
+        return dynamic_cast<T*>(region_->find_child(name, true));
+    }
+    // The world at a clock time (seconds into the day) seen from a view, one frame on.
+    static void at_clock(double seconds, const glm::vec3& eye, const glm::vec3& target) {
+        cam_->set_transform(looking_at(CENTER + eye, CENTER + target));
+        clock_->time_of_day = seconds / registry_->progression->day_cycle_seconds;
+        clock_->speed = 0.0;
+        tree_->frame(1.0 / 60.0);
+        clock_->time_of_day = seconds / registry_->progression->day_cycle_seconds;
+        clock_->speed = 1.0;
+        tree_->frame(1.0 / 60.0);
+        Weather* w = find<Weather>("Clima");
+        w->force(Weather::CLEAR);
+        w->publish();
+        find<DayNight>("DiaNoche")->update_now(true);
+    }
+    static Picture shot(const glm::vec3& eye, const glm::vec3& target, const std::string& png) {
+        cam_->set_transform(looking_at(CENTER + eye, CENTER + target));
+        Picture p = test::render(tree_->root(), cam_, tree_->time(), VIEW, png);
+        for (const std::string& line : render_errors_) ADD_FAILURE() << line;
+        render_errors_.clear();
+        return p;
+    }
+    static glm::vec2 screen(const glm::vec3& world) { return cam_->unproject_position(world, glm::vec2(VIEW)); }
+
+    static inline std::vector<std::string> render_errors_;
+    static inline DataRegistry* registry_ = nullptr;
+    static inline EventBus bus_;
+    static inline WorldClock* clock_ = nullptr;
+    static inline SceneTree* tree_ = nullptr;
+    static inline Node3D* region_ = nullptr;
+    static inline Node3D* area_ = nullptr;
+    static inline BirthdayScenery* scenery_ = nullptr;
+    static inline BirthdayFauna* fauna_ = nullptr;
+    static inline Camera3D* cam_ = nullptr;
+};
+
+// Past two in the afternoon: the whale is up, both dolphins leap and the manta is mid-roll.
+constexpr double DAY = 841.1;
+
+TEST_F(LagoonRender, TheLagoonByDayWithItsAnimals) {
+    // Seen from the lake a little behind the whale, looking across the water.
+    at_clock(DAY, glm::vec3(-40.0f, 14.0f, 40.0f), LAKE);
+    const glm::vec3 whale = fauna_->motion().pose(FaunaMotion::WHALE).position;
+    const glm::vec3 eye = whale + glm::vec3(14.0f, 7.0f, 22.0f), target = whale + glm::vec3(-30.0f, -1.0f, -40.0f);
+    at_clock(DAY, eye, target);
+    const Picture day = shot(eye, target, "lagoon_day.png");
+    fauna_->set_visible(false);
+    const Picture bare = shot(eye, target, "");
+    fauna_->set_visible(true);
+    // The lake reads blue and the far shore green.
+    const glm::vec3 water = day.at(screen(CENTER + LAKE + glm::vec3(40, 0, 30)).x, screen(CENTER + LAKE + glm::vec3(40, 0, 30)).y);
+    EXPECT_TRUE(test::reads_blue(water)) << test::str(water);
+    // Every animal above the water in view shows in the picture: the whale at least.
+    ASSERT_TRUE(fauna_->shown(FaunaMotion::WHALE));
+    int out = 0;
+    for (int i = 0; i < FaunaMotion::COUNT; ++i) {
+        if (!fauna_->shown(i)) continue;
+        const glm::vec3 p = fauna_->to_global(fauna_->motion().pose(i).position);
+        const glm::vec2 s = screen(p);
+        if (s.x < 0 || s.y < 0 || s.x >= VIEW.x || s.y >= VIEW.y || glm::distance(p, cam_->global_position()) > 150.0f) continue;
+        const test::Change c = test::change(day, bare, s, 14);
+        EXPECT_GT(c.count, 4) << "animal " << i << " at " << s.x << "," << s.y;
+        out += c.count > 4;
+    }
+    EXPECT_GE(out, 3);
+}
+
+int bright(const Picture& p, float above) {
+    int n = 0;
+    for (int y = 0; y < p.size.y; y += 2)
+        for (int x = 0; x < p.size.x; x += 2) n += luma(p.at(x, y)) > above;
+    return n;
+}
+
+TEST_F(LagoonRender, TheLagoonAtNightWithLanternsBeamAndWaterFireflies) {
+    const glm::vec3 eye(-30.0f, 12.0f, 30.0f), target(-150.0f, 2.0f, -10.0f);
+    at_clock(60.0, eye, target);  // a minute past midnight
+    scenery_->light_water_fireflies(LAKE + glm::vec3(70, 0, 10));
+    for (int i = 0; i < 90; ++i) tree_->frame(1.0 / 30.0);  // the fireflies rise
+    clock_->time_of_day = 60.0 / registry_->progression->day_cycle_seconds;
+    find<DayNight>("DiaNoche")->update_now(true);
+    auto lights = [&](bool on) {
+        scenery_->lanterns()->set_visible(on);
+        scenery_->halos()->set_visible(on);
+        scenery_->beam()->set_visible(on);
+        scenery_->water_fireflies()->set_visible(on);
+    };
+    const Picture night = shot(eye, target, "lagoon_night.png");
+    lights(false);
+    const Picture dark = shot(eye, target, "");
+    lights(true);
+    // Lanterns glow on the dark water: each a light spot where the lake is dark.
+    int glowing = 0, seen = 0;
+    const auto& mm = *scenery_->lanterns()->multimesh;
+    for (int i = 0; i < mm.instance_count(); ++i) {
+        const glm::vec3 w = scenery_->to_global(glm::vec3(mm.instance_transform(i)[3]));
+        const glm::vec2 s = screen(w);
+        if (s.x < 8 || s.y < 8 || s.x >= VIEW.x - 8 || s.y >= VIEW.y - 8) continue;
+        if (glm::distance(cam_->global_position(), w) > 140.0f) continue;
+        ++seen;
+        const test::Change c = test::change(night, dark, s, 6);
+        glowing += c.count > 2 && luma(c.strong) > luma(dark.at(s.x, s.y)) + 0.2f;
+    }
+    ASSERT_GT(seen, 5);
+    EXPECT_GE(glowing, seen * 2 / 3) << glowing << " of " << seen;
+    // Away from the lights the night is dark; the lights add many bright points.
+    EXPECT_LT(luma(night.at(VIEW.x / 2, VIEW.y - 20)), 0.3f);
+    EXPECT_GT(bright(night, 0.45f), bright(dark, 0.45f) + 60);
+    // The water fireflies: small yellow-green glints low over the water round where they were lit.
+    scenery_->water_fireflies()->set_visible(false);
+    const Picture no_flies = shot(eye, target, "");
+    scenery_->water_fireflies()->set_visible(true);
+    const test::Change flies = test::change(night, no_flies, screen(CENTER + LAKE + glm::vec3(70, 1.2f, 10)), 200, 0.06f);
+    EXPECT_GT(flies.count, 30);
+    EXPECT_GT(flies.strong.g, flies.strong.b) << test::str(flies.strong);
+}
+
+TEST_F(LagoonRender, TheLighthouseBeamSweepsTheNight) {
+    const glm::vec3 faro = dynamic_cast<Node3D*>(scenery_->find_child("Faro"))->position();
+    const glm::vec3 lamp = faro + glm::vec3(0.0f, 7.85f, 0.0f);
+    const glm::vec3 eye = faro + glm::vec3(30.0f, 6.0f, 38.0f);
+    at_clock(60.0, eye, lamp);
+    // The moment the beam sweeps across the view: its cones side-on to the camera.
+    const glm::vec3 view = glm::normalize(lamp - eye);
+    scenery_->beam()->set_rotation(glm::vec3(0.0f, std::atan2(-view.x, -view.z), 0.0f));
+    const Picture night = shot(eye, lamp, "lagoon_beam.png");
+    scenery_->beam()->set_visible(false);
+    const Picture unlit = shot(eye, lamp, "");
+    scenery_->beam()->set_visible(true);
+    const test::Change beam = test::change(night, unlit, screen(CENTER + lamp), 200, 0.15f);
+    EXPECT_GT(beam.count, 400);
+    // The beam's light is warm: more red than the night's blue would give.
+    EXPECT_GT(beam.strong.r, beam.strong.b * 0.9f) << test::str(beam.strong);
+    // By day it is faint: hardly any of the picture changes clearly.
+    at_clock(DAY, eye, lamp);
+    scenery_->beam()->set_rotation(glm::vec3(0.0f, std::atan2(-view.x, -view.z), 0.0f));
+    const Picture day = shot(eye, lamp, "lagoon_beam_day.png");
+    scenery_->beam()->set_visible(false);
+    const Picture day_unlit = shot(eye, lamp, "");
+    scenery_->beam()->set_visible(true);
+    EXPECT_LT(test::change(day, day_unlit, screen(CENTER + lamp), 200, 0.15f).count, beam.count / 4);
+}
+
+TEST_F(LagoonRender, TheSeaAnimalsInARow) {
+    // The swimming forms side by side over a plain floor, each at its lagoon scale, in a
+    // neutral light, away from the world.
+    SceneTree tree;
+    auto* root = tree.root()->make_child<Node3D>("Fila");
+    tree.root()->make_child<WorldEnvironment>();
+    auto* sun = root->make_child<DirectionalLight3D>();
+    sun->set_transform(looking_at({0, 0, 0}, {-0.4f, -1.0f, -0.6f}));
+    Surface floor = primitives::plane(60.0f, 20.0f);
+    floor.material = StandardMaterial::make(Color(0.55f, 0.75f, 0.85f, 1.0f));
+    root->make_child<MeshInstance3D>("Suelo")->mesh = Mesh::from_surface(std::move(floor));
+    // The big ones in the back row, heads to the left; the three fish in front.
+    const char* kinds[] = {"Whale", "Shark", "Dolphin", "Manta ray", "Fish1", "Fish2", "Fish3"};
+    const float scales[] = {0.55f, 0.32f, 0.34f, 0.45f, 0.28f, 0.45f, 0.55f};
+    const glm::vec3 spots[] = {{-6.5f, 1.2f, -2.0f}, {0.0f, 1.2f, -2.0f}, {3.0f, 1.2f, -2.0f}, {6.3f, 1.2f, -2.0f},
+                               {-1.4f, 0.6f, 3.0f},  {0.0f, 0.6f, 3.0f},  {1.4f, 0.6f, 3.0f}};
+    std::vector<Node3D*> animals;
+    for (int i = 0; i < 7; ++i) {
+        auto n = art::ArtRegistry::instantiate(BirthdayFauna::model_path(kinds[i]));
+        ASSERT_NE(n, nullptr) << kinds[i];
+        n->set_position(spots[i]);
+        n->set_rotation({0.0f, -1.5708f, 0.0f});
+        n->set_scale(glm::vec3(scales[i]));
+        animals.push_back(root->add_child(std::move(n)));
+    }
+    auto* cam = root->make_child<Camera3D>("Cam");
+    cam->lens.fov_degrees = 45.0f;
+    cam->current = true;
+    cam->set_transform(looking_at({0.0f, 7.0f, 14.0f}, {0.0f, 0.5f, 0.0f}));
+    tree.frame(0.4);
+    const Picture row = test::render(tree.root(), cam, 0.4, VIEW, "lagoon_fauna_lineup.png");
+    for (const std::string& line : render_errors_) ADD_FAILURE() << line;
+    render_errors_.clear();
+    for (Node3D* a : animals) a->set_visible(false);
+    const Picture empty = test::render(tree.root(), cam, 0.4, VIEW);
+    for (int i = 0; i < 7; ++i) {
+        const glm::vec2 s = cam->unproject_position(spots[i], glm::vec2(VIEW));
+        const test::Change c = test::change(row, empty, s, 10);
+        EXPECT_GT(c.count, 20) << kinds[i];
+    }
+}
+
+}  // namespace
+}  // namespace virla
