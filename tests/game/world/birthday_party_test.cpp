@@ -9,6 +9,7 @@
 #include "game/scenery/day_night.h"
 #include "game/scenery/pond.h"
 #include "game/scenery/weather.h"
+#include "game/world/host_mirror.h"
 #include "game/world/interactables.h"
 #include "game/world/sea_hunt.h"
 #include "game/world/lagoon_fixture.h"
@@ -152,6 +153,9 @@ TEST_F(Lagoon, TheHostTellsGuestsWhereItGoes) {
     EXPECT_NEAR(travel[0]["x"].get<float>(), before.x, 1e-3f);
     EXPECT_NEAR(travel[0]["z"].get<float>(), before.z, 1e-3f);
     EXPECT_EQ(BirthdayParty::clock_fields(), (Json{{"in", "cumple"}, {"f", true}}));
+    // The host's clock event says where it is.
+    EXPECT_EQ(HostMirror().clock_event()["in"], "cumple");
+    EXPECT_EQ(HostMirror().clock_event()["f"], true);
     party->leave();
     travel = session.of("travel");
     ASSERT_EQ(travel.size(), 2u);
