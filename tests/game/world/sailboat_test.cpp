@@ -531,5 +531,23 @@ TEST_F(Boat, HalfThrottleFullSailRainAndAnchorLooks) {
     let_go("move_forward");
 }
 
+
+TEST_F(Boat, ASessionLostUnderWayLeavesTheBoatWhereItIs) {
+    join(false);
+    Sailboat* b = lagoon();
+    out_on_the_lake(b);
+    b->board();
+    ASSERT_EQ(b->driver, "m");
+    run(0.2);
+    // The session ends: the helm's id is no longer ours; the boat holds until the helm times out.
+    session.in = false;
+    const glm::vec3 at = b->global_position();
+    run(2.5);
+    EXPECT_LT(ground_to(b->global_position(), at), 0.01f);
+    run(1.0);
+    EXPECT_EQ(b->driver, "yo");
+    EXPECT_EQ(b->seat(), 0);
+}
+
 }  // namespace
 }  // namespace virla
