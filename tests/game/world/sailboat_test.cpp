@@ -7,6 +7,7 @@
 
 #include "engine/render/nodes.h"
 #include "game/camera/game_camera.h"
+#include "game/scenery/day_night.h"
 #include "game/scenery/pond.h"
 #include "game/scenery/weather.h"
 #include "game/world/lagoon_fixture.h"
@@ -489,6 +490,10 @@ TEST_F(Boat, TheModelCarriesItsNameSailsAndParticles) {
     EXPECT_NE(b->billow(), 0.0f);
     EXPECT_LE(std::abs(b->billow()), (0.22f + 0.06f * 1.0f) * 1.8f + 1e-4f);
     EXPECT_FALSE(b->wake()->emitting());  // moored, it lies still
+    // The pennant streams downwind whichever way the boat lies.
+    const glm::vec3 streams = hull->get_node_as<Node3D>("Banderin")->global_basis() * glm::vec3(0, 0, 1);
+    const glm::vec2 downwind = glm::normalize(glm::vec2(DayNight::WIND.x, DayNight::WIND.y));
+    EXPECT_GT(glm::dot(glm::normalize(glm::vec2(streams.x, streams.z)), downwind), 0.99f);
     b->board();
     out_on_the_lake(b);
     hold("move_forward");
