@@ -5,6 +5,7 @@
 #include "game/net/remote_player.h"
 #include "game/services/online.h"
 #include "game/world/loot_drop.h"
+#include "game/world/sailboat.h"
 
 namespace virla {
 
@@ -33,6 +34,13 @@ void RemotePlayer::install(Online& online) {
     };
     h.show_skill = [](Node* node, const std::string& skill_id, const glm::vec3& aim) {
         if (RemotePlayer* r = avatar(node)) r->show_skill(skill_id, aim);
+    };
+    // A player aboard one of the lagoon's boats sits on its hull.
+    LagoonSession::seat_avatar = [](Node3D* node, Node3D* hull, const glm::vec3& seat) {
+        if (RemotePlayer* r = avatar(node)) {
+            r->seat = hull;
+            r->seat_offset = seat;
+        }
     };
 
     // Shared drops: they speak through the service, as the account it holds now.

@@ -240,6 +240,13 @@ void BirthdayParty::process(double delta) {
     }
     if (fiesta && candles_lit_ && ground::distance(p->global_position(), CENTER) < BLOW_RADIUS) blow(false);
     keep_on_islet_(p);
+    if (!fiesta) {
+        // A player who joins or leaves while we sail gets or loses its boat.
+        std::vector<std::string> ids;
+        for (const LagoonSession::Peer& peer : net.peers(*tree())) ids.push_back(peer.id);
+        std::sort(ids.begin(), ids.end());
+        if (ids != peer_ids_) ensure_boats();
+    }
     if (fiesta) {
         // The balloons float round the party circle.
         if (auto* balloons = party_root_ ? party_root_->get_node_as<MultiMeshInstance3D>("Globos") : nullptr) {
@@ -315,10 +322,11 @@ void BirthdayParty::leave_(bool move_player) {
     DayNight::clear_air = false;
     if (Weather::instance && !net.guest()) Weather::instance->follow.reset();
     DayNight::shown_time = -1.0;
-    if (net.hosting() && inside_) net.send("travel", {{"place", "back"}});
+    const bool was_inside = inside_;
+    if (net.hosting() && was_inside) net.send("travel", {{"place", "back"}});
     inside_ = false;
     since_ = 0.0;
-    if (move_player && p && entrance_.get()) p->teleport(entrance_->global_position() + glm::vec3(0.0f, 0.1f, 3.0f));
+    if (move_player && was_inside && p && entrance_.get()) p->teleport(entrance_->global_position() + glm::vec3(0.0f, 0.1f, 3.0f));
     log::info("[cumple] vuelve al bosque");
 }
 
@@ -460,6 +468,8 @@ void BirthdayParty::ensure_boats() {
         b->islets = PartyGrounds::islets_world();
         boats_.emplace_back(owner, area->add_child(std::move(b)));
     }
+    peer_ids_.assign(owners.begin(), owners.end());
+    std::erase(peer_ids_, net.my_id());
     boat_ = boat_of(net.my_id());
     if (!beam_.get()) add_beam_(CENTER + PartyGrounds::landing());
 }

@@ -156,7 +156,8 @@ private:
     double since_ = 0.0;
     double party_time_ = 0.0;
     bool candles_lit_ = true;
-    std::string host_place_;  // the host's place by its last clock event
+    std::string host_place_;
+    std::vector<std::string> peer_ids_;  // the other players the boats were made for  // the host's place by its last clock event
     WeakRef<Node3D> entrance_;
     WeakRef<Node3D> area_;
     WeakRef<Node3D> party_root_;

@@ -25,6 +25,7 @@
 #include "game/services/event_bus.h"
 #include "game/services/online.h"
 #include "game/services/world_clock.h"
+#include "game/world/birthday_party.h"
 
 namespace virla {
 
@@ -182,9 +183,8 @@ Json HostMirror::clock_event() const {
     WorldClock* clock = WorldClock::instance;
     j["t"] = clock ? clock->time_of_day : 0.0;
     j["v"] = clock ? clock->speed : 1.0;
-    // The birthday grounds are not part of this world yet: the host is never inside them.
-    j["in"] = "";
-    j["f"] = false;
+    // Whether the host is in the birthday area, and in which mode.
+    j.update(BirthdayParty::clock_fields());
     if (Weather* w = Weather::instance) {
         j["w"] = w->state;
         j["o"] = w->overcast;

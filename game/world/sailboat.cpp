@@ -309,6 +309,14 @@ void Sailboat::steer_(double delta) {
 }
 
 void Sailboat::follow_remote_(double delta) {
+    if (pose_of_ != driver) {
+        // A helm nobody announced here (our own id changed under it): hold still until its
+        // first pose rather than ease toward another helm's.
+        pose_of_ = driver;
+        pose_point_ = global_position();
+        pose_yaw_ = yaw();
+        since_pose_ = 0.0;
+    }
     since_pose_ += delta;
     if (since_pose_ > NET_TIMEOUT) {
         driver.clear();
@@ -522,6 +530,7 @@ void Sailboat::on_net(const Json& data, const std::string& sender) {
             if (seat_ == 0) seat_ = 1;
             driver = sender;
             anchored = false;
+            pose_of_ = sender;
             pose_point_ = global_position();
             pose_yaw_ = yaw();
             since_pose_ = 0.0;
@@ -536,7 +545,9 @@ void Sailboat::on_net(const Json& data, const std::string& sender) {
         }
     } else if (kind == "boat") {
         if (!driver.empty() && driver != sender) return;
+        if (pose_of_ != sender) pose_point_ = global_position();
         driver = sender;
+        pose_of_ = sender;
         anchored = false;
         since_pose_ = 0.0;
         const glm::vec3 at = global_position();

@@ -174,6 +174,7 @@ private:
     double send_left_ = 0.0;
     double since_pose_ = 0.0;
     glm::vec3 pose_point_{0.0f};
+    std::string pose_of_;  // the helm the pose came from
     float pose_yaw_ = 0.0f;
     std::map<std::string, int> riders_;
     bool armed_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/world/sailboat.h"
 #include "game/player/player_fixture.h"
 
 #include "core/defs/skill_def.h"
@@ -410,6 +411,15 @@ TEST_F(Avatars, TheSessionsHooksMakeAvatarsBesideTheLocalPlayer) {
     h.setup(r, "Sol", record("Sol", 13));
     EXPECT_EQ(r->level, 13);
     EXPECT_EQ(r->pet(), nullptr);
+    // The lagoon's boats seat an avatar on their hull and free it again.
+    ASSERT_TRUE(LagoonSession::seat_avatar);
+    auto* hull = world->make_child<Node3D>("Hull");
+    LagoonSession::seat_avatar(r, hull, Sailboat::BOW_SEAT);
+    EXPECT_EQ(r->seat.get(), hull);
+    EXPECT_EQ(r->seat_offset, Sailboat::BOW_SEAT);
+    LagoonSession::seat_avatar(r, nullptr, glm::vec3(0.0f));
+    EXPECT_FALSE(r->seat.get());
+    LagoonSession::seat_avatar = nullptr;
     RemotePlayer::make_body = nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "game/scenery/day_night.h"
 #include "game/scenery/pond.h"
 #include "game/scenery/weather.h"
+#include "game/world/host_mirror.h"
 #include "game/world/interactables.h"
 #include "game/world/sea_hunt.h"
 #include "game/world/lagoon_fixture.h"
@@ -152,14 +153,20 @@ TEST_F(Lagoon, TheHostTellsGuestsWhereItGoes) {
     EXPECT_NEAR(travel[0]["x"].get<float>(), before.x, 1e-3f);
     EXPECT_NEAR(travel[0]["z"].get<float>(), before.z, 1e-3f);
     EXPECT_EQ(BirthdayParty::clock_fields(), (Json{{"in", "cumple"}, {"f", true}}));
+    // The host's clock event says where it is.
+    EXPECT_EQ(HostMirror().clock_event()["in"], "cumple");
+    EXPECT_EQ(HostMirror().clock_event()["f"], true);
     party->leave();
     travel = session.of("travel");
     ASSERT_EQ(travel.size(), 2u);
     EXPECT_EQ(travel[1], (Json{{"place", "back"}}));
     EXPECT_EQ(BirthdayParty::clock_fields(), (Json{{"in", ""}, {"f", true}}));
-    // Leaving again while outside says nothing more; the host ignores others' travel.
+    // Leaving again while outside says nothing more and moves nobody; the host ignores
+    // others' travel.
+    player->teleport({12.0f, 0.0f, -30.0f});
     party->leave();
     EXPECT_EQ(session.of("travel").size(), 2u);
+    EXPECT_LT(ground_to(player->global_position(), {12.0f, 0.0f, -30.0f}), 0.01f);
     party->on_travel({{"place", "cumple"}, {"f", false}}, "g");
     EXPECT_FALSE(party->is_inside());
     // Offline nothing is sent at all.
@@ -241,7 +248,7 @@ TEST_F(Lagoon, EachPlayerGetsABoatAtTheMooringOfItsPlaceInTheList) {
 
     // A late joiner takes its place of the moment; the others keep theirs.
     add_remote("a", "Ana");
-    party->ensure_boats();
+    run(DT);
     EXPECT_EQ(*party->boat_of("a")->home_point, G::mooring(first, 0));
     EXPECT_EQ(*party->boat_of("k")->home_point, G::mooring(first, 0));
     EXPECT_EQ(*party->boat_of("z")->home_point, G::mooring(first, 2));
@@ -254,8 +261,7 @@ TEST_F(Lagoon, EachPlayerGetsABoatAtTheMooringOfItsPlaceInTheList) {
     EXPECT_EQ(party->boat(), kira);
     world->get_node("Remote_k")->queue_free();
     world->get_node("Remote_z")->queue_free();
-    run(DT);
-    party->ensure_boats();
+    run(2 * DT);
     EXPECT_TRUE(party->boat_of("k"));
     EXPECT_FALSE(party->boat_of("z"));
 }
@@ -348,6 +354,67 @@ TEST_F(Lagoon, TheAreaHasItsLakeDockWallIsletsRingAndSign) {
     run(0.3);
     EXPECT_NEAR(player->global_position().y, 0.0f, 0.2f);
     EXPECT_FALSE(player->aboard.get());
+}
+
+TEST_F(Lagoon, TheShoreWallFollowsTheShoreAndTheDockLiesOnItsLine) {
+    party->enter(false);
+    Node3D* area = party->area();
+    const G::DockSpan d = G::dock_span();
+    auto* deck = area->get_node_as<Node3D>("Muelle/Tablas");
+    ASSERT_TRUE(deck);
+    EXPECT_NEAR(deck->position().x, d.end_x + 9.0f, 1e-4f);  // from the lake end to 2 m onto land
+    EXPECT_NEAR(deck->position().z, G::LAKE.z, 1e-4f);
+    // Every shore piece sits on the shore line, 1 m up, none in the dock's opening.
+    int on_shore = 0;
+    for (const auto& c : area->get_node("Orilla")->children()) {
+        auto* shape = dynamic_cast<Node3D*>(c.get());
+        ASSERT_TRUE(shape);
+        EXPECT_FLOAT_EQ(shape->position().y, 1.0f);
+        const glm::vec2 off(shape->position().x - G::LAKE.x, shape->position().z - G::LAKE.z);
+        float nearest = 1e9f;
+        for (int k = 0; k < 3200; ++k) nearest = std::min(nearest, glm::length(off - G::shore(6.2831853f * k / 3200)));
+        if (nearest < 0.3f) ++on_shore;
+    }
+    EXPECT_EQ(on_shore, 160);
+}
+
+TEST_F(Lagoon, PartyBuntingAndBalloonsRingTheCircle) {
+    party->enter(true);
+    run(0.5);
+    auto* balloons = party->party_root()->get_node_as<MultiMeshInstance3D>("Globos");
+    ASSERT_TRUE(balloons);
+    ASSERT_EQ(balloons->multimesh->instance_count(), 18);
+    const float pi = 3.14159265f;
+    for (int i : {0, 5, 17}) {
+        SCOPED_TRACE(i);
+        const glm::vec3 p(balloons->multimesh->instance_transform(i)[3]);
+        const float a = (40.0f + 280.0f * i / 17.0f) * pi / 180.0f;
+        const float r = G::RADIUS - 2.5f + 0.7f * (i % 3);
+        EXPECT_NEAR(p.x, std::sin(a) * r, 1e-3f);
+        EXPECT_NEAR(p.z, std::cos(a) * r, 1e-3f);
+        EXPECT_NEAR(p.y, 4.2f + 0.5f * (i % 4), 0.26f);
+    }
+    auto* flags = party->party_root()->get_node_as<MultiMeshInstance3D>("Banderines");
+    ASSERT_TRUE(flags);
+    ASSERT_EQ(flags->multimesh->instance_count(), 84);
+    for (int k = 0; k < 7; ++k) {
+        // The last post has no flags; the others hang in a curve, lowest in the middle.
+        EXPECT_EQ(glm::length(glm::vec3(flags->multimesh->instance_transform(77 + k)[0])), 0.0f);
+        const float t = (k + 0.5f) / 7.0f;
+        EXPECT_NEAR(flags->multimesh->instance_transform(k)[3].y, 3.4f - 0.6f * std::sin(pi * t), 1e-4f);
+    }
+    EXPECT_NE(glm::length(glm::vec3(flags->multimesh->instance_transform(70)[0])), 0.0f);
+}
+
+TEST_F(Lagoon, TheHostFollowsNoClock) {
+    join(true);
+    party->on_clock({{"in", "cumple"}, {"f", true}}, "g");
+    EXPECT_FALSE(party->is_inside());
+    // Nor does anyone outside a session.
+    session.in = false;
+    party->on_clock({{"in", "cumple"}, {"f", true}}, "g");
+    party->on_travel({{"place", "cumple"}, {"f", true}}, "g");
+    EXPECT_FALSE(party->is_inside());
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // opening, the dock and its moorings, and where boats may not go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/render/mesh.h"
 #include "game/world/party_grounds.h"
@@ -55,8 +57,48 @@ TEST(PartyGrounds, IsletGroundIsAWobblyHillColouredByHeight) {
         const glm::vec3 n = glm::cross(b - a, c - a);
         if (glm::length(n) > 1e-6f) EXPECT_GT(n.y, 0.0f);
     }
+    // Every point is a corner of the ground, which covers the wobbly outline's area.
+    std::vector<int> used(s.positions.size(), 0);
+    float area = 0.0f;
+    for (std::size_t t = 0; t + 2 < s.indices.size(); t += 3) {
+        for (int c = 0; c < 3; ++c) used[s.indices[t + c]] = 1;
+        const glm::vec3 a = s.positions[s.indices[t]], b = s.positions[s.indices[t + 1]], c = s.positions[s.indices[t + 2]];
+        area += 0.5f * glm::length(glm::cross(glm::vec3(b.x - a.x, 0, b.z - a.z), glm::vec3(c.x - a.x, 0, c.z - a.z)));
+    }
+    EXPECT_EQ(std::count(used.begin(), used.end(), 0), 0);
+    float outline = 0.0f;
+    for (int j = 0; j < 32; ++j) {
+        const glm::vec3 p = s.positions[7 * 32 + j], q = s.positions[7 * 32 + (j + 1) % 32];
+        outline += 0.5f * std::abs(p.x * q.z - q.x * p.z);
+    }
+    EXPECT_NEAR(area, outline, 1e-2f * outline);
+    // Grass between its two greens, sand and wet sand by height.
+    for (std::size_t i = 0; i < s.positions.size(); ++i) {
+        const Color c = s.colors[i];
+        if (s.positions[i].y > 0.24f) {
+            EXPECT_GE(c.r, 0.5f - 1e-4f);
+            EXPECT_LE(c.r, 0.6f + 1e-4f);
+            EXPECT_GE(c.b, 0.36f - 1e-4f);
+            EXPECT_LE(c.b, 0.4f + 1e-4f);
+            EXPECT_NEAR((c.g - 0.74f) / 0.06f, (c.r - 0.5f) / 0.1f, 1e-3f);
+        } else if (s.positions[i].y > 0.07f) {
+            EXPECT_EQ(c, (Color{0.93f, 0.85f, 0.62f, 1.0f}));
+        }
+    }
     // Another seed gives another outline.
     EXPECT_NE(G::island_surface(8.0f, 10).positions[7 * 32 + 5], s.positions[7 * 32 + 5]);
+}
+
+TEST(PartyGrounds, IsletOutlineWobbles) {
+    struct Case {
+        float a;
+        int seed;
+    };
+    for (const Case& c : {Case{0.0f, 3}, Case{1.0f, 3}, Case{2.5f, 10}, Case{-1.2f, 45}}) {
+        const float s = static_cast<float>(c.seed);
+        const float want = 1.0f + 0.14f * std::sin(3 * c.a + s) + 0.08f * std::sin(5 * c.a + 2.3f * s) + 0.04f * std::sin(9 * c.a + 0.7f * s);
+        EXPECT_NEAR(G::island_outline(c.a, c.seed), want, 1e-5f) << c.a << " " << c.seed;
+    }
 }
 
 TEST(PartyGrounds, ShoreWallLeavesOnlyTheDockOpen) {

@@ -7,7 +7,9 @@
 
 #include "engine/render/nodes.h"
 #include "game/camera/game_camera.h"
+#include "game/scenery/day_night.h"
 #include "game/scenery/pond.h"
+#include "game/scenery/weather.h"
 #include "game/world/lagoon_fixture.h"
 
 namespace virla {
@@ -488,6 +490,10 @@ TEST_F(Boat, TheModelCarriesItsNameSailsAndParticles) {
     EXPECT_NE(b->billow(), 0.0f);
     EXPECT_LE(std::abs(b->billow()), (0.22f + 0.06f * 1.0f) * 1.8f + 1e-4f);
     EXPECT_FALSE(b->wake()->emitting());  // moored, it lies still
+    // The pennant streams downwind whichever way the boat lies.
+    const glm::vec3 streams = hull->get_node_as<Node3D>("Banderin")->global_basis() * glm::vec3(0, 0, 1);
+    const glm::vec2 downwind = glm::normalize(glm::vec2(DayNight::WIND.x, DayNight::WIND.y));
+    EXPECT_GT(glm::dot(glm::normalize(glm::vec2(streams.x, streams.z)), downwind), 0.99f);
     b->board();
     out_on_the_lake(b);
     hold("move_forward");
@@ -500,6 +506,52 @@ TEST_F(Boat, TheModelCarriesItsNameSailsAndParticles) {
     Sailboat* u = world->add_child(std::move(unnamed));
     EXPECT_FALSE(u->hull()->get_node("NombreBabor"));
     EXPECT_EQ(*u->home_point, u->global_position());
+}
+
+TEST_F(Boat, HalfThrottleFullSailRainAndAnchorLooks) {
+    auto* weather = world->make_child<Weather>();
+    Sailboat* b = lagoon();
+    // Anchored it lies still: no speed, no wake.
+    out_on_the_lake(b);
+    b->anchored = true;
+    run(0.5);
+    EXPECT_FLOAT_EQ(b->speed(), 0.0f);
+    EXPECT_FALSE(b->wake()->emitting());
+    // The wake trails from the stern, the spray from the bow.
+    EXPECT_EQ(b->wake()->position(), glm::vec3(0.0f, 0.57f, 1.28f * Sailboat::SCALE));
+    EXPECT_EQ(b->spray()->position(), glm::vec3(0.0f, 0.75f, -1.62f * Sailboat::SCALE));
+    // Rain fills the sails more.
+    const float dry = std::abs(b->billow());
+    weather->rain = 1.0f;
+    run(DT);
+    EXPECT_NEAR(std::abs(b->billow()), dry + 0.06f, 1e-4f);
+    weather->rain = 0.0f;
+    // Full sail needs only some throttle ahead with the run key.
+    b->board();
+    Input::instance().press_action("move_forward", 0.4f);
+    hold("run");
+    run(1.0);
+    EXPECT_FLOAT_EQ(b->boost(), 1.0f);
+    let_go("run");
+    let_go("move_forward");
+}
+
+
+TEST_F(Boat, ASessionLostUnderWayLeavesTheBoatWhereItIs) {
+    join(false);
+    Sailboat* b = lagoon();
+    out_on_the_lake(b);
+    b->board();
+    ASSERT_EQ(b->driver, "m");
+    run(0.2);
+    // The session ends: the helm's id is no longer ours; the boat holds until the helm times out.
+    session.in = false;
+    const glm::vec3 at = b->global_position();
+    run(2.5);
+    EXPECT_LT(ground_to(b->global_position(), at), 0.01f);
+    run(1.0);
+    EXPECT_EQ(b->driver, "yo");
+    EXPECT_EQ(b->seat(), 0);
 }
 
 }  // namespace

@@ -68,7 +68,10 @@
 #include "game/ui/inventory_window.h"
 #include "game/ui/online_window.h"
 #include "game/vfx/pooled_fx.h"
+#include "game/world/birthday_party.h"
 #include "game/world/loot_drop.h"
+#include "game/world/sailboat.h"
+#include "engine/input/input.h"
 
 namespace virla {
 namespace {
@@ -273,6 +276,7 @@ public:
                     if (dist < best_d) best = d, best_d = dist;
                 }
             if (best) say(std::string("pick ") + (best->pick_up() ? "taken" : "kept"));
+<<<<<<< HEAD
         } else if (what == "create") {
             window->create_button()->pressed.emit();
         } else if (what == "window") {
@@ -280,6 +284,35 @@ public:
             say("window code=" + window->code_field()->text() + "|players=" + window->players_label()->text() +
                 "|team=" + window->team_label()->text() + "|leave_team=" +
                 (window->leave_team_button()->is_visible() ? "1" : "0"));
+=======
+        } else if (what == "lagoon") {
+            // The birthday area's director: "lagoon" places it, "lagoon <0|1>" also enters the
+            // area in lake or party mode.
+            int party = 0;
+            if (!lagoon) lagoon = world->make_child<BirthdayParty>();
+            if (in >> party) lagoon->enter(party != 0);
+        } else if (what == "boat") {
+            // "boat reveal" brings the party's boat, "boat board" boards the local one, and
+            // "boat" alone reports its pose: "boat <x> <z> <yaw> seat=<seat> driver=<id>".
+            std::string act;
+            in >> act;
+            Sailboat* b = nullptr;
+            if (lagoon) b = act == "reveal" ? lagoon->reveal_party_boat() : lagoon->boat();
+            if (b && act == "board") b->board();
+            if (b && act.empty()) {
+                char pose[96];
+                std::snprintf(pose, sizeof pose, "%.3f %.3f %.4f", b->global_position().x, b->global_position().z, b->yaw());
+                say(std::string("boat ") + pose + " seat=" + std::to_string(b->seat()) + " driver=" + b->driver);
+            }
+        } else if (what == "press" || what == "release") {
+            std::string action;
+            in >> action;
+            if (!Input::instance().map().has_action(action)) Input::instance().map().add_action(action);
+            if (what == "press")
+                Input::instance().press_action(action);
+            else
+                Input::instance().release_action(action);
+>>>>>>> w40
         } else if (what == "pause") {
         } else if (what == "report") {
             report();
@@ -309,7 +342,11 @@ public:
     Node3D* world = nullptr;
     Player* player = nullptr;
     InventoryWindow* inventory = nullptr;
+<<<<<<< HEAD
     OnlineWindow* window = nullptr;
+=======
+    BirthdayParty* lagoon = nullptr;
+>>>>>>> w40
     bool paused = false;
 
 private:
