@@ -276,7 +276,6 @@ public:
                     if (dist < best_d) best = d, best_d = dist;
                 }
             if (best) say(std::string("pick ") + (best->pick_up() ? "taken" : "kept"));
-<<<<<<< HEAD
         } else if (what == "create") {
             window->create_button()->pressed.emit();
         } else if (what == "window") {
@@ -284,7 +283,6 @@ public:
             say("window code=" + window->code_field()->text() + "|players=" + window->players_label()->text() +
                 "|team=" + window->team_label()->text() + "|leave_team=" +
                 (window->leave_team_button()->is_visible() ? "1" : "0"));
-=======
         } else if (what == "lagoon") {
             // The birthday area's director: "lagoon" places it, "lagoon <0|1>" also enters the
             // area in lake or party mode.
@@ -312,7 +310,6 @@ public:
                 Input::instance().press_action(action);
             else
                 Input::instance().release_action(action);
->>>>>>> w40
         } else if (what == "pause") {
         } else if (what == "report") {
             report();
@@ -342,11 +339,8 @@ public:
     Node3D* world = nullptr;
     Player* player = nullptr;
     InventoryWindow* inventory = nullptr;
-<<<<<<< HEAD
     OnlineWindow* window = nullptr;
-=======
     BirthdayParty* lagoon = nullptr;
->>>>>>> w40
     bool paused = false;
 
 private:
