@@ -21,6 +21,7 @@
 #include "art/kitten/kitten_body.h"
 #include "game/services/data_registry.h"
 #include "game/world/interactables.h"
+#include "game/world/lagoon_fauna.h"
 #include "game/world/sea_hunt.h"
 #include "game/mobs/mob_night.h"
 #include "game/player/player.h"
@@ -772,6 +773,8 @@ void BirthdayParty::build_party_() {
     balloon_mat->vertex_color_use_as_albedo = true;
     balloon_mat->roughness = 0.5f;
     balloons->material_override = balloon_mat;
+    // The lake's animals, escorting the party's boat.
+    root->add_child(BirthdayFauna::for_party(*this));
 }
 
 }  // namespace virla
