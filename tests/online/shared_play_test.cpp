@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "engine/io/image_file.h"
+#include "engine/render/texture.h"
 #include "online_fixture.h"
 #include "world_player.h"
 
@@ -197,6 +199,31 @@ TEST_F(SharedPlay, TheOnlineWindowCreatesASessionWhoseCodeOthersJoinAndListsThem
     ana->run("window");
     EXPECT_TRUE(ana->has_line("window code=" + code + "|players=Con vos: Beto|team=Sin team: clic derecho sobre otro → "
                                                       "Invitar al team|leave_team=0"));
+
+    // The window as Ana sees it in the session: the paper panel over the backdrop, with
+    // lines of dark ink on it (code, players, team) from its top to its bottom.
+    const std::string png = std::string(VIRLA_BUILD_DIR) + "/online_window_in_session.png";
+    ana->run("shot " + png);
+    std::string shot;
+    for (const auto& l : ana->lines())
+        if (l.rfind("shot ", 0) == 0) shot = l;
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(shot.c_str(), "shot %d %d %d %d", &x, &y, &w, &h), 4) << shot;
+    TexturePtr picture;
+    ASSERT_EQ(load_image(png, &picture), "");
+    auto lum = [&](int px, int py) {
+        const Color c = picture->pixel(px, py);
+        return 0.3f * c.r + 0.6f * c.g + 0.1f * c.b;
+    };
+    EXPECT_GT(lum(x + w / 2, y + 6), 0.75f) << "no paper at the top of the panel";
+    int inked_rows = 0;
+    for (int py = y + 10; py < y + h - 10; py += 2) {
+        bool ink = false;
+        for (int px = x + 12; px < x + w - 12 && !ink; ++px) ink = lum(px, py) < 0.35f;
+        if (ink) ++inked_rows;
+    }
+    EXPECT_GT(inked_rows, 12) << "the panel holds no readable lines";
+    EXPECT_LT(lum(std::max(0, x - 40), y + h / 2), 0.6f) << "the backdrop beside the window is as bright as the paper";
 }
 
 }  // namespace

@@ -72,6 +72,10 @@
 #include "game/world/loot_drop.h"
 #include "game/world/sailboat.h"
 #include "engine/input/input.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/gl_shaders.h"
+#include "engine/ui/gl_canvas.h"
+#include "engine/ui/gui.h"
 
 namespace virla {
 namespace {
@@ -278,6 +282,12 @@ public:
             if (best) say(std::string("pick ") + (best->pick_up() ? "taken" : "kept"));
         } else if (what == "create") {
             window->create_button()->pressed.emit();
+        } else if (what == "shot") {
+            // "shot <file>": the online window, opened, drawn as a PNG over a plain backdrop;
+            // answers "shot <x> <y> <w> <h>" with the window's panel, or "shot failed: why".
+            std::string file;
+            in >> file;
+            say(shot_(file));
         } else if (what == "window") {
             window->refresh();
             say("window code=" + window->code_field()->text() + "|players=" + window->players_label()->text() +
@@ -340,10 +350,37 @@ public:
     Player* player = nullptr;
     InventoryWindow* inventory = nullptr;
     OnlineWindow* window = nullptr;
+    std::unique_ptr<GlContext> gl;
+    std::unique_ptr<Gui> gui;
+    std::unique_ptr<GlCanvasRenderer> canvas;
     BirthdayParty* lagoon = nullptr;
     bool paused = false;
 
 private:
+    std::string shot_(const std::string& file) {
+        if (!gl) {
+            std::string why;
+            gl = GlContext::create(64, 64, false, "world-client", &why);
+            if (!gl) return "shot failed: " + why;
+            gl_shaders::set_es(false);
+            gui = std::make_unique<Gui>(&tree);
+            canvas = std::make_unique<GlCanvasRenderer>();
+        }
+        gl->make_current();
+        if (!window->is_open()) window->toggle();
+        window->refresh();
+        tree.frame(0.0);
+        gui->set_screen_size({1280.0f, 720.0f});
+        gui->layout(true);
+        if (std::string e = render_gui_to_png(*gui, *canvas, {1280, 720}, Color(0.3f, 0.4f, 0.3f, 1.0f), file); !e.empty())
+            return "shot failed: " + e;
+        const Control* panel = dynamic_cast<const Control*>(window->find_child("Panel", true));
+        if (!panel) return "shot failed: no panel";
+        const Rect2 r = panel->global_rect();
+        return "shot " + std::to_string(static_cast<int>(r.position.x)) + " " + std::to_string(static_cast<int>(r.position.y)) +
+               " " + std::to_string(static_cast<int>(r.size.x)) + " " + std::to_string(static_cast<int>(r.size.y));
+    }
+
     std::vector<std::string> seen_;
     size_t wait_from_ = 0;
     int64_t hold_hp_ = -1;
