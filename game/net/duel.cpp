@@ -286,6 +286,10 @@ void Duel::install(Online& online) {
     online.session_ended.connect(&online, [] {
         if (instance) instance->partner_left(instance->foe_id());
     });
+    link_player();
+}
+
+void Duel::link_player() {
     PeerLinks::duel_fighting = [](const std::string& id) { return instance && instance->is_fighting(id); };
     PeerLinks::duel_foe = []() -> RemotePeer* { return instance && instance->is_fighting() ? instance->foe_avatar() : nullptr; };
     PeerLinks::duel_lose = [] {

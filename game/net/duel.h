@@ -63,6 +63,8 @@ public:
     static Duel* get();
     // Routes the session's duel events and departures here and links the player's combat.
     static void install(Online& online);
+    // Links the player's combat and controls to the live duel.
+    static void link_player();
 
 protected:
     void process(double delta) override;
