@@ -5,6 +5,7 @@
 #include "game/services/online.h"
 #include "game/ui/chat_box.h"
 #include "game/ui/online_window.h"
+#include "game/ui/player_menu.h"
 #include "game/ui/trade_window.h"
 #include "game/world/region.h"
 
@@ -15,6 +16,7 @@ void install_peer_play(Online& online) {
     Duel::install(online);
     ChatBox::install(online);
     TradeWindow::install(online);
+    PlayerMenu::link_player();
     OnlineWindow::leave_team = [] {
         if (TeamInvites* t = TeamInvites::get()) t->leave_team();
     };
