@@ -89,12 +89,13 @@ PartyFrames::Frame PartyFrames::make_frame_(RemotePlayer* mate) {
     f.view = f.box->make_child<SubViewport>("Photo");
     f.view->size = glm::ivec2(PHOTO_SIZE);
     f.view->transparent_background = true;
+    // The main world through its own camera: the mate's avatar as it stands.
+    f.view->own_world = false;
     f.view->update = SubViewport::Update::DISABLED;
     f.camera = f.view->make_child<Camera3D>("PhotoCamera");
     f.camera->lens.fov_degrees = PlayerFrame::PHOTO_FOV;
     f.camera->lens.near = 0.05f;
     f.camera->lens.far = 3.0f;
-    f.camera->current = true;
     f.view->camera = f.camera;
     auto mat = CanvasMaterial::load(PortraitFrame::SHADER);
     if (mat) mat->set_param("photo", CanvasMaterial::Value(f.view->texture()));
