@@ -110,6 +110,13 @@ void TradeWindow::cancel() {
     close_trade();
 }
 
+void TradeWindow::answer(bool yes) {
+    if (state_ != "asking") return;
+    if (!yes) return cancel();
+    s_.emit("trade_yes", Json{{"to", partner}});
+    open_trade();
+}
+
 void TradeWindow::open_trade() {
     state_ = "open";
     log::info("[trade] comercio abierto con " + partner_name);
@@ -329,13 +336,9 @@ void TradeWindow::waiting_view_(const std::string& text, bool asking) {
     row->set_separation(8);
     if (asking) {
         auto* yes = row->make_child<Button>("Trade", I18n::t("Comerciar"));
-        yes->pressed.connect(this, [this] {
-            if (state_ != "asking") return;
-            s_.emit("trade_yes", Json{{"to", partner}});
-            open_trade();
-        });
+        yes->pressed.connect(this, [this] { answer(true); });
         auto* no = row->make_child<Button>("No", I18n::t("No"));
-        no->pressed.connect(this, [this] { cancel(); });
+        no->pressed.connect(this, [this] { answer(false); });
     } else {
         auto* c = row->make_child<Button>("Cancel", I18n::t("Cancelar"));
         c->pressed.connect(this, [this] { cancel(); });

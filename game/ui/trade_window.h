@@ -53,6 +53,8 @@ public:
     void close_trade();
     // "Cancelar" and the close buttons.
     void cancel();
+    // The answer to a request: "Comerciar" or "No".
+    void answer(bool yes);
     void reset(const std::string& id, const std::string& name);
     void open_trade();
 
