@@ -8,6 +8,7 @@
 #include "core/rules/peer_bounds.h"
 #include "core/util/format.h"
 #include "engine/ui/button.h"
+#include "engine/render/nodes.h"
 #include "engine/ui/label.h"
 #include "game/net/question_panel.h"
 #include "game/player/player_fixture.h"
@@ -177,6 +178,19 @@ TEST_F(Duels, EndsAFoeMayAndMayNotClaim) {
     EXPECT_EQ(player->combat->hp, 50);
 }
 
+TEST_F(Duels, WithTheFoesAvatarPresentItIsTheFoeAndItsBlowsLand) {
+    auto* avatar = world->add_child(std::make_unique<RemotePlayer>());
+    avatar->setup("bo", "Bo", bus.records["bo"]);
+    me().avatars["bo"] = avatar;
+    to_fight();
+    EXPECT_EQ(Duel::foe(), avatar);
+    const int64_t before = player->combat->hp;
+    from_bo("duel_hit", Json{{"d", 5}});
+    EXPECT_LT(player->combat->hp, before);
+    mine->partner_left("bo");
+    EXPECT_EQ(Duel::foe(), nullptr);
+}
+
 TEST_F(Duels, BothClocksEndingTogetherShowOneDraw) {
     to_fight();
     run(cfg().duel_seconds - 0.5);
@@ -206,17 +220,23 @@ TEST_F(Duels, AMobKillDuringTheFightLosesAndIsNotHealed) {
 TEST_F(Duels, AChallengeLapsesOnBothSidesAfterThirtySeconds) {
     theirs->challenge("me", "Yo");
     bus.deliver();
-    run(29.0);
+    run(29.9);
     EXPECT_EQ(mine->state(), "asking");
     EXPECT_EQ(theirs->state(), "asked");
-    run(1.5);
+    EXPECT_EQ(me().sent_count("duel_no"), 0);
+    run(0.2);
     EXPECT_EQ(mine->state(), "");
     EXPECT_EQ(theirs->state(), "");
     EXPECT_FALSE(mine->prompt()->is_open());
+    // The asked side says no; the asking side just stops waiting.
+    EXPECT_EQ(me().sent_count("duel_no"), 1);
+    EXPECT_EQ(bo().sent_count("duel_no"), 0);
     // A yes that comes too late starts nothing and is told so.
     bus.lose();
     mine->on_net("duel_ask", Json{{"to", "me"}}, "bo");
+    EXPECT_TRUE(mine->prompt()->is_open());
     mine->answer(true);
+    EXPECT_FALSE(mine->prompt()->is_open());
     EXPECT_EQ(mine->state(), "countdown");
     bus.deliver();
     EXPECT_EQ(theirs->state(), "");

@@ -146,6 +146,10 @@ TEST_F(Teams, DecliningAndTheCloseButtonSayNo) {
     inv["bo"]->prompt()->no_button()->pressed.emit();
     bus.deliver();
     EXPECT_EQ(p("ana").last_message(), "Bo no quiere entrar al team");
+    // A yes after the no is not taken.
+    bus.queue.push_back({"team_yes", Json{{"to", "ana"}}, "bo"});
+    bus.deliver();
+    EXPECT_EQ(p("ana").team.size(), 0u);
     inv["ana"]->invite("bo", "Bo");
     bus.deliver();
     inv["bo"]->prompt()->close();  // the title's close button or Esc
@@ -230,6 +234,8 @@ TEST_F(Teams, LeavingAndKicking) {
     inv["cy"]->kick("bo");
     inv["ana"]->kick("ana");
     EXPECT_EQ(p("ana").team.size(), 3u);
+    EXPECT_EQ(p("cy").team.size(), 3u);
+    EXPECT_EQ(p("cy").sent_count("team"), 0);
     inv["ana"]->kick("bo");
     bus.deliver();
     EXPECT_EQ(p("bo").team.size(), 0u);
