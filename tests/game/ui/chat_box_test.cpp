@@ -3,6 +3,8 @@
 // log fading when idle and the speech bubbles over the speakers.
 #include "game/ui/chat_box.h"
 
+#include "engine/ui/containers.h"
+#include "engine/ui/label.h"
 #include "engine/ui/line_edit.h"
 #include "game/net/remote_player.h"
 #include "game/net/peer_fixture.h"
@@ -130,6 +132,11 @@ TEST_F(Chat, TheLogFadesWhenIdleAndKeepsSevenLines) {
     for (int i = 0; i < 9; ++i) box->add("", "línea " + std::to_string(i), ChatBox::SYSTEM_COLOR);
     ASSERT_EQ(box->lines().size(), 7u);
     EXPECT_EQ(box->lines().front().text, "línea 2");
+    // The panel shows them, oldest first.
+    auto* first = dynamic_cast<Label*>(box->panel()->find_child("Line0", true));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->is_visible());
+    EXPECT_EQ(first->text(), "línea 2");
     run(12.0);
     EXPECT_FLOAT_EQ(box->line_opacity(0), 1.0f);
     run(0.5);

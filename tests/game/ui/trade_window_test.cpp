@@ -248,6 +248,32 @@ TEST_F(Trades, OffersThatCannotFit) {
     EXPECT_EQ(bus.peers["ana"]->sent_count("trade_offer"), sent + 1);
 }
 
+TEST_F(Trades, APartnersCancelClosesAndCellsOutsideTheBagAreIgnored) {
+    chars["ana"]->inventory.bag[0] = gear();
+    open();
+    // The window shows two offer grids of 8 x 4 and the bag's 40 cells.
+    auto count_cells = [&](const char* grid) {
+        Node* g = win["ana"]->root()->find_child(grid, true);
+        return g ? static_cast<int>(g->child_count()) : -1;
+    };
+    tree.frame(0.0);
+    EXPECT_EQ(count_cells("TheirGrid"), TradeWindow::MAX_OFFER);
+    EXPECT_EQ(count_cells("MyGrid"), TradeWindow::MAX_OFFER);
+    EXPECT_EQ(count_cells("Bag"), Inventory::SIZE);
+    const int sent = bus.peers["ana"]->sent_count("trade_offer");
+    for (int cell : {-1, 40, 1000, 3}) win["ana"]->toggle_cell(cell);  // 3 is an empty cell
+    EXPECT_EQ(bus.peers["ana"]->sent_count("trade_offer"), sent);
+    EXPECT_TRUE(win["ana"]->offer().empty());
+    win["ana"]->toggle_cell(0);
+    bus.deliver();
+    win["bo"]->cancel();
+    bus.deliver();
+    EXPECT_EQ(win["ana"]->state(), "");
+    EXPECT_EQ(bus.peers["ana"]->last_message(), "Se canceló el comercio");
+    EXPECT_FALSE(win["ana"]->is_open());
+    EXPECT_NE(chars["ana"]->inventory.bag[0], nullptr);
+}
+
 TEST_F(Trades, AskingDecliningAndBusyPlayers) {
     win["ana"]->ask("bo", "Bo");
     EXPECT_EQ(bus.peers["ana"]->last_message(), "Esperando a Bo…");
