@@ -15,6 +15,7 @@
 #include "game/services/key_names.h"
 #include "game/services/online.h"
 #include "game/style/ui_theme.h"
+#include "game/ui/options_window.h"
 
 namespace virla {
 
@@ -246,6 +247,11 @@ void ChatBox::process(double delta) {
 
 void ChatBox::unhandled_input(InputEvent& ev) {
     if (!ev.pressed || ev.echo) return;
+    // A key being rebound in the options belongs to the options.
+    if (SceneTree* t = tree())
+        if (auto* options = dynamic_cast<OptionsWindow*>(t->root()->find_child("OptionsWindow", true));
+            options && !options->waiting().empty())
+            return;
     if (entry_open()) {
         if (ev.is_action_pressed("ui_cancel")) {
             close_entry();

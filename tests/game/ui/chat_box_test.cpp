@@ -155,6 +155,24 @@ TEST_F(Chat, TheLogFadesWhenIdleAndKeepsSevenLines) {
     EXPECT_FALSE(ChatBox::typing);
 }
 
+TEST_F(Chat, TheChatActionOpensTheEntryAndCancelClosesIt) {
+    auto open_count = [&] {
+        int n = 0;
+        for (auto& [id, b] : boxes) n += b->entry_open();
+        return n;
+    };
+    InputEvent open = InputEvent::action_event("chat", true);
+    tree.dispatch_input(open);
+    EXPECT_EQ(open_count(), 1);  // the first box to see it takes it
+    EXPECT_TRUE(open.consumed);
+    EXPECT_TRUE(ChatBox::typing);
+    // With the entry open, the cancel action closes it and is consumed.
+    InputEvent cancel = InputEvent::action_event("ui_cancel", true);
+    tree.dispatch_input(cancel);
+    EXPECT_EQ(open_count(), 0);
+    EXPECT_TRUE(cancel.consumed);
+}
+
 TEST_F(Chat, OutsideASessionOpeningTheEntryPointsToTheOnlineWindow) {
     bus.peers["bo"]->joined = false;
     boxes["bo"]->open_entry();
