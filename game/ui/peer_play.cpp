@@ -21,6 +21,9 @@ void install_peer_play(Online& online) {
         if (TeamInvites* t = TeamInvites::get()) t->leave_team();
     };
     Region::windows.chat = [] { return std::make_unique<ChatBox>(); };
+    // The online window's team line follows the team.
+    Online* o = &online;
+    online.team_changed.connect(o, [o] { o->players_changed.emit(); });
 }
 
 }  // namespace virla
