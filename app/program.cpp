@@ -32,6 +32,9 @@
 #include "game/ui/goose_dialog.h"
 #include "game/ui/language_picker.h"
 #include "game/ui/online_window.h"
+#include "game/ui/peer_play.h"
+#include "game/hud/hud.h"
+#include "game/hud/party_frames.h"
 #include "game/world/region.h"
 #include "game/world/region_scene.h"
 
@@ -191,6 +194,8 @@ std::unique_ptr<Program> Program::start(const Options& options, std::string* why
     // Other players' avatars: bodies from the campfire stage's builder, made by the session.
     RemotePlayer::make_body = CharacterSelectStage::make_body;
     RemotePlayer::install(Online::get());
+    install_peer_play(Online::get());
+    HUD::make_party_frames = [] { return std::make_unique<PartyFrames>(); };
     Region::windows.online = [] { return std::make_unique<OnlineWindow>(); };
     MainMenu::install(scenes);
     MainMenu::screen_size = [&loop] { return glm::vec2(loop.screen_size()); };

@@ -52,16 +52,6 @@ Online& Online::get() {
     return *instance;
 }
 
-bool Team::has(const std::string& user) const {
-    return !user.empty() && std::find(members.begin(), members.end(), user) != members.end();
-}
-
-bool Team::earns_kill(const Team* team, const std::string& me, const std::string& killer) {
-    if (killer.empty()) return false;
-    if (killer == me) return true;
-    return team && team->has(me) && team->has(killer);
-}
-
 Online::Online() : Online(AccountFile()) {}
 
 Online::Online(AccountFile file) : Node("Online"), file_(std::move(file)) {}

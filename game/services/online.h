@@ -163,7 +163,11 @@ public:
     bool in_game() const { return joined_; }
     bool is_guest() const { return in_game() && !hosting; }
     bool is_host() const { return in_game() && hosting; }
-    const Team* team() const { return nullptr; }
+    // The local player's team in this session; none outside one or while alone.
+    const Team* team() const { return current_team.size() ? &current_team : nullptr; }
+    Team current_team;
+    // After every change of the current team.
+    Signal<> team_changed;
     // Whether another player's avatar stands closer than `distance` (false outside a session).
     bool someone_near(const glm::vec3& at, float distance) const;
 

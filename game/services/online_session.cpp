@@ -96,6 +96,10 @@ void Online::drop_session_() {
     state_sign_ = Json();
     sent_look_ = Json();
     malformed_log_.clear();
+    if (current_team.size()) {
+        current_team.clear();
+        team_changed.emit();
+    }
     if (had) {
         session_ended.emit();
         players_changed.emit();

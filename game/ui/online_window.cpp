@@ -177,7 +177,7 @@ std::string OnlineWindow::team_line(const Online& online) {
             } else if (auto it = online.names.find(id); it != online.names.end()) {
                 who = it->second;
             }
-            if (id == team->id) who = strf(I18n::t("%s (líder)"), {who});
+            if (id == team->leader) who = strf(I18n::t("%s (líder)"), {who});
             shown.push_back(who);
         }
         return strf(I18n::t("Tu team: %s"), {join(shown, ", ")});

@@ -12,6 +12,7 @@
 //   pet <item id>                 the character wears that companion
 //   spawn <x> <z>                 the local player enters the world there, or moves there
 //   hp <n>                        the local player's hit points
+//   purse <n>                     the character's gold
 //   join <code> [host]            joins (or creates, with "host") a session
 //   leave                         leaves it
 //   run <seconds>                 frames of 1/60 s for that long, network polled
@@ -25,6 +26,15 @@
 //   report                        "avatar <id> <x> <z> dead=<0|1> level=<n> pet=<x>,<z>|none",
 //                                 "drop <net id>|local <owner> <count>", "bag <count of the first stack's item>",
 //                                 "shots <n>" (player projectiles flying)
+//   peers                         "team <leader> <members...>", "duel <state>", "trade <state>", the last chat line
+//   say <text>                    the chat entry's Enter with that text
+//   invite|challenge|trade <id>   asks that player to team up, to a duel or to trade
+//   answer team|duel|trade yes|no answers the open question of that kind
+//   offer <cell>                  puts a bag cell in (or out of) the trade's offer
+//   gold <n>                      the gold offered in the trade
+//   accept                        toggles the own acceptance of the trade
+//   hit <n>                       the local player's duel strike of that damage
+//   saved                         "saved gold=<n> <first stack's item>=<count> items=<filled cells>" from the slot's file
 //   wait <text>                   polls until a line reported since the last other command contains the text
 //   quit
 #include <poll.h>
@@ -67,6 +77,12 @@
 #include "engine/ui/line_edit.h"
 #include "game/ui/inventory_window.h"
 #include "game/ui/online_window.h"
+#include "game/net/duel.h"
+#include "game/net/question_panel.h"
+#include "game/net/team_invites.h"
+#include "game/ui/chat_box.h"
+#include "game/ui/peer_play.h"
+#include "game/ui/trade_window.h"
 #include "game/vfx/pooled_fx.h"
 #include "game/world/birthday_party.h"
 #include "game/world/loot_drop.h"
@@ -96,7 +112,9 @@ public:
         online->configure(address, key);
         online->request_timeout = 10.0;
         online->status_changed.connect([this](const std::string& s) { say("status " + s); });
-        for (const char* e : {"hello", "state", "skill", "drop", "pick", "picked"})
+        for (const char* e : {"hello", "state", "skill", "drop", "pick", "picked", "chat", "team", "team_ask", "team_yes",
+                              "team_no", "duel_ask", "duel_yes", "duel_hit", "duel_end", "trade_ask", "trade_yes",
+                              "trade_offer", "trade_ok", "trade_done"})
             online->on_event(e, [this, e](const Json& d, const std::string& from) {
                 say(std::string("event ") + e + " " + from + " " + d.dump());
             });
@@ -110,8 +128,16 @@ public:
         auto w = std::make_unique<OnlineWindow>();
         w->online = online;
         window = world->add_child(std::move(w));
+        // Teams, duels, chat and trade as the program sets them up.
+        tree.set_current_scene(world);
+        install_peer_play(*online);
+        chat = world->add_child(std::make_unique<ChatBox>());
         log::set_sink([this](log::Level, const std::string& line) {
-            if (line.rfind("[online]", 0) == 0 || line.rfind("[loot]", 0) == 0) say("log " + line);
+            for (const char* tag : {"[online]", "[loot]", "[team]", "[duel]", "[trade]", "[chat]"})
+                if (line.rfind(tag, 0) == 0) {
+                    say("log " + line);
+                    break;
+                }
         });
     }
     ~WorldClient() { log::set_sink(nullptr); }
@@ -226,8 +252,9 @@ public:
             std::string name;
             int64_t level = 1;
             in >> name >> level;
-            state.character = state.make_character(name, "gatito");
-            state.character->set_level(*data.progression, level);
+            CharacterPtr made = state.make_character(name, "gatito");
+            made->set_level(*data.progression, level);
+            state.create_in_slot(0, made);
         } else if (what == "pet") {
             std::string id;
             in >> id;
@@ -241,6 +268,8 @@ public:
             float x = 0, z = 0;
             in >> x >> z;
             spawn(x, z);
+        } else if (what == "purse") {
+            in >> state.character->gold;
         } else if (what == "hp") {
             in >> hold_hp_;
         } else if (what == "join") {
@@ -264,7 +293,7 @@ public:
             int64_t count = 1, free = 0;
             in >> bag_item_ >> count >> free;
             auto& bag = state.character->inventory.bag;
-            for (size_t i = 0; i < bag.size(); ++i) bag[i] = i == 0 ? nullptr : ItemInstance::make(data.items.get("potion_mp_sap"));
+            for (size_t i = 0; i < bag.size(); ++i) bag[i] = i == 0 ? nullptr : ItemInstance::make(data.items.get("potion_mp_moon"));
             auto it = ItemInstance::make(data.items.get(bag_item_));
             it->count = count;
             bag[0] = it;
@@ -321,6 +350,65 @@ public:
             else
                 Input::instance().release_action(action);
         } else if (what == "pause") {
+        } else if (what == "peers") {
+            const Team& t = online->current_team;
+            std::string team = "team " + (t.leader.empty() ? std::string("-") : t.leader);
+            for (const std::string& m : t.members) team += " " + m;
+            say(team);
+            say("duel " + (Duel::instance && !Duel::instance->state().empty() ? Duel::instance->state() : std::string("-")));
+            say("trade " + (TradeWindow::instance && !TradeWindow::instance->state().empty() ? TradeWindow::instance->state()
+                                                                                              : std::string("-")));
+            say("chat " + (chat->lines().empty() ? std::string("-") : chat->lines().back().text));
+        } else if (what == "say") {
+            std::string text;
+            std::getline(in >> std::ws, text);
+            chat->send(text);
+        } else if (what == "invite" || what == "challenge" || what == "trade") {
+            std::string id;
+            in >> id;
+            const std::string name = online->names.count(id) ? online->names[id] : "?";
+            if (what == "invite") {
+                if (TeamInvites* t = TeamInvites::get()) t->invite(id, name);
+            } else if (what == "challenge") {
+                if (Duel* d = Duel::get()) d->challenge(id, name);
+            } else if (TradeWindow* w = TradeWindow::get()) {
+                w->ask(id, name);
+            }
+        } else if (what == "answer") {
+            std::string kind, yes;
+            in >> kind >> yes;
+            if (kind == "team" && TeamInvites::instance) TeamInvites::instance->answer(yes == "yes");
+            if (kind == "duel" && Duel::instance) Duel::instance->answer(yes == "yes");
+            if (kind == "trade" && TradeWindow::instance) TradeWindow::instance->answer(yes == "yes");
+        } else if (what == "offer") {
+            int cell = 0;
+            in >> cell;
+            if (TradeWindow::instance) TradeWindow::instance->toggle_cell(cell);
+        } else if (what == "gold") {
+            int64_t n = 0;
+            in >> n;
+            if (TradeWindow::instance) TradeWindow::instance->set_gold(n);
+        } else if (what == "accept") {
+            if (TradeWindow::instance) TradeWindow::instance->toggle_accept();
+        } else if (what == "hit") {
+            int64_t n = 0;
+            in >> n;
+            Duel::send_hit(n);
+        } else if (what == "saved") {
+            std::vector<std::string> problems;
+            CharacterPtr c = state.read_slot(0, problems);
+            if (!c) {
+                say("saved none");
+            } else {
+                int64_t stack = 0, filled = 0;
+                for (const auto& cell : c->inventory.bag) {
+                    if (!cell) continue;
+                    ++filled;
+                    if (cell->def && cell->def->id == bag_item_) stack += cell->count;
+                }
+                say("saved gold=" + std::to_string(c->gold) + " " + bag_item_ + "=" + std::to_string(stack) +
+                    " items=" + std::to_string(filled));
+            }
         } else if (what == "report") {
             report();
         } else if (what == "wait") {
@@ -354,6 +442,7 @@ public:
     std::unique_ptr<Gui> gui;
     std::unique_ptr<GlCanvasRenderer> canvas;
     BirthdayParty* lagoon = nullptr;
+    ChatBox* chat = nullptr;
     bool paused = false;
 
 private:
