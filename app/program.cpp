@@ -34,6 +34,8 @@
 #include "game/ui/online_window.h"
 #include "game/world/region.h"
 #include "game/world/region_scene.h"
+#include "game/style/ui_theme.h"
+#include "scenes/dev/dev_scenes.h"
 
 namespace virla {
 
@@ -193,12 +195,17 @@ std::unique_ptr<Program> Program::start(const Options& options, std::string* why
     RemotePlayer::install(Online::get());
     Region::windows.online = [] { return std::make_unique<OnlineWindow>(); };
     MainMenu::install(scenes);
+    dev::install_dev_scenes(scenes);
     MainMenu::screen_size = [&loop] { return glm::vec2(loop.screen_size()); };
     LanguagePicker::reload_scene = [&tree](Node*) {
         const std::string path = tree.current_scene_path().empty() ? GameState::MENU : tree.current_scene_path();
         change_scene_logged(tree, path);
     };
-    change_scene_logged(tree, GameState::MENU);
+    // A developer scene named with "scene=" after "--" (a capture run) starts in place of the menu.
+    const std::string first = UiTheme::dev_arg("scene");
+    const bool dev_scene = first.rfind("scenes/dev/", 0) == 0 && scenes.has(first);
+    if (!first.empty() && !dev_scene) log::warning("[app] escena de desarrollo desconocida: " + first);
+    change_scene_logged(tree, dev_scene ? first : GameState::MENU);
     return p;
 }
 

@@ -1,0 +1,372 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/util/format.h"
+#include "core/util/log.h"
+#include "engine/input/input.h"
+#include "engine/render/nodes.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/window.h"
+#include "game/camera/game_camera.h"
+#include "game/character/character_model.h"
+#include "game/character/equipment_view.h"
+#include "game/mobs/mob.h"
+#include "game/mobs/mob_spawner.h"
+#include "game/player/player.h"
+#include "game/player/player_combat.h"
+#include "game/services/data_registry.h"
+#include "game/services/event_bus.h"
+#include "game/services/game_state.h"
+#include "game/ui/admin_panel.h"
+#include "game/world/goose_event.h"
+#include "game/world/sea_hunt.h"
+#include "core/rules/bosses.h"
+#include "core/rules/item_instance.h"
+#include "scenes/dev/capture_scenes.h"
+#include "scenes/dev/debug_equipment.h"
+
+namespace virla::dev {
+
+namespace {
+
+// The screen point of a world point through the current camera.
+std::optional<glm::vec2> screen_of(Node* anywhere, const glm::vec3& world) {
+    SceneTree* t = anywhere ? anywhere->tree() : nullptr;
+    Camera3D* cam = t ? Camera3D::current_in(t->root()) : nullptr;
+    if (!cam || cam->is_position_behind(world)) return std::nullopt;
+    Player* p = nullptr;
+    for (Node* n : t->nodes_in_group("player"))
+        if ((p = dynamic_cast<Player*>(n))) break;
+    const glm::vec2 view = p ? p->viewport : glm::vec2(1280.0f, 720.0f);
+    return cam->unproject_position(world, view);
+}
+
+}  // namespace
+
+const std::vector<std::string>& CombatCapture::UNAVAILABLE() {
+    // The trade window, the player menu, the party's photo, candles and gift, and boarding the
+    // sailboats are not in this build; the rest of the script runs without them.
+    static const std::vector<std::string> keys = {"trade_demo",     "menu_at",        "inspect_demo",  "birthday_photo",
+                                                  "birthday_blow",  "birthday_gift",  "birthday_boat", "birthday_lake",
+                                                  "birthday_walk"};
+    return keys;
+}
+
+std::unique_ptr<Mob> CombatCapture::make_mob(const std::string& id, const std::string& rank, int level) {
+    DataRegistry* reg = DataRegistry::instance;
+    auto def = reg ? reg->mobs.get(id) : nullptr;
+    if (!def) {
+        log::error(strf("[capture] no existe el enemigo '%s'", {id}));
+        return nullptr;
+    }
+    if (!rank.empty() && def->has_boss() && reg->progression) {
+        auto stats = Bosses::stats(*reg->progression, rank, def->hp_base, def->dmg_base, def->armor_base,
+                                   def->level_range.second, false, def->spell_dmg_mult);
+        if (stats) {
+            auto boss = MobSpawner::create_mob(*def, stats->level);
+            boss->make_boss(rank, *stats, *def);
+            return boss;
+        }
+    }
+    const int low = def->level_range.first, high = std::max(def->level_range.first, def->level_range.second);
+    return MobSpawner::create_mob(*def, level > 0 ? std::clamp(level, low, high) : low);
+}
+
+Mob* CombatCapture::first_alive() const {
+    for (Mob* m : spawned_)
+        if (m && !m->is_dead()) return m;
+    return nullptr;
+}
+
+Mob* CombatCapture::nearest_mob() const {
+    Player* p = player();
+    SceneTree* t = tree();
+    if (!p || !t) return nullptr;
+    Mob* best = nullptr;
+    float best_d = std::numeric_limits<float>::max();
+    for (Node* n : t->nodes_in_group("mobs")) {
+        auto* m = dynamic_cast<Mob*>(n);
+        if (!m || m->is_dead() || !m->is_visible_in_tree()) continue;
+        const float d = glm::length(m->global_position() - p->global_position());
+        if (d < best_d) {
+            best_d = d;
+            best = m;
+        }
+    }
+    return best;
+}
+
+float CombatCapture::leap_height(float s) {
+    s = std::clamp(s, 0.0f, 1.0f);
+    return SLAM_HEIGHT * 4.0f * s * (1.0f - s);
+}
+
+void CombatCapture::_setup_scene() {
+    CaptureBase::_setup_scene();
+    Player* p = player();
+    Node* scene = _scene ? _scene : this;
+    for (const std::string& key : UNAVAILABLE())
+        if (has(key)) log::warning(strf("[capture] '%s' no está disponible en esta versión; se salta", {key}));
+    if (has("free_ui"))
+        for (const char* layer : {"HUD", "SkillBar"})
+            if (Node* n = scene->find_child(layer, true)) n->queue_free();
+    if (auto orbit = number("orbit"))
+        if (auto* cam = dynamic_cast<GameCamera*>(scene->find_child("GameCamera", true)))
+            cam->set_yaw_offset(static_cast<float>(*orbit));
+    if (p && has("staff")) give_staff_();
+    if (auto grip = numbers("grip"); grip && (grip->size() == 6 || grip->size() == 3)) {
+        const auto& g = *grip;
+        CharacterModel::DebugGrip dg;
+        dg.rotation = {static_cast<float>(g[0]), static_cast<float>(g[1]), static_cast<float>(g[2])};
+        dg.offset = g.size() == 6 ? glm::vec3(static_cast<float>(g[3]), static_cast<float>(g[4]), static_cast<float>(g[5]))
+                                  : glm::vec3(0.0f, 0.08f, 0.03f);
+        CharacterModel::debug_grip = dg;
+    } else if (grip) {
+        log::error(strf("[capture] 'grip' tiene que tener tres o seis números: '%s'", {text("grip")}));
+    }
+    if (p && has("spawn")) spawn_(text("spawn"));
+}
+
+void CombatCapture::give_staff_() {
+    Player* p = player();
+    GameState* state = GameState::instance;
+    DataRegistry* reg = DataRegistry::instance;
+    if (!p || !state || !state->character || !reg || !reg->progression) return;
+    auto def = std::make_shared<ItemDef>();
+    def->id = "staff_capture";
+    def->name = "Báculo de prueba";
+    def->slot = "weapon";
+    def->tree = "staff";
+    def->req_level = 1;
+    def->values["dmg_min"] = 4.0;
+    def->values["dmg_max"] = 7.0;
+    CharacterState& c = *state->character;
+    const int64_t at = c.inventory.add(ItemInstance::make(def, "common"));
+    if (at >= 0) c.equip(*reg->progression, at);
+    if (p->equipment_view) p->equipment_view->refresh(c);
+    if (p->model && p->model->hand())
+        if (auto staff = DebugEquipment::_make_weapon("staff")) p->model->hand()->add_child(std::move(staff));
+}
+
+void CombatCapture::spawn_(const std::string& list) {
+    Player* p = player();
+    Node* scene = _scene ? _scene : this;
+    for (const std::string& entry : split(list, ';')) {
+        std::string id = entry, rank;
+        glm::vec3 offset{4.0f, 0.0f, 0.0f};
+        if (const size_t colon = id.find(':'); colon != std::string::npos) {
+            rank = id.substr(colon + 1);
+            id = id.substr(0, colon);
+        }
+        if (const size_t at = id.find('@'); at != std::string::npos) {
+            const std::vector<std::string> xz = split(id.substr(at + 1), ',');
+            id = id.substr(0, at);
+            auto x = xz.size() == 2 ? parse_number(xz[0]) : std::nullopt;
+            auto z = xz.size() == 2 ? parse_number(xz[1]) : std::nullopt;
+            if (x && z)
+                offset = {static_cast<float>(*x), 0.0f, static_cast<float>(*z)};
+            else
+                log::error(strf("[capture] 'spawn': posición inválida en '%s'", {entry}));
+        }
+        std::unique_ptr<Mob> mob = make_mob(id, rank);
+        if (!mob) continue;
+        mob->set_position(p->global_position() + offset);
+        mob->target = p;
+        spawned_.push_back(scene->add_child(std::move(mob)));
+    }
+}
+
+void CombatCapture::_frame(double delta) {
+    if (player()) {
+        frame_events_(delta);
+        input_args_();
+    }
+    CaptureBase::_frame(delta);
+}
+
+void CombatCapture::frame_events_(double delta) {
+    Player* p = player();
+    PlayerCombat* combat = p->combat;
+    const int n = frame();
+    if (has("god") && !god_ && n == 1) god_ = true;
+    if (due("die_at")) {
+        god_ = false;
+        p->take_damage(100000, nullptr);
+    }
+    if (god_ && combat) combat->hp = combat->hp_max();
+    if (due("target_at")) {
+        Mob* m = first_alive();
+        p->set_target(m ? m : nearest_mob());
+    }
+    if (due("attack_at"))
+        if (Mob* m = nearest_mob()) {
+            p->face_now(m->global_position());
+            p->set_target(m);
+            if (p->model) p->model->attack();
+        }
+    if (due("levelup_at") && GameState::instance && GameState::instance->character && DataRegistry::instance &&
+        DataRegistry::instance->progression) {
+        CharacterState& c = *GameState::instance->character;
+        const ProgressionConfig& cfg = *DataRegistry::instance->progression;
+        const int64_t before = c.level;
+        c.set_level(cfg, before + 1);
+        if (combat) {
+            combat->refresh_max();
+            combat->hp = combat->hp_max();
+        }
+        if (p->model) p->model->play_action("power_up");
+        if (EventBus::instance) EventBus::instance->level_up.emit(c.level);
+    }
+    if (due("hurt_at")) p->take_damage(static_cast<int64_t>(number_or("hurt", 60.0)), nullptr);
+    if (due("kill_at") && !spawned_.empty() && spawned_.front()) spawned_.front()->take_damage(100000, p);
+    for (int f : frame_list("pickup_at"))
+        if (f == n && tree())
+            for (Node* d : tree()->nodes_in_group("loot")) log::info(strf("[capture] cuadro %d: recoger %s", {n, d->name()}));
+    if (has("hover") && n % 10 == 0)
+        if (Mob* m = nearest_mob()) p->hovered = m;
+    if (due("slam_at")) start_leap_();
+    step_leap_(delta);
+    if (due("hunt_at") && SeaHunt::instance) SeaHunt::instance->start();
+    if (auto goose = number("goose_boss"); goose && GooseEvent::instance) {
+        if (n == static_cast<int>(*goose)) GooseEvent::instance->start_now();
+        if (n == static_cast<int>(*goose) + 30) GooseEvent::instance->skip_to_boss();
+    }
+    if (due("dodge_at")) p->dodge();
+    skills_();
+}
+
+void CombatCapture::skills_() {
+    const std::vector<int> keys = frame_list("skill");
+    const std::vector<int> at = frame_list("skill_at");
+    Player* p = player();
+    if (!p || !p->combat) return;
+    for (size_t i = 0; i < std::min(keys.size(), at.size()); ++i) {
+        if (at[i] != frame()) continue;
+        const SkillDef* skill = p->combat->skill_for_key(keys[i]);
+        if (!skill) continue;
+        p->combat->cooldowns.clear();
+        p->combat->mp = p->combat->mp_max();
+        p->combat->use_skill(skill);
+    }
+}
+
+void CombatCapture::start_leap_() {
+    Player* p = player();
+    if (!p) return;
+    leap_.from = p->global_position();
+    leap_.to = leap_.from + p->forward() * (0.8f * SLAM_REACH);
+    if (Mob* m = nearest_mob()) {
+        glm::vec3 goal = m->global_position();
+        goal.y = leap_.from.y;
+        glm::vec3 d = goal - leap_.from;
+        if (glm::length(d) > SLAM_REACH) d = glm::normalize(d) * SLAM_REACH;
+        leap_.to = leap_.from + d;
+        p->face_now(leap_.to);
+    }
+    leap_.age = 0.0;
+    p->set_physics_process(false);
+    if (p->model) p->model->play_action("roof_drop");
+}
+
+void CombatCapture::step_leap_(double delta) {
+    if (leap_.age < 0.0) return;
+    Player* p = player();
+    if (!p) return;
+    leap_.age += delta;
+    const float s = std::clamp(static_cast<float>(leap_.age / SLAM_TIME), 0.0f, 1.0f);
+    p->set_global_position(glm::mix(leap_.from, leap_.to, s) + glm::vec3(0.0f, leap_height(s), 0.0f));
+    if (s >= 1.0f) {
+        leap_.age = -1.0;
+        p->set_physics_process(true);
+        log::info(strf("[capture] cuadro %d: Caída de Tejado cae en (%s, %s, %s)",
+                       {frame(), leap_.to.x, leap_.to.y, leap_.to.z}));
+    }
+}
+
+void CombatCapture::input_args_() {
+    Player* p = player();
+    const int n = frame();
+    if (due("click_mob_at") && !spawned_.empty() && spawned_.front())
+        if (auto at = screen_of(this, spawned_.front()->global_position() + glm::vec3(0.0f, 0.5f, 0.0f))) click(*at);
+    if (due("click_floor_at"))
+        if (Camera3D* cam = Camera3D::current_in(tree()->root())) {
+            const glm::vec3 right = glm::vec3(cam->global_transform()[0]);
+            const glm::vec3 at = p->global_position() + glm::normalize(glm::vec3(right.x, 0.0f, right.z)) * 3.0f;
+            if (auto s = screen_of(this, at)) click(*s);
+        }
+    if (due("esc_at")) press_action("target_clear");
+    for (const auto& [f, xy] : frame_entries("hover_at"))
+        if (f == n)
+            if (auto v = split(xy, ','); v.size() == 2 && parse_number(v[0]) && parse_number(v[1]))
+                pointer_to({static_cast<float>(*parse_number(v[0])), static_cast<float>(*parse_number(v[1]))});
+    for (const char* key : {"rclick_at", "click_at"})
+        for (const auto& [f, xy] : frame_entries(key))
+            if (f == n) {
+                const auto v = split(xy, ',');
+                auto x = v.size() == 2 ? parse_number(v[0]) : std::nullopt;
+                auto y = v.size() == 2 ? parse_number(v[1]) : std::nullopt;
+                if (!x || !y) {
+                    log::error(strf("[capture] '%s': posición inválida '%s'", {key, xy}));
+                    continue;
+                }
+                click({static_cast<float>(*x), static_cast<float>(*y)},
+                      std::string(key) == "rclick_at" ? MouseButton::RIGHT : MouseButton::LEFT);
+                report_at_ = n + 3;
+            }
+    for (const auto& [f, action] : frame_entries("action_at", ','))
+        if (f == n) press_action(action);
+    for (const auto& [f, name] : frame_entries("key_at", ','))
+        if (f == n) {
+            log::info(strf("[capture] cuadro %d: tecla %s", {n, name}));
+            if (tap_key(name)) report_at_ = n + 1;
+        }
+    if (n == report_at_) ui_report_();
+    if (auto drag = frame_entries("drag", ';'); !drag.empty()) {
+        const auto& [f, dxy] = drag.front();
+        const auto v = split(dxy, ',');
+        auto dx = v.size() == 2 ? parse_number(v[0]) : std::nullopt;
+        auto dy = v.size() == 2 ? parse_number(v[1]) : std::nullopt;
+        const glm::vec2 centre = p->viewport * 0.5f;
+        if (dx && dy && n >= f && n <= f + 11) {
+            InputEvent e;
+            e.position = e.global_position = centre;
+            if (n == f || n == f + 11) {
+                e.type = InputEventType::MOUSE_BUTTON;
+                e.button = MouseButton::MIDDLE;
+                e.pressed = n == f;
+                e.button_mask = e.pressed ? mouse_mask(MouseButton::MIDDLE) : 0;
+            } else {
+                e.type = InputEventType::MOUSE_MOTION;
+                e.relative = glm::vec2(static_cast<float>(*dx), static_cast<float>(*dy)) / 10.0f;
+                e.button_mask = mouse_mask(MouseButton::MIDDLE);
+            }
+            send(e);
+        }
+    }
+}
+
+void CombatCapture::ui_report_() {
+    static const std::pair<const char*, const char*> WINDOWS[] = {
+        {"GameMenu", "menú de juego"}, {"GuideWindow", "guía"},         {"CatalogWindow", "cofre"},
+        {"TalentWindow", "talentos"},  {"CharacterWindow", "personaje"}, {"Inventory", "inventario"},
+        {"AdminPanel", "panel de prueba"}};
+    Node* scene = _scene ? _scene : this;
+    std::string open;
+    for (const auto& [name, word] : WINDOWS) {
+        Node* n = scene->find_child(name, true);
+        bool shown = false;
+        if (auto* w = dynamic_cast<WindowLayer*>(n)) shown = w->is_open();
+        if (auto* a = dynamic_cast<AdminPanel*>(n)) shown = a->is_open();
+        if (shown) open += (open.empty() ? "" : ", ") + std::string(word);
+    }
+    Player* p = player();
+    const std::string target = p && p->target.get() ? p->target.get()->display_name : "ninguno";
+    log::info(strf("[capture] abierto: %s · objetivo: %s%s", {open.empty() ? std::string("nada") : open, target, ""}));
+}
+
+std::unique_ptr<Node> make_combat_capture(CaptureBase::Args args) {
+    return std::make_unique<CombatCapture>(std::move(args));
+}
+
+}  // namespace virla::dev
