@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 
@@ -279,8 +280,9 @@ void CombatCapture::step_leap_(double delta) {
     if (s >= 1.0f) {
         leap_.age = -1.0;
         p->set_physics_process(true);
-        log::info(strf("[capture] cuadro %d: Caída de Tejado cae en (%s, %s, %s)",
-                       {frame(), leap_.to.x, leap_.to.y, leap_.to.z}));
+        char at[64];
+        std::snprintf(at, sizeof at, "(%.1f, %.1f, %.1f)", leap_.to.x, leap_.to.y, leap_.to.z);
+        log::info(strf("[capture] cuadro %d: Caída de Tejado cae en %s", {frame(), std::string(at)}));
     }
 }
 

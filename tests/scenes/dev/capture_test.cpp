@@ -1,0 +1,302 @@
+// The capture scenes headless: the argument table as a developer types it (malformed entries
+// logged and skipped), frame events on their frames, scripted input reaching the input queue,
+// the mob row and the light preview, the fire lab's row and the model harness.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "game/player/player_fixture.h"
+
+#include "engine/render/nodes.h"
+#include "game/services/debug_overlay.h"
+#include "game/services/world_clock.h"
+#include "scenes/dev/capture_base.h"
+#include "scenes/dev/capture_scenes.h"
+#include "scenes/dev/debug_equipment.h"
+
+namespace virla::dev {
+namespace {
+
+using test::PlayerWorld;
+
+class CaptureWorld : public PlayerWorld {
+protected:
+    void SetUp() override {
+        PlayerWorld::SetUp();
+        CaptureBase::scene_maker = [] { return std::make_unique<Node3D>("Scene"); };
+    }
+    void TearDown() override {
+        CaptureBase::scene_maker = nullptr;
+        PlayerWorld::TearDown();
+    }
+    template <class T>
+    T* add_capture(const std::vector<std::string>& args) {
+        return world->add_child(std::make_unique<T>(CaptureBase::parse_args(args)));
+    }
+    int capture_errors() const {
+        int n = 0;
+        for (const auto& [level, line] : lines) n += level == log::Level::Error && line.rfind("[capture]", 0) == 0;
+        return n;
+    }
+};
+
+TEST_F(CaptureWorld, ArgumentTableReadsValuesAndFlags) {
+    const auto args = CaptureBase::parse_args({"god", "cam=1,2,3", "seq=30,60", "empty=", "=bare", "cam=4,5,6"});
+    EXPECT_EQ(args.count("god"), 1u);
+    EXPECT_EQ(args.at("god"), "");
+    EXPECT_EQ(args.at("cam"), "4,5,6");  // the later entry wins
+    EXPECT_EQ(args.at("empty"), "");
+    EXPECT_EQ(args.count(""), 0u);
+    EXPECT_EQ(args.size(), 4u);
+}
+
+TEST_F(CaptureWorld, MalformedNumbersAreLoggedAndSkippedNeverThrown) {
+    struct Case {
+        std::string value;
+        std::optional<double> number;
+    };
+    const Case cases[] = {{"2.5", 2.5}, {" -3 ", -3.0}, {"1e2", 100.0}, {"abc", std::nullopt}, {"4x", std::nullopt},
+                          {"", std::nullopt}, {"nan", std::nullopt}, {"1e999", std::nullopt}, {"1,2", std::nullopt}};
+    for (const Case& c : cases) {
+        lines.clear();
+        CaptureBase cap("Cap", CaptureBase::parse_args({"orbit=" + c.value}));
+        std::optional<double> got;
+        EXPECT_NO_THROW(got = cap.number("orbit")) << c.value;
+        EXPECT_EQ(got, c.number) << c.value;
+        EXPECT_EQ(capture_errors(), c.number ? 0 : 1) << c.value;
+        EXPECT_EQ(cap.number_or("orbit", 7.0), c.number.value_or(7.0)) << c.value;
+    }
+    lines.clear();
+    CaptureBase cap("Cap", CaptureBase::parse_args({"grip=1,2,x", "cam=1,2", "pos=1,2,3", "seq=30,x,60,2.5",
+                                                    "click_at=5:10,20;x:1,2;7;9:3,4"}));
+    EXPECT_FALSE(cap.numbers("grip"));
+    EXPECT_FALSE(cap.point("cam"));
+    EXPECT_EQ(cap.point("pos"), glm::vec3(1, 2, 3));
+    EXPECT_FALSE(cap.point("absent"));
+    EXPECT_EQ(cap.frame_list("seq"), (std::vector<int>{30, 60}));
+    const auto entries = cap.frame_entries("click_at");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], (std::pair<int, std::string>{5, "10,20"}));
+    EXPECT_EQ(entries[1], (std::pair<int, std::string>{9, "3,4"}));
+    // grip, cam, seq's "x" and "2.5", click_at's "x:1,2" and "7"
+    EXPECT_EQ(capture_errors(), 6);
+    // The readers run every frame; a bad entry is told once.
+    cap.frame_list("seq");
+    cap.numbers("grip");
+    EXPECT_EQ(capture_errors(), 6);
+}
+
+TEST_F(CaptureWorld, PicturesAreNumberedFromTheOutPath) {
+    EXPECT_EQ(CaptureBase::picture_path("captura.png", 30), "captura_30.png");
+    EXPECT_EQ(CaptureBase::picture_path("/tmp/a/fila.png", 7), "/tmp/a/fila_7.png");
+    EXPECT_EQ(CaptureBase::picture_path("/tmp/a/fila", 7), "/tmp/a/fila_7.png");
+}
+
+TEST_F(CaptureWorld, FramesCountFromOneAndKeysAreDueOnTheirFrame) {
+    add_player();
+    const int64_t full = combat->hp_max();
+    auto* cap = add_capture<CombatCapture>({"hurt_at=3", "hurt=40", "frames=5"});
+    run(DT);
+    EXPECT_EQ(cap->frame(), 1);
+    run(DT);
+    EXPECT_EQ(combat->hp, full);
+    run(DT);
+    EXPECT_EQ(cap->frame(), 3);
+    EXPECT_LT(combat->hp, full);
+    EXPECT_FALSE(tree.quit_requested());
+    run(2 * DT);
+    EXPECT_TRUE(tree.quit_requested());
+}
+
+TEST_F(CaptureWorld, DieAtKillsEvenAGodPlayer) {
+    add_player();
+    add_capture<CombatCapture>({"god", "hurt_at=2", "die_at=4"});
+    run(3 * DT);
+    EXPECT_EQ(combat->hp, combat->hp_max());  // the hurt was healed at once
+    run(DT);
+    EXPECT_TRUE(player->is_dead());
+}
+
+TEST_F(CaptureWorld, SpawnPlacesKnownMobsAndLogsUnknownOnes) {
+    add_player({60.0f, 0.0f, 0.0f});
+    const std::string id = first_mob_id();
+    auto* cap = add_capture<CombatCapture>({"spawn=" + id + "@2,-1;nadie;" + id});
+    run(DT);
+    ASSERT_EQ(cap->spawned().size(), 2u);
+    EXPECT_NEAR(cap->spawned()[0]->global_position().x, 62.0f, 0.3f);
+    EXPECT_NEAR(cap->spawned()[0]->global_position().z, -1.0f, 0.3f);
+    EXPECT_NEAR(cap->spawned()[1]->global_position().x, 64.0f, 0.3f);  // the default (4, 0, 0)
+    EXPECT_EQ(cap->spawned()[0]->level, def(id).level_range.first);
+    EXPECT_EQ(count_lines("[capture] no existe el enemigo 'nadie'"), 1);
+}
+
+TEST_F(CaptureWorld, ScriptedKeysAndClicksReachTheInputQueue) {
+    add_player();
+    add_capture<CombatCapture>({"key_at=2:I,3:Nope", "click_at=4:100,200"});
+    run(DT);
+    Input::instance().reset();
+    run(DT);  // frame 2 queues a press and a release of I
+    EXPECT_EQ(Input::instance().pending_count(), 2u);
+    EXPECT_EQ(count_lines("[capture] cuadro 2: tecla I"), 1);
+    run(DT);  // frame 3: no such key, nothing queued
+    EXPECT_EQ(count_lines("[capture] no existe la tecla 'Nope'"), 1);
+    EXPECT_EQ(Input::instance().pending_count(), 0u);
+    run(DT);  // frame 4: motion, press and release
+    EXPECT_EQ(Input::instance().pending_count(), 3u);
+    run(DT);
+    EXPECT_EQ(Input::instance().mouse_position(), glm::vec2(100.0f, 200.0f));
+    EXPECT_EQ(Input::instance().mouse_button_mask(), 0);
+}
+
+TEST_F(CaptureWorld, KeyPressOpensTheReportThreeFramesAfterAClick) {
+    add_player();
+    auto* cap = add_capture<CombatCapture>({"rclick_at=6:10,10"});
+    run(6 * DT);
+    EXPECT_EQ(cap->report_due(), 9);
+    run(3 * DT);
+    EXPECT_EQ(count_lines("[capture] abierto: nada · objetivo: ninguno"), 1);
+}
+
+TEST_F(CaptureWorld, LeapArcPeaksHalfway) {
+    EXPECT_FLOAT_EQ(CombatCapture::leap_height(0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(CombatCapture::leap_height(0.5f), CombatCapture::SLAM_HEIGHT);
+    EXPECT_FLOAT_EQ(CombatCapture::leap_height(1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(CombatCapture::leap_height(2.0f), 0.0f);
+}
+
+TEST_F(CaptureWorld, RowStandsCentredWithMissingIdsKeepingPlaces) {
+    const auto three = MobCapture::row_offsets(3, 2.4f);
+    ASSERT_EQ(three.size(), 3u);
+    EXPECT_FLOAT_EQ(three[0], -2.4f);
+    EXPECT_FLOAT_EQ(three[1], 0.0f);
+    EXPECT_FLOAT_EQ(three[2], 2.4f);
+    EXPECT_EQ(MobCapture::row_offsets(1, 2.4f), std::vector<float>{0.0f});
+
+    add_player({60.0f, 0.0f, 0.0f});
+    const std::string id = first_mob_id();
+    auto* cap = add_capture<MobCapture>({"lineup=" + id + ",nadie," + id, "mob_level=999", "along=90"});
+    run(DT);
+    ASSERT_EQ(cap->row().size(), 2u);
+    const glm::vec3 c = cap->row_center();
+    EXPECT_NEAR(c.z, -3.0f, 1e-3f);  // default lineup_at 0,-3
+    EXPECT_NEAR(cap->row()[0]->global_position().x - c.x, -2.4f, 1e-3f);
+    EXPECT_NEAR(cap->row()[1]->global_position().x - c.x, 2.4f, 1e-3f);
+    EXPECT_EQ(cap->row()[0]->level, def(id).level_range.second);  // kept within the range
+    EXPECT_EQ(count_lines("[capture] no existe el enemigo 'nadie'"), 1);
+    // Their physics step is off: they stay where they stand.
+    run(30 * DT);
+    EXPECT_NEAR(cap->row()[0]->global_position().x - c.x, -2.4f, 1e-3f);
+}
+
+TEST_F(CaptureWorld, LightPreviewIsFullNightAtMidnightAndDayAtNoon) {
+    const auto midnight = MobCapture::light_at(0.0);
+    EXPECT_FLOAT_EQ(midnight.night, 1.0f);
+    EXPECT_LT(midnight.sun.y, 0.0f);
+    EXPECT_GE(midnight.source.y, std::sin(glm::radians(14.0f)) - 1e-4f);  // the moon, from above
+    const auto noon = MobCapture::light_at(0.5);
+    EXPECT_FLOAT_EQ(noon.night, 0.0f);
+    EXPECT_EQ(noon.source, noon.sun);
+    const auto night = MobCapture::blend(1.0f);
+    EXPECT_FLOAT_EQ(night.energy, MobCapture::PREVIEW_NIGHT.energy);
+    EXPECT_EQ(MobCapture::blend(0.0f).sky, MobCapture::PREVIEW_DAY.sky);
+}
+
+TEST_F(CaptureWorld, NightAtSetsTheClockOnItsFrame) {
+    add_player();
+    WorldClock clock(registry->progression);
+    clock.time_of_day = 0.5;
+    WorldClock::instance = &clock;
+    add_capture<MobCapture>({"night_at=2", "day_at=4"});
+    run(3 * DT);  // tested against the last frame's number, so frame 3 sees 2
+    EXPECT_EQ(clock.time_of_day, 0.0);
+    run(2 * DT);
+    EXPECT_EQ(clock.time_of_day, 0.5);
+    WorldClock::instance = nullptr;
+}
+
+TEST_F(CaptureWorld, FireLabLinesUpItsFiresAndWritesItsCamera) {
+    add_player();
+    auto* lab = add_capture<FireLab>({});
+    run(DT);
+    ASSERT_EQ(lab->lamps().size(), 3u);
+    EXPECT_EQ(lab->lamps()[0].w, 0.0f);
+    EXPECT_EQ(lab->lamps()[1].w, 0.0f);
+    EXPECT_EQ(lab->lamps()[2].w, 0.8f);
+    EXPECT_NEAR(lab->lamps()[2].y, 0.84f, 1e-4f);
+    EXPECT_TRUE(lab->has("cam") && lab->has("cam_at"));
+    ASSERT_NE(lab->capture_camera(), nullptr);
+    const glm::vec3 eye = FireLab::CENTER + FireLab::TOWARD_CAMERA * 8.4f + glm::vec3(0, 2.4f, 0);
+    EXPECT_LT(glm::length(lab->capture_camera()->global_position() - eye), 1e-3f);
+    // The player waits beside the campfire.
+    const glm::vec3 beside = FireLab::slot(-0.55f) - FireLab::TOWARD_CAMERA * 0.6f;
+    EXPECT_LT(glm::length(glm::vec2(player->global_position().x - beside.x, player->global_position().z - beside.z)), 0.05f);
+    EXPECT_NE(world->find_child("FireLab", true), nullptr);
+}
+
+class Harness : public PlayerWorld {};
+
+bool glowing(Node* node) {
+    if (auto* mi = dynamic_cast<MeshInstance3D*>(node); mi && mi->material_overlay) return true;
+    for (const auto& c : node->children())
+        if (glowing(c.get())) return true;
+    return false;
+}
+
+TEST_F(Harness, CyclesWeaponsAndGlowLevels) {
+    add_player();
+    DebugOverlay::clear_values();
+    auto* h = world->make_child<DebugEquipment>();
+    h->model = player->model;
+    run(DT);
+    ASSERT_NE(h->weapon(), nullptr);
+    EXPECT_EQ(player->model->weapon(), "sword");
+    EXPECT_EQ(DebugOverlay::value("Arma"), "Espada");
+    const char* names[] = {"Arco", "Báculo", "Espada"};
+    const char* kinds[] = {"bow", "staff", "sword"};
+    for (int i = 0; i < 3; ++i) {
+        h->next_weapon();
+        run(DT);
+        EXPECT_EQ(player->model->weapon(), kinds[i]);
+        EXPECT_EQ(DebugOverlay::value("Arma"), names[i]);
+        EXPECT_NE(h->weapon(), nullptr) << kinds[i];
+    }
+    const int levels[] = {7, 9, 0};
+    for (int level : levels) {
+        h->next_glow();
+        EXPECT_EQ(h->glow_level(), level);
+    }
+    EXPECT_EQ(DebugOverlay::value("Brillo"), "+0");
+    EXPECT_FALSE(glowing(h->weapon()));
+    // A new weapon glows at once at the level in force.
+    h->next_glow();
+    h->next_weapon();
+    EXPECT_EQ(DebugOverlay::value("Brillo"), "+7");
+    EXPECT_TRUE(glowing(h->weapon()));
+    EXPECT_TRUE(player->model->body()->material_overlay != nullptr);
+}
+
+TEST_F(Harness, StaffIsTheWizardsStaffMeshAlone) {
+    auto staff = DebugEquipment::_make_weapon("staff");
+    ASSERT_NE(staff, nullptr);
+    ASSERT_EQ(staff->children().size(), 1u);
+    EXPECT_EQ(staff->children()[0]->name(), "Wizard_Staff");
+    EXPECT_FLOAT_EQ(staff->scale().x, 0.75f);
+    EXPECT_EQ(DebugEquipment::_make_weapon("spoon"), nullptr);
+}
+
+TEST_F(Harness, DeathKeyTogglesAndKeysBindWhenMissing) {
+    add_player();
+    auto* h = world->make_child<DebugEquipment>();
+    h->model = player->model;
+    run(DT);
+    EXPECT_TRUE(Input::instance().map().has_action(DebugEquipment::NEXT_GLOW));
+    h->toggle_death();
+    run(DT);
+    EXPECT_TRUE(player->model->is_dead());
+    h->toggle_death();
+    run(DT);
+    EXPECT_FALSE(player->model->is_dead());
+}
+
+}  // namespace
+}  // namespace virla::dev
