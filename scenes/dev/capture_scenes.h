@@ -55,6 +55,10 @@ protected:
 
 private:
     void spawn_(const std::string& list);
+    void build_(const std::string& path_id);
+    void qualities_(const std::string& rarity);
+    void loot_(const std::string& list);
+    void tris_report_();
     void give_staff_();
     void start_leap_();
     void step_leap_(double delta);

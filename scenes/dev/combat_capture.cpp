@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <map>
 
+#include "art/art_registry.h"
 #include "core/util/format.h"
 #include "core/util/log.h"
 #include "engine/input/input.h"
@@ -23,6 +26,12 @@
 #include "game/world/goose_event.h"
 #include "game/world/sea_hunt.h"
 #include "core/rules/bosses.h"
+#include "core/rules/formulas.h"
+#include "game/hud/world_text.h"
+#include "game/world/birthday_party.h"
+#include "game/world/loot_drop.h"
+#include "game/world/loot_system.h"
+#include "engine/render/multimesh.h"
 #include "core/rules/item_instance.h"
 #include "scenes/dev/capture_scenes.h"
 #include "scenes/dev/debug_equipment.h"
@@ -126,7 +135,70 @@ void CombatCapture::_setup_scene() {
     } else if (grip) {
         log::error(strf("[capture] 'grip' tiene que tener tres o seis números: '%s'", {text("grip")}));
     }
+    if (p && has("build")) build_(text("build"));
+    if (p && has("qualities")) qualities_(text("qualities"));
     if (p && has("spawn")) spawn_(text("spawn"));
+    if (p && has("loot")) loot_(text("loot"));
+}
+
+void CombatCapture::build_(const std::string& path_id) {
+    Player* p = player();
+    GameState* state = GameState::instance;
+    DataRegistry* reg = DataRegistry::instance;
+    if (!p || !state || !state->character || !reg || !reg->progression) return;
+    CharacterState& c = *state->character;
+    const ProgressionConfig& cfg = *reg->progression;
+    const std::string tree = path_id.substr(0, path_id.find('_'));
+    c.set_level(cfg, 20);
+    c.apply_build(cfg, path_id);
+    for (const auto& [id, item] : reg->items)
+        if (item->is_technique()) c.learn(cfg, item);
+    state->give_tree_weapon(tree, true);
+    state->give_dual_sword();
+    if (auto weapon = reg->items.get(text("weapon")))
+        if (const int64_t at = c.inventory.add(ItemInstance::make(weapon)); at >= 0) c.equip(cfg, at);
+    if (p->equipment_view) p->equipment_view->refresh(c);
+    const std::vector<std::string> bar = split(text("bar"), ',');
+    for (size_t i = 0; i < bar.size(); ++i)
+        if (const SkillDef* skill = reg->skills.get(bar[i]).get())
+            c.assign_skill(static_cast<int>(i + 1), skill, tree, reg->skills);
+    if (EventBus::instance) EventBus::instance->character_changed.emit();
+    if (p->combat) p->combat->refresh_max();
+}
+
+void CombatCapture::qualities_(const std::string& rarity) {
+    GameState* state = GameState::instance;
+    if (!state || !state->character) return;
+    for (auto& [slot, item] : state->character->inventory.equipped)
+        if (item && item->def) {
+            item->rarity = rarity;
+            item->qualities = GameState::roll_qualities(*item->def, rarity);
+        }
+    if (EventBus::instance) EventBus::instance->character_changed.emit();
+}
+
+void CombatCapture::loot_(const std::string& list) {
+    Player* p = player();
+    DataRegistry* reg = DataRegistry::instance;
+    Node* scene = _scene ? _scene : this;
+    if (!p || !reg) return;
+    const std::vector<std::string> entries = split(list, ',');
+    const std::vector<std::string> ids = reg->items.keys();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string& e = entries[i];
+        std::unique_ptr<world::LootDrop> drop;
+        if (e == "gold") {
+            drop = world::LootDrop::create_gold(12);
+        } else if (auto def = reg->items.get(e)) {
+            drop = world::LootDrop::create_item(ItemInstance::make(def));
+        } else if (!ids.empty()) {
+            drop = world::LootDrop::create_item(ItemInstance::make(reg->items.get(ids[(3 * i) % ids.size()]), e));
+        }
+        if (!drop) continue;
+        const float k = static_cast<float>(i);
+        drop->set_position(p->global_position() + glm::vec3(1.6f + 1.4f * k, 0.0f, -1.0f + 0.6f * k));
+        scene->add_child(std::move(drop));
+    }
 }
 
 void CombatCapture::give_staff_() {
@@ -210,8 +282,7 @@ void CombatCapture::frame_events_(double delta) {
         DataRegistry::instance->progression) {
         CharacterState& c = *GameState::instance->character;
         const ProgressionConfig& cfg = *DataRegistry::instance->progression;
-        const int64_t before = c.level;
-        c.set_level(cfg, before + 1);
+        c.add_xp(cfg, std::max<int64_t>(0, Formulas::xp_next(cfg, c.level) - c.xp));
         if (combat) {
             combat->refresh_max();
             combat->hp = combat->hp_max();
@@ -220,12 +291,22 @@ void CombatCapture::frame_events_(double delta) {
         if (EventBus::instance) EventBus::instance->level_up.emit(c.level);
     }
     if (due("hurt_at")) p->take_damage(static_cast<int64_t>(number_or("hurt", 60.0)), nullptr);
+    if (due("crit_at"))
+        if (Mob* m = nearest_mob()) WorldText::damage(m, 27, true, false);
     if (due("kill_at") && !spawned_.empty() && spawned_.front()) spawned_.front()->take_damage(100000, p);
     for (int f : frame_list("pickup_at"))
         if (f == n && tree())
-            for (Node* d : tree()->nodes_in_group("loot")) log::info(strf("[capture] cuadro %d: recoger %s", {n, d->name()}));
+            for (Node* d : tree()->nodes_in_group("loot"))
+                if (auto* drop = dynamic_cast<world::LootDrop*>(d)) drop->pick_up();
     if (has("hover") && n % 10 == 0)
         if (Mob* m = nearest_mob()) p->hovered = m;
+    for (const auto& [f, item_id] : frame_entries("drop_at"))
+        if (f == n) {
+            auto* loot = dynamic_cast<LootSystem*>((_scene ? _scene : this)->find_child("Loot", true));
+            auto def = DataRegistry::instance ? DataRegistry::instance->items.get(item_id) : nullptr;
+            Node3D* at = first_alive() ? static_cast<Node3D*>(first_alive()) : static_cast<Node3D*>(p);
+            if (loot && def) loot->drop_technique(def, at);
+        }
     if (due("slam_at")) start_leap_();
     step_leap_(delta);
     if (due("hunt_at") && SeaHunt::instance) SeaHunt::instance->start();
@@ -233,7 +314,9 @@ void CombatCapture::frame_events_(double delta) {
         if (n == static_cast<int>(*goose)) GooseEvent::instance->start_now();
         if (n == static_cast<int>(*goose) + 30) GooseEvent::instance->skip_to_boss();
     }
+    if (n == 5 && has("birthday") && BirthdayParty::instance) BirthdayParty::instance->enter(text("birthday") != "laguna");
     if (due("dodge_at")) p->dodge();
+    if (due("tris_report")) tris_report_();
     skills_();
 }
 
@@ -365,6 +448,63 @@ void CombatCapture::ui_report_() {
     Player* p = player();
     const std::string target = p && p->target.get() ? p->target.get()->display_name : "ninguno";
     log::info(strf("[capture] abierto: %s · objetivo: %s%s", {open.empty() ? std::string("nada") : open, target, ""}));
+}
+
+void CombatCapture::tris_report_() {
+    SceneTree* t = tree();
+    Camera3D* cam = t ? Camera3D::current_in(t->root()) : nullptr;
+    if (!cam && player()) cam = player()->camera.get();
+    if (!cam) return;
+    struct Sum {
+        int64_t copies = 0, tris = 0;
+    };
+    std::map<std::string, Sum> sums;
+    std::map<const Mesh*, int64_t> per_mesh;
+    auto tris_of = [&per_mesh](const MeshPtr& mesh) -> int64_t {
+        if (!mesh) return 0;
+        auto it = per_mesh.find(mesh.get());
+        if (it != per_mesh.end()) return it->second;
+        int64_t n = 0;
+        for (int i = 0; i < mesh->surface_count(); ++i) n += static_cast<int64_t>(mesh->surface(i).element_count() / 3);
+        return per_mesh.emplace(mesh.get(), n).first->second;
+    };
+    const glm::vec3 eye = cam->global_position();
+    std::function<void(Node*)> walk = [&](Node* node) {
+        auto* n3 = dynamic_cast<Node3D*>(node);
+        if (n3 && !n3->is_visible_in_tree()) return;
+        MeshPtr mesh;
+        int64_t copies = 0;
+        if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(node); mm && mm->multimesh) {
+            mesh = mm->multimesh->mesh;
+            copies = mm->multimesh->visible_count() >= 0 ? mm->multimesh->visible_count() : mm->multimesh->instance_count();
+        } else if (auto* pe = dynamic_cast<CpuParticles3D*>(node); pe && pe->mesh) {
+            mesh = pe->mesh;
+            copies = pe->system.amount;
+        } else if (auto* mi = dynamic_cast<MeshInstance3D*>(node); mi && mi->mesh) {
+            mesh = mi->mesh;
+            copies = 1;
+        }
+        if (mesh && copies > 0 && glm::length(n3->global_position() - eye) <= 150.0f) {
+            const std::string file = art::ArtRegistry::scene_file_of(node);
+            const std::string key = !file.empty() ? file : (node->parent() ? node->parent()->name() : "") + "/" + node->name();
+            Sum& s = sums[key];
+            s.copies += copies;
+            s.tris += copies * tris_of(mesh);
+        }
+        for (const auto& c : node->children()) walk(c.get());
+    };
+    walk(t->root());
+    std::vector<std::pair<std::string, Sum>> sorted(sums.begin(), sums.end());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.tris > b.second.tris; });
+    int64_t total = 0;
+    for (const auto& [key, sum] : sorted) total += sum.tris;
+    log::info(strf("[tris] total %d triángulos a menos de 150 m (sin LOD); los que más suman:", {total}));
+    for (size_t i = 0; i < sorted.size() && i < 30; ++i) {
+        char line[512];
+        std::snprintf(line, sizeof line, "[tris]   %8lld  ×%-4lld %s", static_cast<long long>(sorted[i].second.tris),
+                      static_cast<long long>(sorted[i].second.copies), sorted[i].first.c_str());
+        log::info(line);
+    }
 }
 
 std::unique_ptr<Node> make_combat_capture(CaptureBase::Args args) {

@@ -8,6 +8,7 @@
 #include "game/player/player_fixture.h"
 
 #include "engine/render/nodes.h"
+#include "game/world/loot_drop.h"
 #include "game/services/debug_overlay.h"
 #include "game/services/world_clock.h"
 #include "scenes/dev/capture_base.h"
@@ -128,6 +129,51 @@ TEST_F(CaptureWorld, SpawnPlacesKnownMobsAndLogsUnknownOnes) {
     EXPECT_NEAR(cap->spawned()[1]->global_position().x, 64.0f, 0.3f);  // the default (4, 0, 0)
     EXPECT_EQ(cap->spawned()[0]->level, def(id).level_range.first);
     EXPECT_EQ(count_lines("[capture] no existe el enemigo 'nadie'"), 1);
+}
+
+TEST_F(CaptureWorld, LootLiesInARowAndPickupTakesIt) {
+    add_player({60.0f, 0.0f, 0.0f});
+    const std::vector<std::string> ids = registry->items.keys();
+    add_capture<CombatCapture>({"loot=gold," + ids[1] + ",rare", "pickup_at=3"});
+    run(DT);
+    std::vector<world::LootDrop*> drops;
+    for (Node* n : tree.nodes_in_group("loot"))
+        if (auto* d = dynamic_cast<world::LootDrop*>(n)) drops.push_back(d);
+    ASSERT_EQ(drops.size(), 3u);
+    EXPECT_EQ(drops[0]->gold, 12);
+    EXPECT_NEAR(drops[0]->global_position().x, 61.6f, 1e-3f);
+    EXPECT_NEAR(drops[0]->global_position().z, -1.0f, 1e-3f);
+    ASSERT_TRUE(drops[1]->item);
+    EXPECT_EQ(drops[1]->item->def->id, ids[1]);
+    EXPECT_NEAR(drops[2]->global_position().x, 64.4f, 1e-3f);
+    EXPECT_NEAR(drops[2]->global_position().z, 0.2f, 1e-3f);
+    ASSERT_TRUE(drops[2]->item);
+    EXPECT_EQ(drops[2]->item->def->id, ids[6 % ids.size()]);
+    EXPECT_EQ(drops[2]->item->rarity, "rare");
+    const int64_t gold = character().gold;
+    run(3 * DT);
+    EXPECT_EQ(character().gold, gold + 12);
+}
+
+TEST_F(CaptureWorld, LevelUpAtGivesExactlyTheMissingXp) {
+    add_player();
+    auto heard = std::make_shared<int64_t>(0);
+    bus.level_up.connect([heard](int64_t level) { *heard = level; });
+    const int64_t before = character().level;
+    add_capture<CombatCapture>({"levelup_at=2", "hurt_at=1"});
+    run(2 * DT);
+    EXPECT_EQ(character().level, before + 1);
+    EXPECT_EQ(character().xp, 0);
+    EXPECT_EQ(*heard, before + 1);
+    EXPECT_EQ(combat->hp, combat->hp_max());
+}
+
+TEST_F(CaptureWorld, TriangleReportCountsWhatIsInSight) {
+    add_player();
+    add_capture<CombatCapture>({"tris_report=2"});
+    run(2 * DT);
+    EXPECT_EQ(count_lines("[tris] total "), 1);
+    EXPECT_EQ(count_lines("[tris] total 0 "), 0);
 }
 
 TEST_F(CaptureWorld, ScriptedKeysAndClicksReachTheInputQueue) {
