@@ -100,6 +100,8 @@ protected:
     virtual void _setup_scene();
     // Every frame after the counter advanced; the scenes run the base's at the end of theirs.
     virtual void _frame(double delta);
+    // Logs an error line once for the run (the readers and frame work repeat every frame).
+    void complain_once_(const std::string& line) const { complain_(line); }
     // Before the counter advances (frame() is still the last frame's number).
     virtual void _before_frame(double) {}
 

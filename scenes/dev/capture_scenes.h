@@ -9,9 +9,11 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/scene/weak_ref.h"
 #include "scenes/dev/capture_base.h"
 
 namespace virla {
+class Control;
 class Mob;
 class Node3D;
 struct MobDef;
@@ -50,6 +52,7 @@ protected:
     void frame_events_(double delta);
     void input_args_();
     void ui_report_();
+    static std::string kind_name_(const Control* c);
 
     std::vector<Mob*> spawned_;
 
@@ -59,6 +62,10 @@ private:
     void qualities_(const std::string& rarity);
     void loot_(const std::string& list);
     void tris_report_();
+    void fx_loop_(double delta);
+    void goose_spells_();
+    template <class T>
+    std::vector<Node*> all_of_() const;
     void give_staff_();
     void start_leap_();
     void step_leap_(double delta);
@@ -70,6 +77,11 @@ private:
         glm::vec3 from{0.0f}, to{0.0f};
         double age = -1.0;
     } leap_;
+    struct Wind {
+        WeakRef<Node3D> helper;
+        glm::vec3 from{0.0f}, to{0.0f};
+        double age = 0.0;
+    } wind_;
 };
 
 class MobCapture : public CombatCapture {

@@ -11,6 +11,10 @@
 #include "engine/input/input.h"
 #include "engine/render/nodes.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/basic_controls.h"
+#include "engine/ui/button.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/line_edit.h"
 #include "engine/ui/window.h"
 #include "game/camera/game_camera.h"
 #include "game/character/character_model.h"
@@ -23,11 +27,20 @@
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
 #include "game/ui/admin_panel.h"
+#include "game/ui/options_window.h"
+#include "game/ui/inventory_window.h"
+#include "game/ui/talent_window.h"
+#include "game/world/interactables.h"
 #include "game/world/goose_event.h"
 #include "game/world/sea_hunt.h"
 #include "core/rules/bosses.h"
 #include "core/rules/formulas.h"
 #include "game/hud/world_text.h"
+#include "game/services/sfx.h"
+#include "game/vfx/body_fx.h"
+#include "game/vfx/fx_kit.h"
+#include "game/vfx/point_fx.h"
+#include "game/vfx/pooled_fx.h"
 #include "game/world/birthday_party.h"
 #include "game/world/loot_drop.h"
 #include "game/world/loot_system.h"
@@ -288,6 +301,10 @@ void CombatCapture::frame_events_(double delta) {
             combat->hp = combat->hp_max();
         }
         if (p->model) p->model->play_action("power_up");
+        if (combat && combat->fx) {
+            combat->fx->take<LevelPillar>()->play(p);
+            combat->fx->take<Shockwave>()->play(p->global_position(), 3.5f, FxKit::GOLD, 0.8f);
+        }
         if (EventBus::instance) EventBus::instance->level_up.emit(c.level);
     }
     if (due("hurt_at")) p->take_damage(static_cast<int64_t>(number_or("hurt", 60.0)), nullptr);
@@ -309,13 +326,29 @@ void CombatCapture::frame_events_(double delta) {
         }
     if (due("slam_at")) start_leap_();
     step_leap_(delta);
+    fx_loop_(delta);
     if (due("hunt_at") && SeaHunt::instance) SeaHunt::instance->start();
     if (auto goose = number("goose_boss"); goose && GooseEvent::instance) {
         if (n == static_cast<int>(*goose)) GooseEvent::instance->start_now();
         if (n == static_cast<int>(*goose) + 30) GooseEvent::instance->skip_to_boss();
     }
     if (n == 5 && has("birthday") && BirthdayParty::instance) BirthdayParty::instance->enter(text("birthday") != "laguna");
+    goose_spells_();
     if (due("dodge_at")) p->dodge();
+    if (due("skills_at") && tree())
+        for (Node* w : all_of_<TalentWindow>()) static_cast<TalentWindow*>(w)->open_skills();
+    if (due("catalog_at"))
+        for (Node* c : all_of_<CatalogChest>()) {
+            auto* chest = static_cast<CatalogChest*>(c);
+            p->teleport(chest->global_position() + glm::vec3(1.5f, 0.1f, 1.5f));
+            if (EventBus::instance) EventBus::instance->catalog_opened.emit(chest);
+            break;
+        }
+    for (const auto& [f, tab] : frame_entries("options_at"))
+        if (f == n) {
+            auto index = parse_frame(tab);
+            if (OptionsWindow* w = OptionsWindow::open(this); w && index) w->_show_tab(*index);
+        }
     if (due("tris_report")) tris_report_();
     skills_();
 }
@@ -335,6 +368,67 @@ void CombatCapture::skills_() {
     }
 }
 
+void CombatCapture::fx_loop_(double delta) {
+    Player* p = player();
+    // The wind's helper point: 7 m ahead in 0.3 s, gone after 2 s.
+    if (Node3D* h = wind_.helper.get()) {
+        wind_.age += delta;
+        const float s = std::clamp(static_cast<float>(wind_.age / 0.3), 0.0f, 1.0f);
+        h->set_global_position(glm::mix(wind_.from, wind_.to, s));
+        if (wind_.age >= 2.0) {
+            h->queue_free();
+            wind_.helper = nullptr;
+        }
+    }
+    if (!has("fx_loop") || !p || !p->combat || !p->combat->fx) return;
+    const int every = std::max(1, static_cast<int>(number_or("fx_every", 45.0)));
+    if (frame() % every != 0) return;
+    CombatFx* fx = p->combat->fx;
+    const std::string kind = text("fx_loop");
+    Node3D* model = p->model ? static_cast<Node3D*>(p->model) : static_cast<Node3D*>(p);
+    if (kind == "moon") {
+        fx->take<MoonSlash>()->play(model, 3.5f, 0.3f);
+    } else if (kind == "wind") {
+        if (Node3D* old = wind_.helper.get()) old->queue_free();
+        Node* scene = _scene ? _scene : this;
+        auto* h = scene->make_child<Node3D>("WindHelper");
+        wind_.from = p->global_position();
+        wind_.to = wind_.from + p->forward() * 7.0f;
+        wind_.age = 0.0;
+        h->set_global_position(wind_.from);
+        wind_.helper = h;
+        fx->take<WindDash>()->play(h, p->forward(), 7.0f, 0.3f);
+    } else if (kind == "slam") {
+        fx->take<GroundSlam>()->play(p->global_position(), SLAM_RADIUS);
+    } else if (kind == "arc") {
+        fx->take<SlashArc>()->play(model, FxKit::WARM_WHITE, 6.2831853f, 2.5f, 0.45f, 0.0f, 0.9f);
+    } else {
+        complain_once_(strf("[capture] 'fx_loop': no existe el efecto '%s'", {kind}));
+    }
+}
+
+template <class T>
+std::vector<Node*> CombatCapture::all_of_() const {
+    std::vector<Node*> out;
+    std::function<void(Node*)> walk = [&](Node* node) {
+        if (dynamic_cast<T*>(node)) out.push_back(node);
+        for (const auto& c : node->children()) walk(c.get());
+    };
+    if (SceneTree* t = tree()) walk(t->root());
+    return out;
+}
+
+void CombatCapture::goose_spells_() {
+    auto start = number("goose_spells");
+    GooseEvent* goose = GooseEvent::instance;
+    if (!start || !goose || goose->phase != GooseEvent::Phase::BOSS) return;
+    goose->_ability_left = 999.0;
+    goose->_assembly_left = 999.0;
+    const int since = frame() - static_cast<int>(*start);
+    if (since == 0 || since == 150 || since == 300 || since == 450) goose->_boss_ability();
+    if (since == 600) goose->_assembly();
+}
+
 void CombatCapture::start_leap_() {
     Player* p = player();
     if (!p) return;
@@ -351,6 +445,7 @@ void CombatCapture::start_leap_() {
     leap_.age = 0.0;
     p->set_physics_process(false);
     if (p->model) p->model->play_action("roof_drop");
+    if (Sfx::instance) Sfx::instance->play("dodge");
 }
 
 void CombatCapture::step_leap_(double delta) {
@@ -363,6 +458,9 @@ void CombatCapture::step_leap_(double delta) {
     if (s >= 1.0f) {
         leap_.age = -1.0;
         p->set_physics_process(true);
+        if (p->combat && p->combat->fx) p->combat->fx->take<GroundSlam>()->play(leap_.to, SLAM_RADIUS);
+        if (GameCamera* cam = p->camera.get()) cam->shake(0.55f);
+        if (Sfx::instance) Sfx::instance->play("nova");
         char at[64];
         std::snprintf(at, sizeof at, "(%.1f, %.1f, %.1f)", leap_.to.x, leap_.to.y, leap_.to.z);
         log::info(strf("[capture] cuadro %d: Caída de Tejado cae en %s", {frame(), std::string(at)}));
@@ -399,6 +497,32 @@ void CombatCapture::input_args_() {
                       std::string(key) == "rclick_at" ? MouseButton::RIGHT : MouseButton::LEFT);
                 report_at_ = n + 3;
             }
+    auto* inventory = dynamic_cast<InventoryWindow*>((_scene ? _scene : this)->find_child("Inventory", true));
+    for (const char* key : {"shop_at", "shop_hover"})
+        for (const auto& [f, index] : frame_entries(key))
+            if (f == n && inventory)
+                if (auto i = parse_frame(index))
+                    if (Control* cell = inventory->cell(CellRef::shop(*i))) {
+                        const Rect2 r = cell->global_rect();
+                        const glm::vec2 centre = r.position + r.size * 0.5f;
+                        pointer_to(centre);
+                        if (std::string(key) == "shop_at")
+                            click(centre, MouseButton::RIGHT);
+                        else
+                            inventory->show_tooltip(CellRef::shop(*i));
+                    }
+    for (const auto& [f, slot] : frame_entries("tip_at"))
+        if (f == n && inventory) inventory->show_tooltip(CellRef::equipment(slot));
+    for (const auto& [f, item_id] : frame_entries("bag_at"))
+        if (f == n && inventory && GameState::instance && GameState::instance->character) {
+            const int64_t at = GameState::instance->character->inventory.find(item_id);
+            if (at < 0) continue;
+            if (Control* cell = inventory->cell(CellRef::bag(at))) {
+                const Rect2 r = cell->global_rect();
+                click(r.position + r.size * 0.5f, MouseButton::RIGHT);
+                report_at_ = n + 3;
+            }
+        }
     for (const auto& [f, action] : frame_entries("action_at", ','))
         if (f == n) press_action(action);
     for (const auto& [f, name] : frame_entries("key_at", ','))
@@ -431,6 +555,12 @@ void CombatCapture::input_args_() {
     }
 }
 
+std::string CombatCapture::kind_name_(const Control* c) {
+    if (dynamic_cast<const LineEdit*>(c)) return "LineEdit";
+    if (dynamic_cast<const Button*>(c)) return "Button";
+    return "Control";
+}
+
 void CombatCapture::ui_report_() {
     static const std::pair<const char*, const char*> WINDOWS[] = {
         {"GameMenu", "menú de juego"}, {"GuideWindow", "guía"},         {"CatalogWindow", "cofre"},
@@ -447,7 +577,10 @@ void CombatCapture::ui_report_() {
     }
     Player* p = player();
     const std::string target = p && p->target.get() ? p->target.get()->display_name : "ninguno";
-    log::info(strf("[capture] abierto: %s · objetivo: %s%s", {open.empty() ? std::string("nada") : open, target, ""}));
+    std::string focus;
+    if (Gui* gui = Gui::for_tree(tree()))
+        if (Control* c = gui->focus_owner()) focus = strf(" · foco: %s (%s)", {c->name(), kind_name_(c)});
+    log::info(strf("[capture] abierto: %s · objetivo: %s%s", {open.empty() ? std::string("nada") : open, target, focus}));
 }
 
 void CombatCapture::tris_report_() {

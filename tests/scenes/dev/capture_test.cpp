@@ -9,6 +9,9 @@
 
 #include "engine/render/nodes.h"
 #include "game/world/loot_drop.h"
+#include "game/vfx/body_fx.h"
+#include "game/vfx/point_fx.h"
+#include "game/vfx/pooled_fx.h"
 #include "game/services/debug_overlay.h"
 #include "game/services/world_clock.h"
 #include "scenes/dev/capture_base.h"
@@ -208,6 +211,37 @@ TEST_F(CaptureWorld, LeapArcPeaksHalfway) {
     EXPECT_FLOAT_EQ(CombatCapture::leap_height(0.5f), CombatCapture::SLAM_HEIGHT);
     EXPECT_FLOAT_EQ(CombatCapture::leap_height(1.0f), 0.0f);
     EXPECT_FLOAT_EQ(CombatCapture::leap_height(2.0f), 0.0f);
+}
+
+TEST_F(CaptureWorld, LeapLandsAheadWithAGroundSlam) {
+    add_player({60.0f, 0.0f, 0.0f});
+    const glm::vec3 from = player->global_position();
+    const glm::vec3 ahead = from + player->forward() * (0.8f * CombatCapture::SLAM_REACH);
+    add_capture<CombatCapture>({"slam_at=2"});
+    run(2 * DT);
+    float peak = 0.0f;
+    for (int i = 0; i < 40; ++i) {
+        run(DT);
+        peak = std::max(peak, player->global_position().y - from.y);
+    }
+    EXPECT_NEAR(peak, CombatCapture::SLAM_HEIGHT, 0.1f);
+    EXPECT_LT(glm::length(glm::vec2(player->global_position().x - ahead.x, player->global_position().z - ahead.z)), 0.1f);
+    EXPECT_EQ(count_lines("Caída de Tejado cae en"), 1);
+    EXPECT_EQ(combat->fx->held<GroundSlam>(), 1);
+}
+
+TEST_F(CaptureWorld, LoopEffectsPlayOnTheirFramesAndUnknownKindsAreToldOnce) {
+    add_player();
+    add_capture<CombatCapture>({"fx_loop=moon", "fx_every=3"});
+    run(2 * DT);
+    EXPECT_EQ(combat->fx->held<MoonSlash>(), 0);
+    run(DT);
+    EXPECT_EQ(combat->fx->held<MoonSlash>(), 1);
+    lines.clear();
+    auto* other = add_capture<CombatCapture>({"fx_loop=sparkles", "fx_every=1"});
+    run(3 * DT);
+    EXPECT_GE(other->frame(), 3);
+    EXPECT_EQ(count_lines("[capture] 'fx_loop': no existe el efecto 'sparkles'"), 1);
 }
 
 TEST_F(CaptureWorld, RowStandsCentredWithMissingIdsKeepingPlaces) {
