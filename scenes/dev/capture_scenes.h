@@ -3,6 +3,7 @@
 // of launch arguments: build, mobs, and frame numbers at which things happen), the mob capture
 // (a row of mobs posed for portraits, day or night light, pictures of chosen frames) and the
 // fire lab (the game's four kinds of fire side by side).
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,15 @@ private:
     void tris_report_();
     void fx_loop_(double delta);
     void goose_spells_();
+    void track_peaks_();
+    // The worst extra draw calls and triangles of a skill's effects, by key.
+    struct Peak {
+        std::string skill;
+        int until = 0;
+        int64_t calls = 0, tris = 0;
+        int64_t base_calls = 0, base_tris = 0;
+    };
+    std::map<std::string, Peak> peaks_;
     template <class T>
     std::vector<Node*> all_of_() const;
     void give_staff_();

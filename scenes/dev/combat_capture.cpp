@@ -45,6 +45,7 @@
 #include "game/world/loot_drop.h"
 #include "game/world/loot_system.h"
 #include "engine/render/multimesh.h"
+#include "engine/render/renderer.h"
 #include "core/rules/item_instance.h"
 #include "scenes/dev/capture_scenes.h"
 #include "scenes/dev/debug_equipment.h"
@@ -365,6 +366,29 @@ void CombatCapture::skills_() {
         p->combat->cooldowns.clear();
         p->combat->mp = p->combat->mp_max();
         p->combat->use_skill(skill);
+        if (has("fx_peak")) {
+            const RenderStats stats = Renderer::main ? Renderer::main->stats() : RenderStats{};
+            Peak& peak = peaks_[std::to_string(keys[i])];
+            peak = Peak{skill->id, frame() + FX_PEAK_FRAMES, 0, 0, stats.draw_calls, stats.primitives};
+        }
+    }
+    track_peaks_();
+}
+
+void CombatCapture::track_peaks_() {
+    if (peaks_.empty()) return;
+    const RenderStats stats = Renderer::main ? Renderer::main->stats() : RenderStats{};
+    for (auto it = peaks_.begin(); it != peaks_.end();) {
+        Peak& p = it->second;
+        p.calls = std::max<int64_t>(p.calls, stats.draw_calls - p.base_calls);
+        p.tris = std::max<int64_t>(p.tris, stats.primitives - p.base_tris);
+        if (frame() >= p.until) {
+            log::info(strf("[fx] %s (tecla %s): +%d draw calls, +%d triángulos en su peor cuadro",
+                           {p.skill, it->first, p.calls, p.tris}));
+            it = peaks_.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 

@@ -17,6 +17,8 @@
 #include "scenes/dev/capture_base.h"
 #include "scenes/dev/capture_scenes.h"
 #include "scenes/dev/debug_equipment.h"
+#include "scenes/dev/dev_scenes.h"
+#include "engine/scene/scene_registry.h"
 
 namespace virla::dev {
 namespace {
@@ -213,6 +215,25 @@ TEST_F(CaptureWorld, LeapArcPeaksHalfway) {
     EXPECT_FLOAT_EQ(CombatCapture::leap_height(2.0f), 0.0f);
 }
 
+TEST_F(CaptureWorld, BuildPutsTheBarAndSkillsPairUpAsFarAsTheShorterList) {
+    add_player({60.0f, 0.0f, 0.0f});
+    add_capture<CombatCapture>({"build=blade_guard", "bar=tajo,dash_strike,whirl_slash,shield_bash,nadie",
+                                "skill=3,4", "skill_at=5", "fx_peak"});
+    run(DT);
+    EXPECT_EQ(character().level, 20);
+    ASSERT_NE(combat->skill_for_key(3), nullptr);
+    EXPECT_EQ(combat->skill_for_key(3)->id, "whirl_slash");
+    run(3 * DT);
+    EXPECT_EQ(combat->cooldowns.count("whirl_slash"), 0u);
+    run(DT);  // frame 5: key 3 only
+    EXPECT_EQ(combat->cooldowns.count("whirl_slash"), 1u);
+    EXPECT_EQ(combat->cooldowns.count("shield_bash"), 0u);
+    run(89 * DT);  // frame 94
+    EXPECT_EQ(count_lines("[fx] whirl_slash (tecla 3)"), 0);
+    run(DT);  // frame 95, 90 frames after the use
+    EXPECT_EQ(count_lines("[fx] whirl_slash (tecla 3)"), 1);
+}
+
 TEST_F(CaptureWorld, LeapLandsAheadWithAGroundSlam) {
     add_player({60.0f, 0.0f, 0.0f});
     const glm::vec3 from = player->global_position();
@@ -314,6 +335,22 @@ TEST_F(CaptureWorld, FireLabLinesUpItsFiresAndWritesItsCamera) {
 }
 
 class Harness : public PlayerWorld {};
+
+TEST_F(Harness, ShowroomIsRegisteredWhereTheTestPanelLooksForIt) {
+    SceneRegistry registry;
+    install_dev_scenes(registry);
+    for (const char* path : {DebugOverlay::SHOWROOM, COMBAT_CAPTURE, MOB_CAPTURE, FIRE_LAB}) EXPECT_TRUE(registry.has(path)) << path;
+    std::unique_ptr<Node> room = registry.build(DebugOverlay::SHOWROOM);
+    ASSERT_NE(room, nullptr);
+    auto* harness = dynamic_cast<DebugEquipment*>(room->find_child("DebugEquipment", true));
+    ASSERT_NE(harness, nullptr);
+    ASSERT_NE(harness->model, nullptr);
+    Node* placed = world->add_child(std::move(room));
+    run(2 * DT);
+    EXPECT_NE(harness->weapon(), nullptr);
+    EXPECT_EQ(harness->model->weapon(), "sword");
+    placed->free_now();
+}
 
 bool glowing(Node* node) {
     if (auto* mi = dynamic_cast<MeshInstance3D*>(node); mi && mi->material_overlay) return true;
