@@ -233,6 +233,15 @@ std::string CaptureBase::picture_path(const std::string& out, int frame) {
     return stem.string() + "_" + std::to_string(frame) + ".png";
 }
 
+bool CaptureBase::write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(f);
+}
+
 bool CaptureBase::save_picture(const std::string& path, std::function<void(bool)> written) {
     return ViewCapture::request([path, written](const ViewPicture& picture) {
         bool ok = false;
@@ -240,12 +249,7 @@ bool CaptureBase::save_picture(const std::string& path, std::function<void(bool)
         if (png.empty()) {
             log::warning(strf("[capture] no hay imagen para %s", {path}));
         } else {
-            std::error_code ec;
-            const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-            if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-            std::ofstream f(path, std::ios::binary);
-            f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-            ok = static_cast<bool>(f);
+            ok = write_file(path, png);
             if (!ok) log::error(strf("[capture] no se pudo escribir %s", {path}));
         }
         if (written) written(ok);

@@ -8,6 +8,7 @@
 // Arguments come from the command line after "--": "key=value" or a bare "key" (a flag, kept
 // with an empty value). A number that does not read as one logs a "[capture]" error and the
 // entry is skipped; nothing here throws on what a developer typed.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -92,6 +93,8 @@ public:
     // Asks the view for a picture and writes it as PNG at `path` once it is taken; false
     // when no loop runs. `written` (optional) hears whether the file was written.
     static bool save_picture(const std::string& path, std::function<void(bool)> written = nullptr);
+    // Writes the bytes at the path, making its folders; whether it was written.
+    static bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
 protected:
     void ready() override;

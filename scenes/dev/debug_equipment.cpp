@@ -32,7 +32,7 @@ MeshInstance3D* find_mesh(Node* node, const std::string& name) {
 void glow_pieces(Node* node, int level) {
     for (const auto& c : node->children()) {
         const std::string& n = c->name();
-        if (dynamic_cast<MeshInstance3D*>(c.get()) && n.size() >= 7 && n.compare(n.size() - 7, 7, "_Pieces") == 0)
+        if (dynamic_cast<MeshInstance3D*>(c.get()) && n.ends_with("_Pieces"))
             UpgradeGlow::apply(c.get(), level);
         glow_pieces(c.get(), level);
     }

@@ -98,6 +98,16 @@ TEST_F(CaptureWorld, PicturesAreNumberedFromTheOutPath) {
     EXPECT_EQ(CaptureBase::picture_path("/tmp/a/fila", 7), "/tmp/a/fila_7.png");
 }
 
+TEST_F(CaptureWorld, PictureFilesMakeTheirFolders) {
+    const std::string path = saves.str() + "/a/b/captura_3.png";
+    EXPECT_TRUE(CaptureBase::write_file(path, {1, 2, 3}));
+    std::string back;
+    ASSERT_TRUE(read_text_file(path, &back));
+    EXPECT_EQ(back, std::string("\x01\x02\x03"));
+    EXPECT_FALSE(CaptureBase::write_file(saves.str() + "/a", {1}));  // a folder is in the way
+    EXPECT_FALSE(CaptureBase::save_picture(path));  // no loop runs
+}
+
 TEST_F(CaptureWorld, FramesCountFromOneAndKeysAreDueOnTheirFrame) {
     add_player();
     const int64_t full = combat->hp_max();
@@ -390,6 +400,38 @@ TEST_F(Harness, CyclesWeaponsAndGlowLevels) {
     EXPECT_EQ(DebugOverlay::value("Brillo"), "+7");
     EXPECT_TRUE(glowing(h->weapon()));
     EXPECT_TRUE(player->model->body()->material_overlay != nullptr);
+}
+
+TEST_F(Harness, KeysDriveTheHarnessAndArmourPiecesGlow) {
+    add_player();
+    auto* piece = player->model->make_child<MeshInstance3D>("Cap_Pieces");
+    piece->mesh = Mesh::from_surface(primitives::box());
+    auto* other = player->model->make_child<MeshInstance3D>("Cap_Pieces_Old");
+    other->mesh = piece->mesh;
+    auto* h = world->make_child<DebugEquipment>();
+    h->model = player->model;
+    run(DT);
+    Input::instance().press_action(DebugEquipment::NEXT_WEAPON);
+    Input::instance().press_action(DebugEquipment::NEXT_GLOW);
+    run(DT);
+    EXPECT_EQ(player->model->weapon(), "bow");
+    EXPECT_EQ(h->glow_level(), 7);
+    EXPECT_NE(piece->material_overlay, nullptr);
+    EXPECT_EQ(other->material_overlay, nullptr);
+}
+
+TEST_F(Harness, WeaponModelsFollowTheTable) {
+    struct Case {
+        const char* kind;
+        float scale;
+        glm::vec3 rotation_deg;
+    };
+    for (const Case& c : {Case{"sword", 0.2f, {0, 0, 0}}, Case{"bow", 0.2f, {0, 0, 0}}, Case{"staff", 0.75f, {-90, 0, 0}}}) {
+        auto w = DebugEquipment::_make_weapon(c.kind);
+        ASSERT_NE(w, nullptr) << c.kind;
+        EXPECT_FLOAT_EQ(w->scale().x, c.scale) << c.kind;
+        EXPECT_LT(glm::length(w->rotation() - glm::radians(c.rotation_deg)), 1e-4f) << c.kind;
+    }
 }
 
 TEST_F(Harness, StaffIsTheWizardsStaffMeshAlone) {
