@@ -142,7 +142,7 @@ public:
 
     static glm::vec3 slot(float n) { return CENTER + ALONG * ((n - 1.5f) * GAP); }
 
-    explicit FireLab(Args args) : CaptureBase("FireLab", std::move(args)) {}
+    explicit FireLab(Args args) : CaptureBase("FireLabCapture", std::move(args)) {}
     // The lamp entries the lab adds to the night lights.
     const std::vector<glm::vec4>& lamps() const { return lamps_; }
 

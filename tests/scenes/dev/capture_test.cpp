@@ -275,6 +275,23 @@ TEST_F(CaptureWorld, LoopEffectsPlayOnTheirFramesAndUnknownKindsAreToldOnce) {
     EXPECT_EQ(count_lines("[capture] 'fx_loop': no existe el efecto 'sparkles'"), 1);
 }
 
+TEST_F(CaptureWorld, WindHelperRunsAheadAndGoes) {
+    add_player({60.0f, 0.0f, 0.0f});
+    const glm::vec3 from = player->global_position();
+    const glm::vec3 ahead = from + player->forward() * 7.0f;
+    auto* cap = add_capture<CombatCapture>({"fx_loop=wind", "fx_every=500"});
+    run(499 * DT);
+    EXPECT_EQ(cap->find_child("WindHelper", true), nullptr);
+    run(DT);  // frame 500
+    auto* helper = dynamic_cast<Node3D*>(cap->find_child("WindHelper", true));
+    ASSERT_NE(helper, nullptr);
+    run(0.5);
+    EXPECT_LT(glm::length(helper->global_position() - ahead), 1e-3f);
+    EXPECT_EQ(combat->fx->held<WindDash>(), 1);
+    run(2.0);
+    EXPECT_EQ(cap->find_child("WindHelper", true), nullptr);
+}
+
 TEST_F(CaptureWorld, RowStandsCentredWithMissingIdsKeepingPlaces) {
     const auto three = MobCapture::row_offsets(3, 2.4f);
     ASSERT_EQ(three.size(), 3u);
@@ -312,6 +329,102 @@ TEST_F(CaptureWorld, LightPreviewIsFullNightAtMidnightAndDayAtNoon) {
     EXPECT_EQ(MobCapture::blend(0.0f).sky, MobCapture::PREVIEW_DAY.sky);
 }
 
+TEST_F(CaptureWorld, LightPreviewBlendsThroughDuskAndKeepsTheLightAbove) {
+    for (double t = 0.0; t < 1.0; t += 0.01) {
+        const auto l = MobCapture::light_at(t);
+        EXPECT_NEAR(glm::length(l.source), 1.0f, 1e-4f) << t;
+        EXPECT_GE(l.source.y, std::sin(glm::radians(14.0f)) - 1e-4f) << t;
+        // 0 while the sun is above -0.08, 1 below -0.3, smooth between.
+        if (l.sun.y > -0.08f) EXPECT_EQ(l.night, 0.0f) << t;
+        if (l.sun.y < -0.3f) EXPECT_EQ(l.night, 1.0f) << t;
+    }
+    // Between the bounds the share grows as the sun sinks.
+    float last = -1.0f;
+    for (double t = 0.76; t <= 0.84; t += 0.005) {
+        const auto l = MobCapture::light_at(t);
+        if (l.sun.y <= -0.08f && l.sun.y >= -0.3f) {
+            EXPECT_GT(l.night, 0.0f);
+            EXPECT_LT(l.night, 1.0f);
+            EXPECT_GE(l.night, last);
+            last = l.night;
+        }
+    }
+    EXPECT_GE(last, 0.0f);
+}
+
+TEST_F(CaptureWorld, LightPreviewDressesTheScenesSunAndSky) {
+    CaptureBase::scene_maker = [] {
+        auto root = std::make_unique<Node3D>("Scene");
+        root->make_child<DirectionalLight3D>("Sun");
+        root->make_child<WorldEnvironment>("WorldEnvironment");
+        return root;
+    };
+    add_player();
+    WorldClock clock(registry->progression);
+    clock.time_of_day = 0.0;
+    WorldClock::instance = &clock;
+    auto* cap = add_capture<MobCapture>({"light"});
+    run(DT);
+    auto* sun = dynamic_cast<DirectionalLight3D*>(cap->find_child("Sun", true));
+    auto* env = dynamic_cast<WorldEnvironment*>(cap->find_child("WorldEnvironment", true));
+    ASSERT_TRUE(sun && env);
+    const auto& n = MobCapture::PREVIEW_NIGHT;
+    EXPECT_NEAR(sun->color.r, n.light.x, 1e-4f);
+    EXPECT_NEAR(sun->energy, n.energy, 1e-4f);
+    EXPECT_NEAR(sun->shadow_opacity, n.shadow, 1e-4f);
+    EXPECT_NEAR(env->environment->sky_top.b, n.sky.z, 1e-4f);
+    EXPECT_NEAR(env->environment->sky_horizon.g, n.fog.y + (n.sky.y - n.fog.y) * 0.3f, 1e-4f);
+    EXPECT_NEAR(env->environment->sky_ground.r, n.fog.x * 0.5f, 1e-4f);
+    EXPECT_NEAR(env->environment->ambient_color.g, n.ambient.y, 1e-4f);
+    // The sun shines from the moon's side, from above.
+    const glm::vec3 toward = -glm::vec3(sun->global_transform()[2]);
+    EXPECT_LT(toward.y, 0.0f);
+    WorldClock::instance = nullptr;
+}
+
+TEST_F(CaptureWorld, RowCameraStandsAtDistanceHeightAndYaw) {
+    add_player({60.0f, 0.0f, 0.0f});
+    const std::string id = first_mob_id();
+    auto* cap = add_capture<MobCapture>({"lineup=" + id, "cam=5,2,90,1.0"});
+    run(DT);
+    Camera3D* cam = cap->capture_camera();
+    ASSERT_NE(cam, nullptr);
+    const glm::vec3 want = cap->row_center() + glm::vec3(5.0f, 2.0f, 0.0f);
+    EXPECT_LT(glm::length(cam->global_position() - want), 1e-3f);
+    EXPECT_FLOAT_EQ(cam->lens.fov_degrees, 40.0f);
+    EXPECT_TRUE(cam->current);
+    EXPECT_FALSE(player->is_visible_in_tree());  // hidden without show_player
+    const glm::vec3 look = -glm::vec3(cam->global_transform()[2]);
+    const glm::vec3 to_centre = glm::normalize(cap->row_center() + glm::vec3(0, 1.0f, 0) - cam->global_position());
+    EXPECT_GT(glm::dot(look, to_centre), 0.999f);
+}
+
+TEST_F(CaptureWorld, GripTakesSixNumbersOrThree) {
+    add_player();
+    add_capture<CombatCapture>({"grip=10,20,30,0.1,0.2,0.3"});
+    run(DT);
+    ASSERT_TRUE(CharacterModel::debug_grip);
+    EXPECT_EQ(CharacterModel::debug_grip->rotation, glm::vec3(10, 20, 30));
+    EXPECT_EQ(CharacterModel::debug_grip->offset, glm::vec3(0.1f, 0.2f, 0.3f));
+    add_capture<CombatCapture>({"grip=1,2,3"});
+    run(DT);
+    EXPECT_EQ(CharacterModel::debug_grip->rotation, glm::vec3(1, 2, 3));
+    EXPECT_EQ(CharacterModel::debug_grip->offset, glm::vec3(0.0f, 0.08f, 0.03f));
+    CharacterModel::debug_grip.reset();
+}
+
+TEST_F(CaptureWorld, DragHoldsTheMiddleButtonForTenSteps) {
+    add_player();
+    add_capture<CombatCapture>({"drag=3:50,-20"});
+    std::vector<size_t> queued;
+    for (int f = 1; f <= 16; ++f) {
+        Input::instance().reset();
+        run(DT);
+        queued.push_back(Input::instance().pending_count());
+    }
+    for (int f = 1; f <= 16; ++f) EXPECT_EQ(queued[f - 1], f >= 3 && f <= 14 ? 1u : 0u) << f;
+}
+
 TEST_F(CaptureWorld, NightAtSetsTheClockOnItsFrame) {
     add_player();
     WorldClock clock(registry->progression);
@@ -341,7 +454,32 @@ TEST_F(CaptureWorld, FireLabLinesUpItsFiresAndWritesItsCamera) {
     // The player waits beside the campfire.
     const glm::vec3 beside = FireLab::slot(-0.55f) - FireLab::TOWARD_CAMERA * 0.6f;
     EXPECT_LT(glm::length(glm::vec2(player->global_position().x - beside.x, player->global_position().z - beside.z)), 0.05f);
-    EXPECT_NE(world->find_child("FireLab", true), nullptr);
+    Node* row = world->find_child("FireLab", true);
+    ASSERT_NE(row, nullptr);
+    auto* bowl = dynamic_cast<Node3D*>(row->find_child("BrazierBowl"));
+    ASSERT_NE(bowl, nullptr);
+    EXPECT_LT(glm::length(bowl->global_position() - (FireLab::slot(1.0f) + glm::vec3(0, 1.0f, 0))), 1e-4f);
+    auto* bonfire = dynamic_cast<Node3D*>(row->find_child("Bonfire"));
+    ASSERT_NE(bonfire, nullptr);
+    EXPECT_FLOAT_EQ(bonfire->scale().x, 3.0f);
+    EXPECT_LT(glm::length(bonfire->global_position() - FireLab::slot(0.0f)), 1e-4f);
+    EXPECT_NEAR(lab->lamps()[0].y, 1.38f, 1e-4f);  // 0.3 m over the brazier's fire
+}
+
+TEST_F(CaptureWorld, FireLabNearViewAndGivenCameraAndPlace) {
+    add_player();
+    auto* near = add_capture<FireLab>({"near"});
+    run(DT);
+    const glm::vec3 at = FireLab::slot(1.5f) + glm::vec3(0, 1.7f, 0);
+    const glm::vec3 eye = at + FireLab::TOWARD_CAMERA * 4.6f + glm::vec3(0, 0.2f, 0);
+    ASSERT_NE(near->capture_camera(), nullptr);
+    EXPECT_LT(glm::length(near->capture_camera()->global_position() - eye), 1e-3f);
+    auto* given = add_capture<FireLab>({"cam=1,2,3", "cam_at=0,0,0", "pos=5,0,5"});
+    run(DT);
+    EXPECT_EQ(given->text("cam"), "1,2,3");
+    ASSERT_NE(given->capture_camera(), nullptr);
+    EXPECT_LT(glm::length(given->capture_camera()->global_position() - glm::vec3(1, 2, 3)), 1e-4f);
+    EXPECT_LT(glm::length(glm::vec2(player->global_position().x - 5.0f, player->global_position().z - 5.0f)), 0.05f);
 }
 
 class Harness : public PlayerWorld {};
