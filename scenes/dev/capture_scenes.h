@@ -10,11 +10,14 @@
 
 #include <glm/vec3.hpp>
 
+#include "core/rules/character_state.h"
 #include "engine/scene/weak_ref.h"
+#include "game/net/remote_player.h"
 #include "scenes/dev/capture_base.h"
 
 namespace virla {
 class Control;
+class RemotePlayer;
 class Mob;
 class Node3D;
 struct MobDef;
@@ -66,6 +69,13 @@ private:
     void fx_loop_(double delta);
     void goose_spells_();
     void track_peaks_();
+    void remote_demo_(const std::string& value);
+    void send_partner_state_(RemotePlayer* partner);
+    static glm::vec3 partner_side_(Player* p);
+    WeakRef<RemotePlayer> partner_;
+    CharacterPtr partner_char_;
+    std::string partner_tree_;
+    std::vector<std::string> partner_actions_;
     // The worst extra draw calls and triangles of a skill's effects, by key.
     struct Peak {
         std::string skill;

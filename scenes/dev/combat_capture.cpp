@@ -37,6 +37,8 @@
 #include "core/rules/formulas.h"
 #include "game/hud/world_text.h"
 #include "game/services/sfx.h"
+#include "game/services/online.h"
+#include "game/net/remote_player.h"
 #include "game/vfx/body_fx.h"
 #include "game/vfx/fx_kit.h"
 #include "game/vfx/point_fx.h"
@@ -70,10 +72,11 @@ std::optional<glm::vec2> screen_of(Node* anywhere, const glm::vec3& world) {
 
 const std::vector<std::string>& CombatCapture::UNAVAILABLE() {
     // The trade window, the player menu, the party's photo, candles and gift, and boarding the
-    // sailboats are not in this build; the rest of the script runs without them.
+    // sailboats, and the host's mirror of its own world are not in this build; the rest of the
+    // script runs without them.
     static const std::vector<std::string> keys = {"trade_demo",     "menu_at",        "inspect_demo",  "birthday_photo",
                                                   "birthday_blow",  "birthday_gift",  "birthday_boat", "birthday_lake",
-                                                  "birthday_walk"};
+                                                  "birthday_walk",  "net_mirror"};
     return keys;
 }
 
@@ -335,6 +338,8 @@ void CombatCapture::frame_events_(double delta) {
     }
     if (n == 5 && has("birthday") && BirthdayParty::instance) BirthdayParty::instance->enter(text("birthday") != "laguna");
     goose_spells_();
+    if (n == 5 && has("remote_demo")) remote_demo_(text("remote_demo"));
+    if (RemotePlayer* partner = partner_.get()) send_partner_state_(partner);
     if (due("dodge_at")) p->dodge();
     if (due("skills_at") && tree())
         for (Node* w : all_of_<TalentWindow>()) static_cast<TalentWindow*>(w)->open_skills();
@@ -429,6 +434,90 @@ void CombatCapture::fx_loop_(double delta) {
     } else {
         complain_once_(strf("[capture] 'fx_loop': no existe el efecto '%s'", {kind}));
     }
+}
+
+void CombatCapture::remote_demo_(const std::string& value) {
+    Player* p = player();
+    GameState* state = GameState::instance;
+    DataRegistry* reg = DataRegistry::instance;
+    if (!p || !state || !state->character || !reg || !reg->progression) return;
+    const ProgressionConfig& cfg = *reg->progression;
+    // A partner character of its own when the text names a talent path.
+    if (reg->talents && reg->talents->path(value)) {
+        partner_char_ = CharacterState::create(cfg, "Ysna");
+        partner_char_->set_level(cfg, 20);
+        partner_char_->apply_build(cfg, value);
+        partner_tree_ = value.substr(0, value.find('_'));
+        static const std::map<std::string, std::string> WEAPONS = {
+            {"staff", "staff_t0_apprentice"}, {"bow", "bow_t0_ash"}, {"axe", "axe_t0_hatchet"}};
+        if (auto w = WEAPONS.find(partner_tree_); w != WEAPONS.end())
+            if (auto def = reg->items.get(w->second))
+                if (const int64_t at = partner_char_->inventory.add(ItemInstance::make(def)); at >= 0)
+                    partner_char_->equip(cfg, at);
+    }
+    Node* scene = _scene ? _scene : this;
+    auto* r = scene->make_child<RemotePlayer>("RemotePlayer_demo");
+    r->set_global_position(p->global_position() + partner_side_(p));
+    r->setup("demo", "Ysna", (partner_char_ ? partner_char_ : state->character)->to_dict());
+    if (Online* online = Online::instance) {
+        online->remotes["demo"] = r;
+        online->names["demo"] = "Ysna";
+    }
+    partner_ = r;
+    EventBus* bus = EventBus::instance;
+    if (!partner_char_) {
+        // A mirror of the local player: its actions, its skills and its level-ups.
+        if (p->model) p->model->acted.connect(this, [this](const std::string& action) { partner_actions_.push_back(action); });
+        if (bus) {
+            bus->skill_used.connect(this, [this](const std::string& id) {
+                Player* me = player();
+                if (RemotePlayer* r = partner_.get(); r && me) r->show_skill(id, r->global_position() + me->forward());
+            });
+            bus->level_up.connect(this, [this](int64_t) {
+                GameState* gs = GameState::instance;
+                if (RemotePlayer* r = partner_.get(); r && gs && gs->character) r->setup("demo", "Ysna", gs->character->to_dict());
+            });
+        }
+    } else if (bus) {
+        // Its own tree's skill on the key the local player used.
+        bus->skill_used.connect(this, [this](const std::string& id) {
+            GameState* gs = GameState::instance;
+            DataRegistry* data = DataRegistry::instance;
+            Player* me = player();
+            RemotePlayer* r = partner_.get();
+            if (!gs || !gs->character || !data || !me || !r) return;
+            const std::string my_tree = gs->character->main_path();
+            for (int key = 1; key <= 5; ++key) {
+                if (gs->character->bar_skill(my_tree, key, data->skills) != id) continue;
+                const std::string theirs = partner_char_->bar_skill(partner_tree_, key, data->skills);
+                if (theirs.empty()) return;
+                r->show_skill(theirs, r->global_position() + me->forward());
+                const auto act = PlayerCombat::SKILL_ACTIONS.find(theirs);
+                partner_actions_.push_back(act == PlayerCombat::SKILL_ACTIONS.end() ? "power_up" : act->second);
+                return;
+            }
+        });
+    }
+}
+
+glm::vec3 CombatCapture::partner_side_(Player* p) {
+    const glm::vec3 side = glm::cross(p->forward(), glm::vec3(0.0f, 1.0f, 0.0f));
+    return glm::length(side) > 1e-4f ? glm::normalize(side) * 3.0f : glm::vec3(3.0f, 0.0f, 0.0f);
+}
+
+void CombatCapture::send_partner_state_(RemotePlayer* partner) {
+    Player* p = player();
+    if (!p) return;
+    const glm::vec3 at = p->global_position() + partner_side_(p);
+    const glm::vec3 f = p->forward();
+    Json state{{"p", Json::array({at.x, at.y, at.z})},
+               {"r", std::atan2(f.x, f.z)},
+               {"g", p->model ? p->model->gait() : 0.0f},
+               {"hp", p->combat ? p->combat->hp : 0},
+               {"hm", p->combat ? p->combat->hp_max() : 0},
+               {"a", partner_actions_}};
+    partner_actions_.clear();
+    partner->apply_state(state);
 }
 
 template <class T>

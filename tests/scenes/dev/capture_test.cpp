@@ -9,6 +9,7 @@
 
 #include "engine/render/nodes.h"
 #include "game/world/loot_drop.h"
+#include "game/net/remote_player.h"
 #include "game/vfx/body_fx.h"
 #include "game/vfx/point_fx.h"
 #include "game/vfx/pooled_fx.h"
@@ -242,6 +243,29 @@ TEST_F(CaptureWorld, BuildPutsTheBarAndSkillsPairUpAsFarAsTheShorterList) {
     EXPECT_EQ(count_lines("[fx] whirl_slash (tecla 3)"), 0);
     run(DT);  // frame 95, 90 frames after the use
     EXPECT_EQ(count_lines("[fx] whirl_slash (tecla 3)"), 1);
+}
+
+TEST_F(CaptureWorld, DemoPartnerMirrorsOrPlaysItsOwnPath) {
+    add_player({60.0f, 0.0f, 0.0f});
+    add_capture<CombatCapture>({"remote_demo=espejo"});
+    run(4 * DT);
+    EXPECT_EQ(world->find_child("RemotePlayer_demo", true), nullptr);
+    run(2 * DT);
+    auto* mirror = dynamic_cast<RemotePlayer*>(world->find_child("RemotePlayer_demo", true));
+    ASSERT_NE(mirror, nullptr);
+    EXPECT_EQ(mirror->user_id, "demo");
+    ASSERT_TRUE(mirror->character);
+    EXPECT_EQ(mirror->character->level, character().level);
+    EXPECT_NEAR(glm::length(mirror->target_position() - player->global_position()), 3.0f, 0.05f);
+    mirror->free_now();
+
+    add_capture<CombatCapture>({"remote_demo=blade_guard"});
+    run(6 * DT);
+    auto* own = dynamic_cast<RemotePlayer*>(world->find_child("RemotePlayer_demo", true));
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(own->character);
+    EXPECT_EQ(own->character->level, 20);
+    EXPECT_EQ(own->character->name, "Ysna");
 }
 
 TEST_F(CaptureWorld, LeapLandsAheadWithAGroundSlam) {
