@@ -63,7 +63,10 @@ struct Program::Services {
 Program::Program() = default;
 
 Program::~Program() {
-    // The scene goes first: its objects still reach the services while they leave.
+    // The scene goes first: its objects still reach the services while they leave (the tree
+    // would free its children in order, the services before the scene).
+    if (tree_)
+        if (Node* scene = tree_->current_scene()) scene->free_now();
     loop_.reset();
     tree_.reset();
     window_.reset();

@@ -70,6 +70,7 @@ private:
     void goose_spells_();
     void track_peaks_();
     void remote_demo_(const std::string& value);
+    void birthday_frames_();
     void send_partner_state_(RemotePlayer* partner);
     static glm::vec3 partner_side_(Player* p);
     WeakRef<RemotePlayer> partner_;

@@ -44,6 +44,9 @@
 #include "game/vfx/point_fx.h"
 #include "game/vfx/pooled_fx.h"
 #include "game/world/birthday_party.h"
+#include "game/world/party_grounds.h"
+#include "game/world/sailboat.h"
+#include "game/ui/player_gear_window.h"
 #include "game/world/loot_drop.h"
 #include "game/world/loot_system.h"
 #include "engine/render/multimesh.h"
@@ -71,12 +74,10 @@ std::optional<glm::vec2> screen_of(Node* anywhere, const glm::vec3& world) {
 }  // namespace
 
 const std::vector<std::string>& CombatCapture::UNAVAILABLE() {
-    // The trade window, the player menu, the party's photo, candles and gift, and boarding the
-    // sailboats, and the host's mirror of its own world are not in this build; the rest of the
-    // script runs without them.
-    static const std::vector<std::string> keys = {"trade_demo",     "menu_at",        "inspect_demo",  "birthday_photo",
-                                                  "birthday_blow",  "birthday_gift",  "birthday_boat", "birthday_lake",
-                                                  "birthday_walk",  "net_mirror"};
+    // The trade window, the player menu, the party's photo and gift spot, and the host's mirror
+    // of its own world are not in this build; the rest of the script runs without them.
+    static const std::vector<std::string> keys = {"trade_demo",     "menu_at",        "birthday_photo", "birthday_gift",
+                                                  "net_mirror"};
     return keys;
 }
 
@@ -339,7 +340,11 @@ void CombatCapture::frame_events_(double delta) {
     if (n == 5 && has("birthday") && BirthdayParty::instance) BirthdayParty::instance->enter(text("birthday") != "laguna");
     goose_spells_();
     if (n == 5 && has("remote_demo")) remote_demo_(text("remote_demo"));
-    if (RemotePlayer* partner = partner_.get()) send_partner_state_(partner);
+    if (RemotePlayer* partner = partner_.get()) {
+        send_partner_state_(partner);
+        if (due("inspect_demo")) InspectWindow::show_for(partner, partner->character);
+    }
+    birthday_frames_();
     if (due("dodge_at")) p->dodge();
     if (due("skills_at") && tree())
         for (Node* w : all_of_<TalentWindow>()) static_cast<TalentWindow*>(w)->open_skills();
@@ -518,6 +523,40 @@ void CombatCapture::send_partner_state_(RemotePlayer* partner) {
                {"a", partner_actions_}};
     partner_actions_.clear();
     partner->apply_state(state);
+}
+
+void CombatCapture::birthday_frames_() {
+    Player* p = player();
+    BirthdayParty* party = BirthdayParty::instance;
+    const int n = frame();
+    if (!p || !party) return;
+    if (due("birthday_blow")) p->teleport(BirthdayParty::CENTER + glm::vec3(0.0f, 0.1f, 4.5f));
+    if (due("birthday_lake"))
+        if (Sailboat* boat = party->party_boat()) p->teleport(boat->landing);
+    if (auto walk = number("birthday_walk")) {
+        const int w = static_cast<int>(*walk);
+        const PartyGrounds::DockSpan dock = PartyGrounds::dock_span();
+        if (n == w) p->teleport(BirthdayParty::CENTER + glm::vec3(dock.shore_x + 4.0f, 0.1f, dock.axis_z));
+        if (n >= w + 6) {
+            // A step along -x that meets the dock's rails and the shore like a walk would.
+            const glm::vec3 keep = p->velocity;
+            p->velocity = glm::vec3(-0.06f * 60.0f, keep.y, 0.0f);
+            p->move_and_slide(1.0 / 60.0);
+            p->velocity = keep;
+        }
+        if (n > w && n % 20 == 0) {
+            char line[160];
+            std::snprintf(line, sizeof line, "[walk] x %.1f (orilla %.1f, punta %.1f)",
+                          p->global_position().x - BirthdayParty::CENTER.x, dock.shore_x, dock.end_x);
+            log::info(line);
+        }
+    }
+    if (auto boat_at = number("birthday_boat")) {
+        const int b = static_cast<int>(*boat_at);
+        if (n == b)
+            if (Sailboat* boat = party->party_boat()) boat->board();
+        if (n == b + 30) Input::instance().press_action("move_forward");
+    }
 }
 
 template <class T>
