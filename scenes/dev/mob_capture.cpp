@@ -134,8 +134,8 @@ void MobCapture::_setup_scene() {
                     // The body material is the species' own: every mob of it gets the pass.
                     auto pass = ShaderMaterial::make(shader);
                     pass->set_param("width", *width);
-                    if (m->body->material_override)
-                        m->body->material_override->next_pass = pass;
+                    if (MaterialPtr body = m->body->active_material(0))
+                        body->next_pass = pass;
                     else
                         m->body->material_overlay = pass;
                 }
@@ -150,7 +150,8 @@ void MobCapture::_setup_scene() {
         }
         const std::string name = pair.substr(0, colon), value = pair.substr(colon + 1);
         for (Mob* m : row_) {
-            auto* sm = m && m->body ? dynamic_cast<ShaderMaterial*>(m->body->material_override.get()) : nullptr;
+            MaterialPtr body = m && m->body ? m->body->active_material(0) : nullptr;
+            auto* sm = dynamic_cast<ShaderMaterial*>(body.get());
             if (!sm) continue;
             if (value.rfind('#', 0) == 0) {
                 if (auto c = hex_color(value)) sm->set_param(name, glm::vec4(c->r, c->g, c->b, c->a));

@@ -8,6 +8,8 @@
 #include "game/player/player_fixture.h"
 
 #include "engine/render/nodes.h"
+#include "engine/anim/skin.h"
+#include "engine/render/material.h"
 #include "game/world/loot_drop.h"
 #include "game/net/remote_player.h"
 #include "game/vfx/body_fx.h"
@@ -48,13 +50,14 @@ protected:
 };
 
 TEST_F(CaptureWorld, ArgumentTableReadsValuesAndFlags) {
-    const auto args = CaptureBase::parse_args({"god", "cam=1,2,3", "seq=30,60", "empty=", "=bare", "cam=4,5,6"});
+    const auto args = CaptureBase::parse_args({"god", "cam=1,2,3", "seq=30,60", "empty=", "=bare", "cam=4,5,6", "d=2"});
+    EXPECT_EQ(args.at("d"), "2");
     EXPECT_EQ(args.count("god"), 1u);
     EXPECT_EQ(args.at("god"), "");
     EXPECT_EQ(args.at("cam"), "4,5,6");  // the later entry wins
     EXPECT_EQ(args.at("empty"), "");
     EXPECT_EQ(args.count(""), 0u);
-    EXPECT_EQ(args.size(), 4u);
+    EXPECT_EQ(args.size(), 5u);
 }
 
 TEST_F(CaptureWorld, MalformedNumbersAreLoggedAndSkippedNeverThrown) {
@@ -421,6 +424,50 @@ TEST_F(CaptureWorld, RowCameraStandsAtDistanceHeightAndYaw) {
     const glm::vec3 look = -glm::vec3(cam->global_transform()[2]);
     const glm::vec3 to_centre = glm::normalize(cap->row_center() + glm::vec3(0, 1.0f, 0) - cam->global_position());
     EXPECT_GT(glm::dot(look, to_centre), 0.999f);
+}
+
+TEST_F(CaptureWorld, CaptureCameraTakesOverFromTheGameCamera) {
+    add_player();
+    camera->current = true;
+    auto* cap = add_capture<CombatCapture>({"cam=70,5,10", "cam_at=60,0,0"});
+    run(DT);
+    ASSERT_NE(cap->capture_camera(), nullptr);
+    EXPECT_EQ(Camera3D::current_in(tree.root()), cap->capture_camera());
+    EXPECT_FALSE(camera->current);
+    EXPECT_LT(glm::length(cap->capture_camera()->global_position() - glm::vec3(70, 5, 10)), 1e-4f);
+}
+
+TEST_F(CaptureWorld, RowShaderPairsAndSilhouetteSwitch) {
+    add_player({60.0f, 0.0f, 0.0f});
+    auto* silhouette = player->make_child<Node3D>("Silhouette");
+    const std::string id = first_mob_id();
+    auto* cap = add_capture<MobCapture>({"lineup=" + id, "cam=6,2,0,0.5,30", "silhouette=0", "show_player",
+                                         "shader=tint:#ff8000;power:2.5;roto;hue:#zz", "outline=0.03"});
+    run(DT);
+    EXPECT_FALSE(silhouette->is_visible_in_tree());
+    EXPECT_TRUE(player->is_visible_in_tree());
+    ASSERT_NE(cap->capture_camera(), nullptr);
+    EXPECT_FLOAT_EQ(cap->capture_camera()->lens.fov_degrees, 30.0f);
+    ASSERT_EQ(cap->row().size(), 1u);
+    Mob* m = cap->row()[0];
+    MaterialPtr body = m->body ? m->body->active_material(0) : nullptr;
+    auto* sm = dynamic_cast<ShaderMaterial*>(body.get());
+    ASSERT_NE(sm, nullptr);
+    const UniformValue* tint = sm->param("tint");
+    ASSERT_NE(tint, nullptr);
+    const glm::vec4 c = std::get<glm::vec4>(*tint);
+    EXPECT_NEAR(c.r, 1.0f, 1e-4f);
+    EXPECT_NEAR(c.g, 128.0f / 255.0f, 1e-4f);
+    EXPECT_NEAR(c.b, 0.0f, 1e-4f);
+    ASSERT_NE(sm->param("power"), nullptr);
+    EXPECT_FLOAT_EQ(std::get<float>(*sm->param("power")), 2.5f);
+    EXPECT_EQ(count_lines("[capture] 'shader': entrada inválida 'roto'"), 1);
+    EXPECT_EQ(count_lines("[capture] 'shader': color inválido '#zz'"), 1);
+    auto* outline = dynamic_cast<ShaderMaterial*>(body->next_pass.get());
+    ASSERT_NE(outline, nullptr);
+    ASSERT_NE(outline->param("width"), nullptr);
+    EXPECT_FLOAT_EQ(std::get<float>(*outline->param("width")), 0.03f);
+    EXPECT_EQ(outline->shader, art::ArtRegistry::shader(MobCapture::OUTLINE_SHADER));
 }
 
 TEST_F(CaptureWorld, GripTakesSixNumbersOrThree) {
