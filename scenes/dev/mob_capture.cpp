@@ -128,7 +128,7 @@ void MobCapture::_setup_scene() {
     }
     call_deferred([this] { pose_row_(); });
     if (auto width = number("outline"); width && tree())
-        if (auto shader = art::ArtRegistry::shader(OUTLINE_SHADER))
+        if (auto shader = Shader::load(OUTLINE_SHADER); shader && shader->error().empty())
             for (Node* n : tree()->nodes_in_group("mobs"))
                 if (auto* m = dynamic_cast<Mob*>(n); m && m->body) {
                     // The body material is the species' own: every mob of it gets the pass.

@@ -10,6 +10,7 @@
 #include "engine/render/nodes.h"
 #include "engine/anim/skin.h"
 #include "engine/render/material.h"
+#include "game/ui/admin_panel.h"
 #include "game/world/loot_drop.h"
 #include "game/net/remote_player.h"
 #include "game/vfx/body_fx.h"
@@ -467,7 +468,16 @@ TEST_F(CaptureWorld, RowShaderPairsAndSilhouetteSwitch) {
     ASSERT_NE(outline, nullptr);
     ASSERT_NE(outline->param("width"), nullptr);
     EXPECT_FLOAT_EQ(std::get<float>(*outline->param("width")), 0.03f);
-    EXPECT_EQ(outline->shader, art::ArtRegistry::shader(MobCapture::OUTLINE_SHADER));
+    EXPECT_EQ(outline->shader, Shader::load(MobCapture::OUTLINE_SHADER));
+    EXPECT_TRUE(outline->shader->error().empty()) << outline->shader->error();
+}
+
+TEST_F(CaptureWorld, TheOutlineAndGearShadersRead) {
+    for (const char* path : {MobCapture::OUTLINE_SHADER, AdminPanel::GEAR_SHADER}) {
+        auto shader = Shader::load(path);
+        ASSERT_NE(shader, nullptr) << path;
+        EXPECT_TRUE(shader->error().empty()) << path << ": " << shader->error();
+    }
 }
 
 TEST_F(CaptureWorld, GripTakesSixNumbersOrThree) {
