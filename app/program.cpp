@@ -37,6 +37,8 @@
 #include "game/hud/party_frames.h"
 #include "game/world/region.h"
 #include "game/world/region_scene.h"
+#include "game/style/ui_theme.h"
+#include "scenes/dev/dev_scenes.h"
 
 namespace virla {
 
@@ -64,7 +66,10 @@ struct Program::Services {
 Program::Program() = default;
 
 Program::~Program() {
-    // The scene goes first: its objects still reach the services while they leave.
+    // The scene goes first: its objects still reach the services while they leave (the tree
+    // would free its children in order, the services before the scene).
+    if (tree_)
+        if (Node* scene = tree_->current_scene()) scene->free_now();
     loop_.reset();
     tree_.reset();
     window_.reset();
@@ -198,12 +203,17 @@ std::unique_ptr<Program> Program::start(const Options& options, std::string* why
     HUD::make_party_frames = [] { return std::make_unique<PartyFrames>(); };
     Region::windows.online = [] { return std::make_unique<OnlineWindow>(); };
     MainMenu::install(scenes);
+    dev::install_dev_scenes(scenes);
     MainMenu::screen_size = [&loop] { return glm::vec2(loop.screen_size()); };
     LanguagePicker::reload_scene = [&tree](Node*) {
         const std::string path = tree.current_scene_path().empty() ? GameState::MENU : tree.current_scene_path();
         change_scene_logged(tree, path);
     };
-    change_scene_logged(tree, GameState::MENU);
+    // A developer scene named with "scene=" after "--" (a capture run) starts in place of the menu.
+    const std::string first = UiTheme::dev_arg("scene");
+    const bool dev_scene = first.rfind("scenes/dev/", 0) == 0 && scenes.has(first);
+    if (!first.empty() && !dev_scene) log::warning("[app] escena de desarrollo desconocida: " + first);
+    change_scene_logged(tree, dev_scene ? first : GameState::MENU);
     return p;
 }
 

@@ -8,6 +8,7 @@
 #include "art/kitten/camp_clips.h"
 #include "art/kitten/kitten_clips.h"
 #include "art/mobs/mob_bodies.h"
+#include "art/props/fire_props.h"
 #include "art/props/lagoon_plants.h"
 #include "art/props/goose_art.h"
 #include "art/props/props.h"
@@ -27,6 +28,7 @@ void install() {
     MobBodies::install();
     CompanionBodies::install();
     Props::install();
+    FireProps::install();
     LagoonPlants::install();
     SeaFauna::install();
     GooseArt::install();
