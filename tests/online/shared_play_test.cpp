@@ -42,6 +42,8 @@ protected:
         ASSERT_TRUE(viewer.wait("event hello " + mover_id));
         viewer.run("run 0.2");
         mover.run("run 1.1");
+        // Its states may come long after the frames that sent them.
+        ASSERT_TRUE(mover.sync_to(viewer));
         ASSERT_TRUE(viewer.wait("event state " + mover_id));
         viewer.run("run 0.5");
     }

@@ -80,9 +80,17 @@ public:
     // Signs in; the user id.
     std::string login(const std::string& mail, const std::string& password = "clave-secreta") {
         for (const std::string& l : run("login " + mail + " " + password))
-            if (l.rfind("login ok ", 0) == 0) return l.substr(9);
+            if (l.rfind("login ok ", 0) == 0) return id_ = l.substr(9);
         ADD_FAILURE() << "no sign-in for " << mail;
         return "";
+    }
+    // Until `other` has received everything this player sent so far: a numbered mark follows
+    // it, and one sender's messages arrive in the order sent. (Players that run their own
+    // time as fast as they can never assume a message came within some amount of it.)
+    bool sync_to(WorldPlayer& other) {
+        const std::string k = std::to_string(++marks_);
+        run("mark " + k);
+        return other.wait("mark " + id_ + " " + k + " end");
     }
     // Every line so far that contains the text.
     int count(const std::string& text) const {
@@ -131,6 +139,8 @@ private:
     int to_ = -1, from_ = -1;
     std::string pending_;
     std::vector<std::string> lines_;
+    std::string id_;
+    int marks_ = 0;
 };
 
 }  // namespace virla::online_test

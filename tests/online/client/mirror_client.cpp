@@ -14,6 +14,7 @@
 //   wait <text>                        polls (time still) until a line since the last command has it
 //   query                              "query in_game=.. host=.. guest=.. host_id=.."
 //   send <event> <json>                a broadcast through send_event
+//   mark <n>                           a numbered mark to the others, after all sent so far
 //   mob <species> <level> <x> <y> <z>  an own mob that stands still there
 //   boss <species> <rank> <x> <y> <z>  an own boss of that rank at its species' top level
 //   move <net id> <x> <y> <z>          an own mob moves there
@@ -29,7 +30,7 @@
 //   quit
 // Reports: "status <text>", "avatar <id>", "killed n=.. id=.. by=.. loot=..", "banner n=.. l=.. hp=..",
 // "hurt <amount> <attacker net id>", "event <name> <sender>" for the world's events,
-// "log <line>" for "[online]" lines.
+// "mark <sender> <n> end" for another's mark, "log <line>" for "[online]" lines.
 #include <poll.h>
 #include <unistd.h>
 
@@ -170,6 +171,9 @@ public:
             online.on_event(e, [this, e](const Json&, const std::string& from) {
                 say(std::string("event ") + e + " " + from);
             });
+        online.on_event("mark", [this](const Json& d, const std::string& from) {
+            say("mark " + from + " " + std::to_string(d.value("k", int64_t(0))) + " end");
+        });
         log::set_sink([this](log::Level, const std::string& line) {
             if (line.rfind("[online]", 0) == 0) say("log " + line);
         });
@@ -276,6 +280,10 @@ public:
             in >> event;
             std::getline(in >> std::ws, json);
             online.send_event(event, json.empty() ? Json::object() : Json::parse(json));
+        } else if (what == "mark") {
+            int64_t k = 0;
+            in >> k;
+            online.send_event("mark", Json{{"k", k}});
         } else if (what == "mob" || what == "boss") {
             std::string species, rank;
             int64_t level = 1;

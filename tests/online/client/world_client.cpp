@@ -25,6 +25,8 @@
 //   report                        "avatar <id> <x> <z> dead=<0|1> level=<n> pet=<x>,<z>|none",
 //                                 "drop <net id>|local <owner> <count>", "bag <count of the first stack's item>",
 //                                 "shots <n>" (player projectiles flying)
+//   mark <n>                      a numbered mark to the others, after all sent so far
+//                                 (another's is reported as "mark <sender> <n> end")
 //   wait <text>                   polls until a line reported since the last other command contains the text
 //   quit
 #include <poll.h>
@@ -93,6 +95,9 @@ public:
             online->on_event(e, [this, e](const Json& d, const std::string& from) {
                 say(std::string("event ") + e + " " + from + " " + d.dump());
             });
+        online->on_event("mark", [this](const Json& d, const std::string& from) {
+            say("mark " + from + " " + std::to_string(d.value("k", int64_t(0))) + " end");
+        });
         RemotePlayer::make_body = CharacterSelectStage::make_body;
         RemotePlayer::install(*online);
         world = tree.root()->make_child<Node3D>("World");
@@ -249,6 +254,10 @@ public:
                 frame(1.0 / 60.0);
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
+        } else if (what == "mark") {
+            int64_t k = 0;
+            in >> k;
+            online->send_event("mark", Json{{"k", k}});
         } else if (what == "skill") {
             std::string id;
             in >> id;
