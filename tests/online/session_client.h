@@ -1,7 +1,7 @@
 #pragma once
-// The headless player (client/online_client.cpp) run as another process: commands go to its
-// standard input, its report lines come back from its standard output. Each `Client` is one
-// player on a computer of its own (its own data folder).
+// A headless player run as another process: commands go to its standard input, its report
+// lines come back from its standard output. Each `Client` is one player on a computer of its
+// own (its own data folder).
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -103,6 +103,12 @@ public:
     bool saw(const std::string& text) const { return count(text) > 0; }
     bool has_line(const std::string& line) const { return std::find(lines_.begin(), lines_.end(), line) != lines_.end(); }
     const std::vector<std::string>& lines() const { return lines_; }
+    // The report line that starts with `prefix` ("" when none).
+    std::string report(const std::string& prefix) {
+        for (const std::string& l : run("report"))
+            if (l.rfind(prefix, 0) == 0) return l;
+        return "";
+    }
     std::string query() {
         for (const std::string& l : run("query"))
             if (l.rfind("query ", 0) == 0) return l;
