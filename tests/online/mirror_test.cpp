@@ -43,8 +43,7 @@ protected:
     std::unique_ptr<Client> ready(const std::string& mail, const std::string& name, std::string* id,
                                   const std::string& at) {
         add_account(mail, "clave-secreta");
-        auto c = std::make_unique<Client>("http://127.0.0.1:" + std::to_string(port()), server::test::KEY,
-                                          VIRLA_MIRROR_CLIENT);
+        auto c = std::make_unique<Client>("http://127.0.0.1:" + std::to_string(port()), server::test::KEY, "mirror");
         *id = c->login(mail);
         c->script({"character " + name, "player " + at});
         return c;

@@ -20,8 +20,8 @@ namespace virla::online_test {
 
 class Client {
 public:
-    // `program` is the headless player to run (the session's, or one with a world).
-    Client(const std::string& address, const std::string& key, const char* program = VIRLA_ONLINE_CLIENT)
+    // `world` is the one the headless player holds: "session" (none), "mirror", "shared" or "goose".
+    Client(const std::string& address, const std::string& key, const std::string& world = "session")
         : home_("online_client") {
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0) return;
@@ -32,7 +32,8 @@ public:
             ::close(in[1]);
             ::close(out[0]);
             const std::string folder = home_.path().string();
-            ::execl(program, program, address.c_str(), key.c_str(), folder.c_str(), static_cast<char*>(nullptr));
+            ::execl(VIRLA_ONLINE_CLIENT, VIRLA_ONLINE_CLIENT, address.c_str(), key.c_str(), folder.c_str(),
+                    world.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(in[0]);

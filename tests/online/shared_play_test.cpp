@@ -24,7 +24,7 @@ protected:
     std::unique_ptr<Client> ready(const std::string& mail, const std::string& name, std::string* id,
                                        const std::string& at, const std::string& extra = "") {
         add_account(mail, "clave-secreta");
-        auto c = std::make_unique<Client>(address(), server::test::KEY, VIRLA_WORLD_CLIENT);
+        auto c = std::make_unique<Client>(address(), server::test::KEY, "shared");
         *id = c->login(mail);
         c->run("character " + name + " 12");
         if (!extra.empty()) c->run(extra);
