@@ -27,6 +27,7 @@
 #include <string>
 
 #include "client/headless.h"
+#include "client/world_parts.h"
 #include "core/defs/mob_def.h"
 #include "core/defs/progression_config.h"
 #include "core/rules/bosses.h"
@@ -102,9 +103,7 @@ public:
         online_.request_timeout = 10.0;
         listen(online_);
         world = tree.root()->make_child<Node3D>("World");
-        auto* ground = world->make_child<StaticBody3D>("Ground");
-        ground->make_child<CollisionShape3D>("Shape", Shape3D::box(glm::vec3(400.0f, 1.0f, 400.0f)))
-            ->set_position(glm::vec3(0.0f, -0.5f, 0.0f));
+        add_flat_ground(*world);
         auto weather_node = std::make_unique<Weather>();
         weather_node->progression = data.progression;
         weather_node->roll = [] { return 0.5; };

@@ -26,6 +26,7 @@
 
 #include "art/art.h"
 #include "client/headless.h"
+#include "client/world_parts.h"
 #include "art/kitten/kitten_body.h"
 #include "core/defs/item_def.h"
 #include "core/defs/progression_config.h"
@@ -80,9 +81,7 @@ public:
         RemotePlayer::make_body = CharacterSelectStage::make_body;
         RemotePlayer::install(*online_);
         world = tree.root()->make_child<Node3D>("World");
-        auto* ground = world->make_child<StaticBody3D>("Ground");
-        ground->make_child<CollisionShape3D>("Shape", Shape3D::box(glm::vec3(400.0f, 1.0f, 400.0f)))
-            ->set_position(glm::vec3(0.0f, -0.5f, 0.0f));
+        add_flat_ground(*world);
         inventory = world->add_child(std::make_unique<InventoryWindow>());
         auto w = std::make_unique<OnlineWindow>();
         w->online = online_;
@@ -115,16 +114,7 @@ public:
             player->teleport({x, 0.0f, z});
             return;
         }
-        auto p = std::make_unique<Player>("Player");
-        auto model = std::make_unique<CharacterModel>("Model");
-        model->add_child(art::ArtRegistry::instantiate(art::KittenBody::SCENE));
-        p->add_child(std::move(model))->set_weapon("sword");
-        p->make_child<PlayerCombat>("Combat");
-        p->make_child<CollisionShape3D>("Shape", Shape3D::capsule(0.35f, 1.2f))->set_position(glm::vec3(0, 0.6f, 0));
-        p->set_collision_layer(2);
-        p->set_collision_mask(1);
-        p->set_position({x, 0.0f, z});
-        player = world->add_child(std::move(p));
+        player = world->add_child(assemble_player({x, 0.0f, z}));
         auto* cam = world->make_child<GameCamera>("GameCamera");
         cam->target = player;
         player->camera = cam;

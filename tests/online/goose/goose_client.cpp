@@ -20,6 +20,7 @@
 
 #include "art/art_registry.h"
 #include "client/headless.h"
+#include "client/world_parts.h"
 #include "art/kitten/kitten_body.h"
 #include "core/rules/character_state.h"
 #include "core/util/log.h"
@@ -80,9 +81,7 @@ public:
             if (line.rfind("[goose]", 0) == 0 || line.rfind("[online]", 0) == 0) say("log " + line);
         });
         world = tree.root()->make_child<Node3D>("World");
-        auto* ground = world->make_child<StaticBody3D>("Ground");
-        ground->make_child<CollisionShape3D>("Shape", Shape3D::box(glm::vec3(400.0f, 1.0f, 400.0f)))
-            ->set_position(glm::vec3(0.0f, -0.5f, 0.0f));
+        add_flat_ground(*world);
         world->make_child<MobFx>();
         BossDirector::ensure(world);
     }
@@ -112,16 +111,7 @@ public:
             player->teleport(at);
             return;
         }
-        auto p = std::make_unique<Player>("Player");
-        auto model = std::make_unique<CharacterModel>("Model");
-        model->add_child(art::ArtRegistry::instantiate(art::KittenBody::SCENE));
-        p->add_child(std::move(model))->set_weapon("sword");
-        p->make_child<PlayerCombat>("Combat");
-        p->make_child<CollisionShape3D>("Shape", Shape3D::capsule(0.35f, 1.2f))->set_position(glm::vec3(0, 0.6f, 0));
-        p->set_collision_layer(2);
-        p->set_collision_mask(1);
-        p->set_position(at);
-        player = world->add_child(std::move(p));
+        player = world->add_child(assemble_player(at));
         state.set_player_finder([this]() -> PlayerLink* { return player; });
         event = GooseEvent::ensure(world);
     }
