@@ -142,6 +142,9 @@ TEST_F(SharedPlay, AThrownItemIsGrantedToTheFirstWhoAsks) {
     // Both ask before the owner hears either; it hears Beto first and grants him the drop.
     ana->run("pause");
     beto->run("pick");
+    // Beto's ask is through the server before Cata's is sent: on a busy server two asks from
+    // different players could otherwise be relayed in either order.
+    ASSERT_TRUE(cata->wait("event pick " + beto_id));
     cata->run("pick");
     EXPECT_TRUE(beto->has_line("pick kept"));
     EXPECT_TRUE(cata->has_line("pick kept"));

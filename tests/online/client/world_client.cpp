@@ -25,9 +25,9 @@
 #include <string>
 
 #include "art/art.h"
+#include "art/kitten/kitten_body.h"
 #include "client/headless.h"
 #include "client/world_parts.h"
-#include "art/kitten/kitten_body.h"
 #include "core/defs/item_def.h"
 #include "core/defs/progression_config.h"
 #include "core/defs/talents_def.h"

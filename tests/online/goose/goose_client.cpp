@@ -19,9 +19,9 @@
 #include <thread>
 
 #include "art/art_registry.h"
+#include "art/kitten/kitten_body.h"
 #include "client/headless.h"
 #include "client/world_parts.h"
-#include "art/kitten/kitten_body.h"
 #include "core/rules/character_state.h"
 #include "core/util/log.h"
 #include "engine/physics/collision_object.h"
