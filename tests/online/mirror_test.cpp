@@ -43,21 +43,25 @@ protected:
     std::unique_ptr<Client> ready(const std::string& mail, const std::string& name, std::string* id,
                                   const std::string& at) {
         add_account(mail, "clave-secreta");
-        auto c = std::make_unique<Client>("http://127.0.0.1:" + std::to_string(port()), server::test::KEY,
-                                          VIRLA_MIRROR_CLIENT);
+        auto c = std::make_unique<Client>("http://127.0.0.1:" + std::to_string(port()), server::test::KEY, "mirror");
         *id = c->login(mail);
         c->script({"character " + name, "player " + at});
         return c;
     }
-    // Both players' frames for a while (the guest's after the host's, each sending as it goes).
+    // Both players' frames for a while, in lockstep slices: each slice of one starts only once
+    // the other's last slice has reached it, so what happens depends on the game time run and
+    // never on how fast either process runs. What the guest sent in its last slice has reached
+    // the host at the end.
     void both(double seconds) {
-        // Real time between the two lets what one sent arrive before the other's frames.
         for (double t = 0; t < seconds - 1e-9; t += 0.1) {
+            ASSERT_TRUE(guest->sync_to(*host));
             host->run("run 0.1");
-            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            ASSERT_TRUE(host->sync_to(*guest));
             guest->run("run 0.1");
+            // The server takes a bounded number of messages a second from each player.
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
+        ASSERT_TRUE(guest->sync_to(*host));
     }
     // The mobs a player's world holds, by net id.
     static std::map<int64_t, std::map<std::string, std::string>> mobs(Client& c) {
@@ -119,6 +123,11 @@ TEST_F(Mirror, CopiesVanishWhenTheHostStopsNamingThem) {
     host->script({"mob zorro 3 -90 0 -90", "run 0.3"});
     both(0.6);
     ASSERT_EQ(mobs(*guest).size(), 1u);
+    // The host stops naming it just after a snapshot that named it reached the guest: the
+    // copy is kept a while from then, whatever the host's cadence of unchanged snapshots.
+    const int snapshots = guest->count("event mobs " + host_id);
+    for (int i = 0; i < 30 && guest->count("event mobs " + host_id) == snapshots; ++i) both(0.1);
+    ASSERT_GT(guest->count("event mobs " + host_id), snapshots);
     host->run("hide 1");
     both(2.0);
     EXPECT_EQ(mobs(*guest).size(), 1u);
@@ -188,10 +197,8 @@ TEST_F(Mirror, ForgedAndOutOfRangeValuesAreRefusedOrClamped) {
     // The host's clock out of range is wrapped and clamped.
     const int clocks = guest->count("event clock " + host_id);
     host->run("send clock {\"t\":7.25,\"v\":100000}");
-    for (int i = 0; i < 100 && guest->count("event clock " + host_id) == clocks; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        guest->run("run 0.05");
-    }
+    ASSERT_TRUE(host->sync_to(*guest));
+    guest->run("run 0.05");
     ASSERT_GT(guest->count("event clock " + host_id), clocks);
     std::string sky;
     for (const auto& l : guest->run("sky"))

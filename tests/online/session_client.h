@@ -1,7 +1,7 @@
 #pragma once
-// The headless player (client/online_client.cpp) run as another process: commands go to its
-// standard input, its report lines come back from its standard output. Each `Client` is one
-// player on a computer of its own (its own data folder).
+// A headless player run as another process: commands go to its standard input, its report
+// lines come back from its standard output. Each `Client` is one player on a computer of its
+// own (its own data folder).
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -20,8 +20,8 @@ namespace virla::online_test {
 
 class Client {
 public:
-    // `program` is the headless player to run (the session's, or one with a world).
-    Client(const std::string& address, const std::string& key, const char* program = VIRLA_ONLINE_CLIENT)
+    // `world` is the one the headless player holds: "session" (none), "mirror", "shared" or "goose".
+    Client(const std::string& address, const std::string& key, const std::string& world = "session")
         : home_("online_client") {
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0) return;
@@ -32,7 +32,8 @@ public:
             ::close(in[1]);
             ::close(out[0]);
             const std::string folder = home_.path().string();
-            ::execl(program, program, address.c_str(), key.c_str(), folder.c_str(), static_cast<char*>(nullptr));
+            ::execl(VIRLA_ONLINE_CLIENT, VIRLA_ONLINE_CLIENT, address.c_str(), key.c_str(), folder.c_str(),
+                    world.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(in[0]);
@@ -82,9 +83,17 @@ public:
     // Signs in; the user id.
     std::string login(const std::string& mail, const std::string& password = "clave-secreta") {
         for (const std::string& l : run("login " + mail + " " + password))
-            if (l.rfind("login ok ", 0) == 0) return l.substr(9);
+            if (l.rfind("login ok ", 0) == 0) return id_ = l.substr(9);
         ADD_FAILURE() << "no sign-in for " << mail;
         return "";
+    }
+    // Until `other` has received everything this player sent so far: a numbered mark follows
+    // it, and one sender's messages arrive in the order sent. (Players that run their own
+    // time as fast as they can never assume a message came within some amount of it.)
+    bool sync_to(Client& other) {
+        const std::string k = std::to_string(++marks_);
+        run("mark " + k);
+        return other.wait("mark " + id_ + " " + k + " end");
     }
     // Every line so far that contains the text.
     int count(const std::string& text) const {
@@ -95,6 +104,12 @@ public:
     bool saw(const std::string& text) const { return count(text) > 0; }
     bool has_line(const std::string& line) const { return std::find(lines_.begin(), lines_.end(), line) != lines_.end(); }
     const std::vector<std::string>& lines() const { return lines_; }
+    // The report line that starts with `prefix` ("" when none).
+    std::string report(const std::string& prefix) {
+        for (const std::string& l : run("report"))
+            if (l.rfind(prefix, 0) == 0) return l;
+        return "";
+    }
     std::string query() {
         for (const std::string& l : run("query"))
             if (l.rfind("query ", 0) == 0) return l;
@@ -132,6 +147,8 @@ private:
     int to_ = -1, from_ = -1;
     std::string pending_;
     std::vector<std::string> lines_;
+    std::string id_;
+    int marks_ = 0;
 };
 
 }  // namespace virla::online_test

@@ -7,7 +7,7 @@
 #include "engine/io/image_file.h"
 #include "engine/render/texture.h"
 #include "online_fixture.h"
-#include "world_player.h"
+#include "session_client.h"
 
 namespace virla::online_test {
 namespace {
@@ -23,27 +23,29 @@ protected:
     }
     std::string address() const { return "http://127.0.0.1:" + std::to_string(port()); }
     // A signed-in player with a character, standing in its world.
-    std::unique_ptr<WorldPlayer> ready(const std::string& mail, const std::string& name, std::string* id,
+    std::unique_ptr<Client> ready(const std::string& mail, const std::string& name, std::string* id,
                                        const std::string& at, const std::string& extra = "") {
         add_account(mail, "clave-secreta");
-        auto c = std::make_unique<WorldPlayer>(address(), server::test::KEY);
+        auto c = std::make_unique<Client>(address(), server::test::KEY, "shared");
         *id = c->login(mail);
         c->run("character " + name + " 12");
         if (!extra.empty()) c->run(extra);
         c->run("spawn " + at);
         return c;
     }
-    void join(WorldPlayer& p, bool host) {
+    void join(Client& p, bool host) {
         p.run(std::string("join ") + CODE + (host ? " host" : ""));
         ASSERT_TRUE(p.wait(std::string("status En la partida ") + CODE));
     }
     // x and z of another player's avatar in a report line "avatar <id> <x> <z> ...".
     // Until `viewer` has placed the avatar of `mover`: the avatar is made once the hello is
     // known, and the mover's next keep-alive state places it.
-    void placed(WorldPlayer& viewer, WorldPlayer& mover, const std::string& mover_id) {
+    void placed(Client& viewer, Client& mover, const std::string& mover_id) {
         ASSERT_TRUE(viewer.wait("event hello " + mover_id));
         viewer.run("run 0.2");
         mover.run("run 1.1");
+        // Its states may come long after the frames that sent them.
+        ASSERT_TRUE(mover.sync_to(viewer));
         ASSERT_TRUE(viewer.wait("event state " + mover_id));
         viewer.run("run 0.5");
     }
@@ -142,6 +144,9 @@ TEST_F(SharedPlay, AThrownItemIsGrantedToTheFirstWhoAsks) {
     // Both ask before the owner hears either; it hears Beto first and grants him the drop.
     ana->run("pause");
     beto->run("pick");
+    // Beto's ask is through the server before Cata's is sent: on a busy server two asks from
+    // different players could otherwise be relayed in either order.
+    ASSERT_TRUE(cata->wait("event pick " + beto_id));
     cata->run("pick");
     EXPECT_TRUE(beto->has_line("pick kept"));
     EXPECT_TRUE(cata->has_line("pick kept"));

@@ -1,19 +1,11 @@
-// A headless player with a world for the mirroring tests: the online service, a scene with
+// The world "mirror" of the headless player (client/headless.h holds the conversation and the
+// commands every world takes) for the mirroring tests: the online service, a scene with
 // ground, the local player's body, other players' avatars, mobs, a clock, the weather and
-// the host mirror, driven by commands on standard input and reporting what it sees on
-// standard output. Time moves only when a command says so.
+// the host mirror.
 //
-// Usage: virla_mirror_client <backend address> <key> <data folder>
-//
-// Commands (each answered by "done <command>"):
-//   login <mail> <password>           "login ok <user id>" or "login error <text>"
+// Its own commands (each answered by "done <command>"):
 //   character <name>                   a character of that name becomes the live one
 //   player <x> <y> <z>                 the local player stands there
-//   join <code> [host] | leave         joins (or creates) a session, or leaves it
-//   run <seconds>                      frames of 1/60 s, network polled
-//   wait <text>                        polls (time still) until a line since the last command has it
-//   query                              "query in_game=.. host=.. guest=.. host_id=.."
-//   send <event> <json>                a broadcast through send_event
 //   mob <species> <level> <x> <y> <z>  an own mob that stands still there
 //   boss <species> <rank> <x> <y> <z>  an own boss of that rank at its species' top level
 //   move <net id> <x> <y> <z>          an own mob moves there
@@ -26,29 +18,21 @@
 //   clock <time> <speed>               the own clock
 //   weather <state>                    the own weather forced to a state
 //   sky                                "sky t=.. v=.. w=.. follow=o,r,m|none"
-//   quit
-// Reports: "status <text>", "avatar <id>", "killed n=.. id=.. by=.. loot=..", "banner n=.. l=.. hp=..",
+// Reports: "avatar <id>", "killed n=.. id=.. by=.. loot=..", "banner n=.. l=.. hp=..",
 // "hurt <amount> <attacker net id>", "event <name> <sender>" for the world's events,
 // "log <line>" for "[online]" lines.
-#include <poll.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "client/headless.h"
+#include "client/world_parts.h"
 #include "core/defs/mob_def.h"
 #include "core/defs/progression_config.h"
 #include "core/rules/bosses.h"
 #include "core/util/format.h"
 #include "core/util/log.h"
-#include "engine/io/files.h"
-#include "engine/net/net_poll.h"
 #include "engine/physics/character_body.h"
 #include "engine/physics/collision_object.h"
 #include "engine/scene/scene_tree.h"
@@ -63,7 +47,7 @@
 #include "game/services/world_clock.h"
 #include "game/world/host_mirror.h"
 
-namespace virla {
+namespace virla::headless {
 namespace {
 
 std::string fixed(double v) {
@@ -103,25 +87,23 @@ protected:
     }
 };
 
-class Client {
+class MirrorWorld : public Headless {
 public:
-    Client(DataRegistry& shipped, const std::string& address, const std::string& key, const std::string& folder)
+    MirrorWorld(DataRegistry& shipped, const std::string& address, const std::string& key, const std::string& folder)
         : data(shipped),
-          online(AccountFile(folder + "/cuenta.cfg", folder + "/cuenta.key")),
+          online_(AccountFile(folder + "/cuenta.cfg", folder + "/cuenta.key")),
           state(&data, &bus, nullptr),
           clock(data.progression) {
         GameState::instance = &state;
         EventBus::instance = &bus;
-        Online::instance = &online;
+        Online::instance = &online_;
         WorldClock::instance = &clock;
         state.character.reset();
-        online.configure(address, key);
-        online.request_timeout = 10.0;
-        online.status_changed.connect([this](const std::string& s) { say("status " + s); });
+        online_.configure(address, key);
+        online_.request_timeout = 10.0;
+        listen(online_);
         world = tree.root()->make_child<Node3D>("World");
-        auto* ground = world->make_child<StaticBody3D>("Ground");
-        ground->make_child<CollisionShape3D>("Shape", Shape3D::box(glm::vec3(400.0f, 1.0f, 400.0f)))
-            ->set_position(glm::vec3(0.0f, -0.5f, 0.0f));
+        add_flat_ground(*world);
         auto weather_node = std::make_unique<Weather>();
         weather_node->progression = data.progression;
         weather_node->roll = [] { return 0.5; };
@@ -129,7 +111,7 @@ public:
         weather_node->clock_speed = [this] { return clock.speed; };
         weather = world->add_child(std::move(weather_node));
         body = world->make_child<Body>();
-        body->online = &online;
+        body->online = &online_;
         body->add_to_group("player");
         body->on_hurt = [this](int64_t raw, Node* attacker) {
             auto* m = dynamic_cast<Mob*>(attacker);
@@ -167,14 +149,14 @@ public:
         };
         // The world's events as they are handed on (after the mirror's own handlers).
         for (const char* e : {"mobs", "clock", "hit", "fx", "shot", "hurt"})
-            online.on_event(e, [this, e](const Json&, const std::string& from) {
+            online_.on_event(e, [this, e](const Json&, const std::string& from) {
                 say(std::string("event ") + e + " " + from);
             });
         log::set_sink([this](log::Level, const std::string& line) {
             if (line.rfind("[online]", 0) == 0) say("log " + line);
         });
     }
-    ~Client() {
+    ~MirrorWorld() override {
         log::set_sink(nullptr);
         world->free_now();
         tree.flush_deferred();
@@ -183,23 +165,11 @@ public:
         WorldClock::instance = nullptr;
     }
 
-    void say(const std::string& line) {
-        std::cout << line << std::endl;
-        seen_.push_back(line);
-    }
-    void frame(double seconds) {
+    Online& online() override { return online_; }
+    void frame(double seconds) override {
         poll_network();
-        online.process(seconds);
+        online_.process(seconds);
         tree.frame(seconds);
-    }
-    void idle() {
-        poll_network();
-        online.process(0.0);
-    }
-    bool seen(const std::string& text, size_t from) const {
-        for (size_t i = from; i < seen_.size(); ++i)
-            if (seen_[i].find(text) != std::string::npos) return true;
-        return false;
     }
     Mob* own(int64_t n) const { return mirror->own_mob(n); }
 
@@ -216,27 +186,8 @@ public:
         }
     }
 
-    bool command(const std::string& line) {
-        std::istringstream in(line);
-        std::string what;
-        in >> what;
-        if (what == "quit") return false;
-        if (what != "wait") wait_from_ = seen_.size();
-        if (what == "login") {
-            std::string mail, password;
-            in >> mail >> password;
-            bool done = false;
-            std::string answer;
-            online.login(mail, password, [&](const std::string& a) {
-                answer = a;
-                done = true;
-            });
-            for (int i = 0; i < 20000 && !done; ++i) {
-                idle();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            say(answer.empty() && done ? "login ok " + online.user_id : "login error " + answer);
-        } else if (what == "character") {
+    bool command_of_world(const std::string& what, std::istringstream& in) override {
+        if (what == "character") {
             std::string name;
             std::getline(in >> std::ws, name);
             state.character = state.make_character(name, "gatito");
@@ -244,38 +195,6 @@ public:
             glm::vec3 p(0.0f);
             in >> p.x >> p.y >> p.z;
             body->set_position(p);
-        } else if (what == "join") {
-            std::string code, host;
-            in >> code >> host;
-            online.join(code, host == "host");
-        } else if (what == "leave") {
-            online.leave();
-        } else if (what == "run") {
-            double s = 0;
-            in >> s;
-            for (double t = 0; t < s - 1e-9; t += 1.0 / 60.0) {
-                frame(1.0 / 60.0);
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        } else if (what == "wait") {
-            std::string text;
-            std::getline(in >> std::ws, text);
-            bool found = seen(text, wait_from_);
-            for (int i = 0; i < 20000 && !found; ++i) {
-                idle();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                found = seen(text, wait_from_);
-            }
-            if (!found) say("timeout " + text);
-        } else if (what == "query") {
-            say(std::string("query in_game=") + (online.in_game() ? "1" : "0") + " host=" +
-                (online.is_host() ? "1" : "0") + " guest=" + (online.is_guest() ? "1" : "0") +
-                " host_id=" + online.host_id());
-        } else if (what == "send") {
-            std::string event, json;
-            in >> event;
-            std::getline(in >> std::ws, json);
-            online.send_event(event, json.empty() ? Json::object() : Json::parse(json));
         } else if (what == "mob" || what == "boss") {
             std::string species, rank;
             int64_t level = 1;
@@ -354,16 +273,15 @@ public:
                 follow = fixed(weather->follow->x) + "," + fixed(weather->follow->y) + "," + fixed(weather->follow->z);
             say("sky t=" + fixed(clock.time_of_day) + " v=" + fixed(clock.speed) + " w=" +
                 std::to_string(weather->state) + " follow=" + follow);
-        } else if (!what.empty()) {
-            say("unknown " + what);
+        } else {
+            return false;
         }
-        say("done " + what);
         return true;
     }
 
     DataRegistry& data;
     EventBus bus;
-    Online online;
+    Online online_;
     GameState state;
     WorldClock clock;
     SceneTree tree;
@@ -371,52 +289,13 @@ public:
     Weather* weather = nullptr;
     Body* body = nullptr;
     HostMirror* mirror = nullptr;
-
-private:
-    std::vector<std::string> seen_;
-    size_t wait_from_ = 0;
 };
 
 }  // namespace
-}  // namespace virla
 
-int main(int argc, char** argv) {
-    using namespace virla;
-    if (argc < 4) {
-        std::fprintf(stderr, "uso: %s <dirección> <clave> <carpeta>\n", argv[0]);
-        return 2;
-    }
-    std::ios::sync_with_stdio(false);
-    Resources::set_root(VIRLA_SOURCE_DIR);
-    DataRegistry data;
-    {
-        log::Quiet quiet;
-        if (!data.load_all(std::string(VIRLA_SOURCE_DIR) + "/data")) {
-            std::cerr << data.error_report() << "\n";
-            return 1;
-        }
-    }
-    DataRegistry::instance = &data;
-    auto client = std::make_unique<Client>(data, argv[1], argv[2], argv[3]);
-    std::string pending;
-    char buffer[4096];
-    for (;;) {
-        pollfd fd{0, POLLIN, 0};
-        if (::poll(&fd, 1, 1) > 0) {
-            const ssize_t n = ::read(0, buffer, sizeof buffer);
-            if (n <= 0) break;
-            pending.append(buffer, static_cast<size_t>(n));
-            size_t end;
-            bool go_on = true;
-            while (go_on && (end = pending.find('\n')) != std::string::npos) {
-                const std::string line = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                go_on = client->command(line);
-            }
-            if (!go_on) break;
-        }
-        client->idle();
-    }
-    client->online.leave();
-    return 0;
+std::unique_ptr<Headless> mirror_world(DataRegistry& data, const std::string& address, const std::string& key,
+                                       const std::string& folder) {
+    return std::make_unique<MirrorWorld>(data, address, key, folder);
 }
+
+}  // namespace virla::headless

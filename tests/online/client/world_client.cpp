@@ -1,21 +1,14 @@
-// A headless player with a world for the shared-play tests: the online service, the shipped
-// data, a scene with flat ground, the local player as the game assembles it, the avatars of
-// the others as the game builds them and the floor drops; driven by commands read from
-// standard input, one a line, reporting what its world holds as lines on standard output.
-// Time moves only when a command says so.
+// The world "shared" of the headless player (client/headless.h holds the conversation and the
+// commands every world takes) for the shared-play tests: the online service, the shipped data,
+// a scene with flat ground, the local player as the game assembles it, the avatars of the
+// others as the game builds them and the floor drops.
 //
-// Usage: virla_world_client <backend address> <key> <data folder>
-//
-// Commands (each answered by "done <command>" once carried out):
-//   login <mail> <password>       sign in ("login ok <user id>" or "login error <text>")
+// Its own commands (each answered by "done <command>" once carried out):
 //   character <name> <level>      the live character
 //   pet <item id>                 the character wears that companion
 //   spawn <x> <z>                 the local player enters the world there, or moves there
 //   hp <n>                        the local player's hit points
 //   purse <n>                     the character's gold
-//   join <code> [host]            joins (or creates, with "host") a session
-//   leave                         leaves it
-//   run <seconds>                 frames of 1/60 s for that long, network polled
 //   skill <id>                    the local player used a skill
 //   bag <item id> <count> <free>  the bag holds that stack in its first cell and `free` empty cells
 //   throw                         the first bag cell goes on the floor, as the inventory throws it
@@ -35,29 +28,24 @@
 //   accept                        toggles the own acceptance of the trade
 //   hit <n>                       the local player's duel strike of that damage
 //   saved                         "saved gold=<n> <first stack's item>=<count> items=<filled cells>" from the slot's file
-//   wait <text>                   polls until a line reported since the last other command contains the text
-//   quit
-#include <poll.h>
-#include <unistd.h>
+//   shot <file>                   the online window drawn as a PNG: "shot <x> <y> <w> <h>" of its panel
+//   lagoon [0|1], boat [reveal|board], press|release <action>: the birthday area and its boats
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "art/art.h"
 #include "art/kitten/kitten_body.h"
+#include "client/headless.h"
+#include "client/world_parts.h"
 #include "core/defs/item_def.h"
 #include "core/defs/progression_config.h"
 #include "core/defs/talents_def.h"
 #include "core/util/format.h"
 #include "core/util/log.h"
-#include "engine/io/files.h"
-#include "engine/net/net_poll.h"
 #include "engine/physics/character_body.h"
 #include "engine/physics/collision_object.h"
 #include "engine/scene/scene_tree.h"
@@ -93,44 +81,42 @@
 #include "engine/ui/gl_canvas.h"
 #include "engine/ui/gui.h"
 
-namespace virla {
+namespace virla::headless {
 namespace {
 
-class WorldClient {
+class SharedWorld : public Headless {
 public:
-    WorldClient(DataRegistry& shipped, const std::string& address, const std::string& key, const std::string& folder)
+    SharedWorld(DataRegistry& shipped, const std::string& address, const std::string& key, const std::string& folder)
         : data(shipped), state(&data, &bus, nullptr) {
         GameState::instance = &state;
         EventBus::instance = &bus;
-        online = tree.root()->add_child(
+        online_ = tree.root()->add_child(
             std::make_unique<Online>(AccountFile(folder + "/cuenta.cfg", folder + "/cuenta.key")));
-        Online::instance = online;
+        Online::instance = online_;
         state.save_dir = folder + "/saves";
         state.legacy_save_path = folder + "/save.json";
         state.character = state.make_character("Nadie", "gatito");
         state.playing = true;
-        online->configure(address, key);
-        online->request_timeout = 10.0;
-        online->status_changed.connect([this](const std::string& s) { say("status " + s); });
+        online_->configure(address, key);
+        online_->request_timeout = 10.0;
+        listen(*online_);
         for (const char* e : {"hello", "state", "skill", "drop", "pick", "picked", "chat", "team", "team_ask", "team_yes",
                               "team_no", "duel_ask", "duel_yes", "duel_hit", "duel_end", "trade_ask", "trade_yes",
                               "trade_offer", "trade_ok", "trade_done"})
-            online->on_event(e, [this, e](const Json& d, const std::string& from) {
+            online_->on_event(e, [this, e](const Json& d, const std::string& from) {
                 say(std::string("event ") + e + " " + from + " " + d.dump());
             });
         RemotePlayer::make_body = CharacterSelectStage::make_body;
-        RemotePlayer::install(*online);
+        RemotePlayer::install(*online_);
         world = tree.root()->make_child<Node3D>("World");
-        auto* ground = world->make_child<StaticBody3D>("Ground");
-        ground->make_child<CollisionShape3D>("Shape", Shape3D::box(glm::vec3(400.0f, 1.0f, 400.0f)))
-            ->set_position(glm::vec3(0.0f, -0.5f, 0.0f));
+        add_flat_ground(*world);
         inventory = world->add_child(std::make_unique<InventoryWindow>());
         auto w = std::make_unique<OnlineWindow>();
-        w->online = online;
+        w->online = online_;
         window = world->add_child(std::move(w));
         // Teams, duels, chat and trade as the program sets them up.
         tree.set_current_scene(world);
-        install_peer_play(*online);
+        install_peer_play(*online_);
         chat = world->add_child(std::make_unique<ChatBox>());
         log::set_sink([this](log::Level, const std::string& line) {
             for (const char* tag : {"[online]", "[loot]", "[team]", "[duel]", "[trade]", "[chat]"})
@@ -140,26 +126,23 @@ public:
                 }
         });
     }
-    ~WorldClient() { log::set_sink(nullptr); }
+    ~SharedWorld() override { log::set_sink(nullptr); }
 
-    void say(const std::string& line) {
-        std::cout << line << std::endl;
-        seen_.push_back(line);
-    }
-    void frame(double seconds) {
+    Online& online() override { return *online_; }
+    void frame(double seconds) override {
         poll_network();
         tree.frame(seconds);
         if (player && hold_hp_ >= 0) player->combat->hp = hold_hp_;
     }
-    void idle() {
+    void idle() override {
         poll_network();
-        online->process(0.0);
+        online_->process(0.0);
         tree.flush_deferred();
     }
-    bool seen(const std::string& text, size_t from) const {
-        for (size_t i = from; i < seen_.size(); ++i)
-            if (seen_[i].find(text) != std::string::npos) return true;
-        return false;
+    // While paused nothing is received until the next command.
+    void before(const std::string& what) override { paused = what == "pause"; }
+    void between() override {
+        if (!paused) idle();
     }
 
     void spawn(float x, float z) {
@@ -167,16 +150,7 @@ public:
             player->teleport({x, 0.0f, z});
             return;
         }
-        auto p = std::make_unique<Player>("Player");
-        auto model = std::make_unique<CharacterModel>("Model");
-        model->add_child(art::ArtRegistry::instantiate(art::KittenBody::SCENE));
-        p->add_child(std::move(model))->set_weapon("sword");
-        p->make_child<PlayerCombat>("Combat");
-        p->make_child<CollisionShape3D>("Shape", Shape3D::capsule(0.35f, 1.2f))->set_position(glm::vec3(0, 0.6f, 0));
-        p->set_collision_layer(2);
-        p->set_collision_mask(1);
-        p->set_position({x, 0.0f, z});
-        player = world->add_child(std::move(p));
+        player = world->add_child(assemble_player({x, 0.0f, z}));
         auto* cam = world->make_child<GameCamera>("GameCamera");
         cam->target = player;
         player->camera = cam;
@@ -227,28 +201,8 @@ public:
         say("shots " + std::to_string(shots));
     }
 
-    bool command(const std::string& line) {
-        std::istringstream in(line);
-        std::string what;
-        in >> what;
-        if (what == "quit") return false;
-        if (what != "wait") wait_from_ = seen_.size();
-        paused = what == "pause";
-        if (what == "login") {
-            std::string mail, password;
-            in >> mail >> password;
-            bool done = false;
-            std::string answer;
-            online->login(mail, password, [&](const std::string& a) {
-                answer = a;
-                done = true;
-            });
-            for (int i = 0; i < 20000 && !done; ++i) {
-                idle();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            say(answer.empty() && done ? "login ok " + online->user_id : "login error " + answer);
-        } else if (what == "character") {
+    bool command_of_world(const std::string& what, std::istringstream& in) override {
+        if (what == "character") {
             std::string name;
             int64_t level = 1;
             in >> name >> level;
@@ -272,19 +226,6 @@ public:
             in >> state.character->gold;
         } else if (what == "hp") {
             in >> hold_hp_;
-        } else if (what == "join") {
-            std::string code, host;
-            in >> code >> host;
-            online->join(code, host == "host");
-        } else if (what == "leave") {
-            online->leave();
-        } else if (what == "run") {
-            double s = 0;
-            in >> s;
-            for (double t = 0; t < s - 1e-9; t += 1.0 / 60.0) {
-                frame(1.0 / 60.0);
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
         } else if (what == "skill") {
             std::string id;
             in >> id;
@@ -351,7 +292,7 @@ public:
                 Input::instance().release_action(action);
         } else if (what == "pause") {
         } else if (what == "peers") {
-            const Team& t = online->current_team;
+            const Team& t = online_->current_team;
             std::string team = "team " + (t.leader.empty() ? std::string("-") : t.leader);
             for (const std::string& m : t.members) team += " " + m;
             say(team);
@@ -366,7 +307,7 @@ public:
         } else if (what == "invite" || what == "challenge" || what == "trade") {
             std::string id;
             in >> id;
-            const std::string name = online->names.count(id) ? online->names[id] : "?";
+            const std::string name = online_->names.count(id) ? online_->names[id] : "?";
             if (what == "invite") {
                 if (TeamInvites* t = TeamInvites::get()) t->invite(id, name);
             } else if (what == "challenge") {
@@ -411,21 +352,9 @@ public:
             }
         } else if (what == "report") {
             report();
-        } else if (what == "wait") {
-            std::string text;
-            std::getline(in >> std::ws, text);
-            const size_t from = wait_from_;
-            bool found = seen(text, from);
-            for (int i = 0; i < 20000 && !found; ++i) {
-                idle();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                found = seen(text, from);
-            }
-            if (!found) say("timeout " + text);
-        } else if (!what.empty()) {
-            say("unknown " + what);
+        } else {
+            return false;
         }
-        say("done " + what);
         return true;
     }
 
@@ -433,7 +362,7 @@ public:
     EventBus bus;
     GameState state;
     SceneTree tree;
-    Online* online = nullptr;
+    Online* online_ = nullptr;
     Node3D* world = nullptr;
     Player* player = nullptr;
     InventoryWindow* inventory = nullptr;
@@ -470,53 +399,15 @@ private:
                " " + std::to_string(static_cast<int>(r.size.x)) + " " + std::to_string(static_cast<int>(r.size.y));
     }
 
-    std::vector<std::string> seen_;
-    size_t wait_from_ = 0;
     int64_t hold_hp_ = -1;
     std::string bag_item_;
 };
 
 }  // namespace
-}  // namespace virla
 
-int main(int argc, char** argv) {
-    using namespace virla;
-    if (argc < 4) {
-        std::fprintf(stderr, "uso: %s <dirección> <clave> <carpeta>\n", argv[0]);
-        return 2;
-    }
-    std::ios::sync_with_stdio(false);
-    Resources::set_root(VIRLA_SOURCE_DIR);
-    art::install();
-    DataRegistry data;
-    {
-        log::Quiet quiet;
-        if (!data.load_all(std::string(VIRLA_SOURCE_DIR) + "/data")) {
-            std::cerr << data.error_report() << "\n";
-            return 1;
-        }
-    }
-    DataRegistry::instance = &data;
-    auto client = std::make_unique<WorldClient>(data, argv[1], argv[2], argv[3]);
-    std::string pending;
-    char buffer[4096];
-    for (;;) {
-        pollfd fd{0, POLLIN, 0};
-        if (::poll(&fd, 1, 1) > 0) {
-            const ssize_t n = ::read(0, buffer, sizeof buffer);
-            if (n <= 0) break;
-            pending.append(buffer, static_cast<size_t>(n));
-            size_t end;
-            bool go_on = true;
-            while (go_on && (end = pending.find('\n')) != std::string::npos) {
-                const std::string line = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                go_on = client->command(line);
-            }
-            if (!go_on) break;
-        }
-        if (!client->paused) client->idle();
-    }
-    client->online->leave();
-    return 0;
+std::unique_ptr<Headless> shared_world(DataRegistry& data, const std::string& address, const std::string& key,
+                                       const std::string& folder) {
+    return std::make_unique<SharedWorld>(data, address, key, folder);
 }
+
+}  // namespace virla::headless

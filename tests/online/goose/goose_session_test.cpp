@@ -10,6 +10,7 @@ namespace {
 
 class GooseSession : public Session {
 protected:
+    GooseSession() { world = "goose"; }
     // A guest joins the host's session and each sees the other; the guest's world keeps running
     // a moment so that its hello goes out.
     void meet(Client& host, const std::string& host_id, Client& guest, const std::string& guest_id) {

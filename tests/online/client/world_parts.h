@@ -1,0 +1,37 @@
+#pragma once
+// What the headless players with a world build alike: flat ground, and the local player as
+// the game assembles it (the kitten's body, a sword, combat and a capsule on the player layer).
+#include <memory>
+
+#include <glm/vec3.hpp>
+
+#include "art/art_registry.h"
+#include "art/kitten/kitten_body.h"
+#include "engine/physics/collision_object.h"
+#include "engine/scene/node3d.h"
+#include "game/character/character_model.h"
+#include "game/player/player.h"
+#include "game/player/player_combat.h"
+
+namespace virla::headless {
+
+inline void add_flat_ground(Node3D& world) {
+    auto* ground = world.make_child<StaticBody3D>("Ground");
+    ground->make_child<CollisionShape3D>("Shape", Shape3D::box(glm::vec3(400.0f, 1.0f, 400.0f)))
+        ->set_position(glm::vec3(0.0f, -0.5f, 0.0f));
+}
+
+inline std::unique_ptr<Player> assemble_player(const glm::vec3& at) {
+    auto p = std::make_unique<Player>("Player");
+    auto model = std::make_unique<CharacterModel>("Model");
+    model->add_child(art::ArtRegistry::instantiate(art::KittenBody::SCENE));
+    p->add_child(std::move(model))->set_weapon("sword");
+    p->make_child<PlayerCombat>("Combat");
+    p->make_child<CollisionShape3D>("Shape", Shape3D::capsule(0.35f, 1.2f))->set_position(glm::vec3(0, 0.6f, 0));
+    p->set_collision_layer(2);
+    p->set_collision_mask(1);
+    p->set_position(at);
+    return p;
+}
+
+}  // namespace virla::headless
