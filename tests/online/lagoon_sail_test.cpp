@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "online_fixture.h"
-#include "world_player.h"
+#include "session_client.h"
 
 namespace virla::online_test {
 namespace {
@@ -20,15 +20,15 @@ protected:
         start();
     }
     std::string address() const { return "http://127.0.0.1:" + std::to_string(port()); }
-    std::unique_ptr<WorldPlayer> ready(const std::string& mail, const std::string& name, std::string* id) {
+    std::unique_ptr<Client> ready(const std::string& mail, const std::string& name, std::string* id) {
         add_account(mail, "clave-secreta");
-        auto c = std::make_unique<WorldPlayer>(address(), server::test::KEY);
+        auto c = std::make_unique<Client>(address(), server::test::KEY, "shared");
         *id = c->login(mail);
         c->run("character " + name + " 5");
         c->run("spawn 0 0");
         return c;
     }
-    void join(WorldPlayer& p, bool host) {
+    void join(Client& p, bool host) {
         p.run(std::string("join ") + CODE + (host ? " host" : ""));
         ASSERT_TRUE(p.wait(std::string("status En la partida ") + CODE));
     }
@@ -36,7 +36,7 @@ protected:
         float x = 0, z = 0, yaw = 0;
         std::string rest;
     };
-    static Pose pose(WorldPlayer& p) {
+    static Pose pose(Client& p) {
         Pose out;
         for (const std::string& l : p.run("boat"))
             if (l.rfind("boat ", 0) == 0) {

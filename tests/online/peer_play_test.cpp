@@ -2,7 +2,7 @@
 // chat in public and in private, team up, fight a duel that one loses, and trade an item
 // for gold, after which each one's save holds its own half of the deal.
 #include "online_fixture.h"
-#include "world_player.h"
+#include "session_client.h"
 
 namespace virla::online_test {
 namespace {
@@ -17,15 +17,15 @@ protected:
         start();
     }
     std::string address() const { return "http://127.0.0.1:" + std::to_string(port()); }
-    std::unique_ptr<WorldPlayer> ready(const std::string& mail, const std::string& name, std::string* id, const std::string& at) {
+    std::unique_ptr<Client> ready(const std::string& mail, const std::string& name, std::string* id, const std::string& at) {
         add_account(mail, "clave-secreta");
-        auto c = std::make_unique<WorldPlayer>(address(), server::test::KEY);
+        auto c = std::make_unique<Client>(address(), server::test::KEY, "shared");
         *id = c->login(mail);
         c->run("character " + name + " 12");
         c->run("spawn " + at);
         return c;
     }
-    static std::string peers(WorldPlayer& p, const std::string& prefix) {
+    static std::string peers(Client& p, const std::string& prefix) {
         for (const std::string& l : p.run("peers"))
             if (l.rfind(prefix, 0) == 0) return l;
         return "";
