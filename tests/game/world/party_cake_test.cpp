@@ -347,8 +347,13 @@ TEST_F(Party, TheWebBuildOffersADownloadAndWritesNothing) {
     run(4.0);
     BirthdayParty::photo_download = false;
     EXPECT_TRUE(files().empty());
-    // Desktop builds download nothing: the reason is warned and nothing is told to the player.
-    EXPECT_TRUE(said.empty() || said.back().rfind("Foto guardada: cumple_", 0) == 0);
+    // This desktop build downloads nothing: the reason is warned and nothing is told to the
+    // player, who would otherwise look for a file that never came.
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const std::string& l) {
+        return l.rfind("[cumple] no se pudo bajar la foto: ", 0) == 0;
+    }));
+    EXPECT_TRUE(said.empty());
+    EXPECT_TRUE(party->polaroid());
 }
 
 TEST_F(Party, TheCaptureHidesEveryLayerForTwoFramesAndShowsThemAgain) {
