@@ -218,6 +218,7 @@ Player* BirthdayParty::player_() const {
 // ---- per frame
 
 void BirthdayParty::process(double delta) {
+    photo_clock_ += delta;
     Player* p = player_();
     if (!p) return;
     since_ += delta;
@@ -239,7 +240,7 @@ void BirthdayParty::process(double delta) {
         leave();
         return;
     }
-    if (fiesta && candles_lit_ && ground::distance(p->global_position(), CENTER) < BLOW_RADIUS) blow(false);
+    if (fiesta && candles_lit_ && ground::distance(p->global_position(), CENTER) < BLOW_RADIUS) blow(true);
     keep_on_islet_(p);
     if (!fiesta) {
         // A player who joins or leaves while we sail gets or loses its boat.
@@ -248,6 +249,7 @@ void BirthdayParty::process(double delta) {
         std::sort(ids.begin(), ids.end());
         if (ids != peer_ids_) ensure_boats();
     }
+    step_gift_(p);
     if (fiesta) {
         // The balloons float round the party circle.
         if (auto* balloons = party_root_ ? party_root_->get_node_as<MultiMeshInstance3D>("Globos") : nullptr) {
@@ -327,6 +329,7 @@ void BirthdayParty::leave_(bool move_player) {
     if (net.hosting() && was_inside) net.send("travel", {{"place", "back"}});
     inside_ = false;
     since_ = 0.0;
+    close_letter();
     if (move_player && was_inside && p && entrance_.get()) p->teleport(entrance_->global_position() + glm::vec3(0.0f, 0.1f, 3.0f));
     log::info("[cumple] vuelve al bosque");
 }
@@ -359,10 +362,13 @@ void BirthdayParty::on_net(const Json& data, const std::string& sender) {
     const auto k = data.find("k");
     const std::string kind = k == data.end() ? "blow" : (k->is_string() ? k->get<std::string>() : "");
     if (kind == "blow") {
-        blow(true);
+        blow(false);
         return;
     }
-    if (kind == "photo") return;
+    if (kind == "photo") {
+        photo(false);
+        return;
+    }
     if (kind != "board" && kind != "unboard" && kind != "boat") return;
     const std::string owner = text_of(data, "b");
     if (owner.empty()) {
@@ -376,8 +382,6 @@ void BirthdayParty::on_net(const Json& data, const std::string& sender) {
     ensure_boats();
     if (Sailboat* b = boat_of(owner)) b->on_net(data, sender);
 }
-
-void BirthdayParty::blow(bool) { candles_lit_ = false; }
 
 // ---- modes and boats
 
@@ -406,6 +410,10 @@ void BirthdayParty::set_mode_(bool party) {
         party_root_ = nullptr;
         forget_party_boat_();
         candles_lit_ = true;
+        if (Node3D* g = gift_.get()) g->queue_free();
+        if (Label3D* l = gift_label_.get()) l->queue_free();
+        gift_ = nullptr;
+        gift_label_ = nullptr;
         if (Label3D* s = sign_.get()) s->show();
     }
     (void)p;
@@ -480,7 +488,7 @@ Sailboat* BirthdayParty::reveal_party_boat() {
     Node3D* area = area_.get();
     if (!area || !pond_.get() || boat_.get()) return nullptr;
     const glm::vec3 first = PartyGrounds::first_mooring();
-    auto b = new_boat_("Velero", "", NAME, CENTER + first);
+    auto b = new_boat_("Velero", "", letter_data()["to"].get<std::string>(), CENTER + first);
     b->set_position(LAKE + glm::vec3(85.0f, first.y, -12.0f));
     Sailboat* boat = area->add_child(std::move(b));
     party_boat_ = boat;
@@ -775,6 +783,7 @@ void BirthdayParty::build_party_() {
     balloons->material_override = balloon_mat;
     // The lake's animals, escorting the party's boat.
     root->add_child(BirthdayFauna::for_party(*this));
+    build_cake_(root);
 }
 
 }  // namespace virla

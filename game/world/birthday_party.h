@@ -6,6 +6,7 @@
 // ends; entering clears the air, stills the sky and the weather and quiets the world's
 // ambience, leaving gives them back. In a shared session the host leads: guests follow its
 // "travel" and "clock" events and never enter by themselves.
+#include <ctime>
 #include <functional>
 #include <string>
 #include <utility>
@@ -19,8 +20,11 @@
 
 namespace virla {
 
+class Control;
+class CpuParticles3D;
 class Label;
 class Label3D;
+struct ViewPicture;
 class Player;
 class Pond;
 class Sailboat;
@@ -120,8 +124,59 @@ public:
     Node3D* harpooner() const { return harpooner_.get(); }
     SeaHunt* hunt() const { return hunt_.get(); }
     bool candles_lit() const { return candles_lit_; }
-    // The candles go out (here, or because someone else blew them).
-    void blow(bool remote);
+
+    // ---- cake, gift and letter (party_cake.cpp)
+    static constexpr const char* LETTER = "birthday.json";
+    static constexpr double GIFT_DELAY = 2.5;
+    static inline const glm::vec3 GIFT_AT{2.4f, 0.0f, 7.4f};
+    static constexpr float GIFT_RADIUS = 1.5f;
+    static inline const Color PASTELS[6] = {{1.0f, 0.55f, 0.7f, 1.0f},  {1.0f, 0.85f, 0.4f, 1.0f},
+                                            {0.55f, 0.85f, 1.0f, 1.0f}, {0.7f, 0.95f, 0.6f, 1.0f},
+                                            {0.85f, 0.65f, 1.0f, 1.0f}, {1.0f, 0.68f, 0.45f, 1.0f}};
+    static constexpr const char* HINT = "Acercate a la torta y soplá las velas";
+    static constexpr const char* TITLE = "¡Feliz cumpleaños, %s!";
+    static constexpr const char* GIFT_LABEL = "¡Un regalo para %s!";
+    // The letter's folder (the game's data folder when empty; tests give their own).
+    static inline std::string letter_dir;
+    // The letter: {"to", "from", "letter"}, the file's fields over the defaults, read anew each call.
+    static Json letter_data();
+    // The candles go out; `local` when the local player blew them (it is then told to the others).
+    void blow(bool local);
+    Node3D* gift() const { return gift_.get(); }
+    bool gift_opened() const { return gift_opened_; }
+    Control* letter() const;
+    void close_letter();
+    // What the guests and the lake show add to the party's moments (set by their builders):
+    // fireworks over the party, and the guests cheering (`posing` at the photo's smile).
+    std::function<void(BirthdayParty&, int count)> fireworks;
+    std::function<void(BirthdayParty&, bool posing)> guests_cheer;
+
+    // ---- the group photo (party_photo.cpp)
+    static constexpr int PHOTO_COUNT = 3;
+    static constexpr double PHOTO_SHOW = 9.0;
+    static constexpr const char* PHOTO_NAME = "cumple_%s.png";
+    // Takes the shared photo; `local` when the local player started it (it is then broadcast).
+    void photo(bool local);
+    bool photo_busy() const { return photo_busy_; }
+    // The photo's file name for a local date-time: cumple_YYYY-MM-DD_HH-MM-SS.png.
+    static std::string photo_file_name(const std::tm& local);
+    // The folders a photo is tried in, in order: "Virla" under the pictures folder on release
+    // builds (when there is one), then "fotos" in the per-user data folder.
+    static std::vector<std::string> photo_dirs(bool release, const std::string& pictures, const std::string& user_data);
+    // Writes the PNG into the first folder that takes it; the path written, or "".
+    static std::string save_photo_in(const std::vector<std::string>& dirs, const std::string& name,
+                                     const std::vector<uint8_t>& png);
+    // Saves a taken picture: offered as a download on the web build (the file name comes back),
+    // else written into the first of this system's folders that takes it (its path); "" when
+    // the picture is empty or nothing took it.
+    static std::string store_photo(const ViewPicture& picture);
+    // The folders tried on this system (tests give their own).
+    static inline std::function<std::vector<std::string>()> photo_folders;
+    // How the view is captured (the running loop's capture; tests give their own).
+    static inline std::function<bool(std::function<void(const ViewPicture&)>)> capture;
+    // Whether a photo is offered as a download rather than written (the web build).
+    static bool photo_download;
+    Control* polaroid() const;
     // The landscape round the lake, made by the scenery's builder when one is installed.
     static inline std::function<void(BirthdayParty&, Node3D& area)> build_scenery;
 
@@ -151,6 +206,13 @@ private:
     void place_harpooner_();
     void ensure_hunt_();
     void drop_hunt_();
+    void build_cake_(Node3D* root);
+    void place_gift_();
+    void step_gift_(Player* p);
+    void open_gift_();
+    void show_letter_();
+    Node* ui_();
+    void show_polaroid_(const ViewPicture& picture);
 
     bool inside_ = false;
     double since_ = 0.0;
@@ -172,6 +234,13 @@ private:
     WeakRef<Sailboat> party_boat_;
     std::vector<int> handlers_;
     std::vector<std::pair<WeakRef<Label>, double>> notices_;
+    // cake, gift, letter and photo
+    WeakRef<Node3D> flames_;
+    WeakRef<Label3D> hint_, title_, gift_label_;
+    WeakRef<Node3D> gift_, lid_;
+    WeakRef<Control> letter_, polaroid_;
+    bool gift_opened_ = false, on_gift_ = false, photo_busy_ = false;
+    double photo_clock_ = 0.0, last_remote_save_ = -1.0e9;
 };
 
 }  // namespace virla

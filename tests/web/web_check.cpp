@@ -12,6 +12,7 @@
 #include "art/art.h"
 #include "core/util/json.h"
 #include "engine/app/app_loop.h"
+#include "engine/app/view_capture.h"
 #include "engine/io/files.h"
 #include "engine/platform/launch_args.h"
 #include "engine/platform/window.h"
@@ -24,6 +25,7 @@
 #include "game/services/save_slots.h"
 #include "game/services/settings.h"
 #include "game/ui/language_picker.h"
+#include "game/world/birthday_party.h"
 
 using namespace virla;
 
@@ -49,6 +51,9 @@ struct Check {
     bool made_character = false;
     int frames = 0;
     int picker_frames = 0;
+    bool photo_done = false;
+    std::string photo;  // what the party's photo was saved as (the downloaded file's name)
+    glm::ivec2 photo_size{0, 0};
 };
 Check check;
 
@@ -72,6 +77,9 @@ void publish() {
     j["desktop_scale"] = RenderProfile::fit_scale(win.x, win.y, false, 1.0);
     j["picker_frames"] = check.picker_frames;
     j["frames"] = check.frames;
+    j["photo_done"] = check.photo_done;
+    j["photo"] = check.photo;
+    j["photo_size"] = {check.photo_size.x, check.photo_size.y};
     const std::string text = j.dump();
     EM_ASM({ Module.virlaCheck = UTF8ToString($0); }, text.c_str());
 }
@@ -98,6 +106,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void virla_check_choose(const char* code) {
     Node* scene = check.loop->tree().current_scene();
     auto* s = dynamic_cast<CheckScene*>(scene);
     if (s && s->picker_) s->picker_->choose(code);
+}
+
+// The page asks for a photo as the party takes it: the 3D view captured, then saved.
+extern "C" EMSCRIPTEN_KEEPALIVE void virla_check_photo() {
+    check.photo_done = false;
+    ViewCapture::request([](const ViewPicture& picture) {
+        check.photo_size = picture.size;
+        check.photo = BirthdayParty::store_photo(picture);
+        check.photo_done = true;
+    });
 }
 
 int main(int argc, char** argv) {

@@ -14,6 +14,7 @@ import gzip
 import hashlib
 import http.server
 import json
+import re
 import os
 import shutil
 import subprocess
@@ -566,6 +567,22 @@ def check_program(base):
               f"the 3D view keeps to the web pixel budget ({sx}x{sy} of a {w}x{h} window)")
         check(abs(c.get("renderer_scale", 0) - c.get("scale", -1)) < 1e-6 and c.get("desktop_scale", 0) > c.get("scale", 1),
               "the renderer draws at the web scale, below the desktop one")
+
+        # A photo of the party taken in the web build arrives through the page as a download.
+        cdp.evaluate("window.virlaDownloads = []; Module.onDownload = function(n, t, d) {"
+                     "window.virlaDownloads.push({name: n, type: t, size: d.length, head: Array.from(d.slice(0, 8))}); }; true")
+        cdp.evaluate("Module.ccall('virla_check_photo', null, [], [])")
+        shot = page.wait_for(lambda: cdp.evaluate(
+            "(function(){var c=window.virlaReport.check;return c&&c.photo_done?c:null})()"), "the photo")
+        got = cdp.evaluate("window.virlaDownloads") or []
+        name = (shot or {}).get("photo", "")
+        pw, ph = ((shot or {}).get("photo_size") or [0, 0])
+        check(bool(shot) and pw > 0 and ph > 0, f"the photo captures the drawn view ({pw}x{ph})")
+        check(len(got) == 1 and got[0]["name"] == name and got[0]["type"] == "image/png"
+              and re.fullmatch(r"cumple_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.png", name) is not None
+              and got[0]["head"] == [137, 80, 78, 71, 13, 10, 26, 10] and got[0]["size"] > 1000,
+              f"the photo arrives as a PNG download named like cumple_YYYY-MM-DD_HH-MM-SS.png ({got and got[0]})")
+        check(page.said(f"[cumple] foto bajada: {name}") >= 1, "the photo's download is logged with its name")
 
         # The picker's picture, then the scene without it after a choice.
         cdp.evaluate("window.virlaProbeNext = true")
