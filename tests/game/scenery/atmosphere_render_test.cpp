@@ -4,7 +4,9 @@
 // picture is about.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "../vfx/render_probe.h"
@@ -263,26 +265,105 @@ TEST_F(AtmosphereRender, PondAtNightGlimmersWithFireflies) {
 namespace virla {
 namespace {
 
+// The four wing colours of the butterflies: orange, yellow, white and blue.
+const glm::vec3 WING_COLORS[] = {{1.0f, 0.62f, 0.15f}, {1.0f, 0.9f, 0.35f}, {0.98f, 0.97f, 0.94f}, {0.45f, 0.62f, 1.0f}};
+
+// What the butterflies add to a picture (with them against without them), box by box: the
+// screen box each one may flutter in, up to 3.2 m round its ground spot and 0.3 to 1.7 m up.
+struct FliesSeen {
+    int pixels = 0, outside = 0, wing = 0;
+    float contrast = 0.0f;  // mean colour change of their pixels
+    std::vector<int> per_color = std::vector<int>(4, 0);
+    std::vector<int> per_fly;  // pixels in each butterfly's box, by instance
+};
+
 TEST_F(AtmosphereRender, ButterfliesFlutterAndLeavesFallByDay) {
     Butterflies* flies = find<Butterflies>("Mariposas");
     FallingLeaves* leaves = find<FallingLeaves>("Hojas");
     ASSERT_GT(flies->mesh()->multimesh->instance_count(), 10);
     ASSERT_GT(leaves->mesh()->multimesh->instance_count(), 10);
+    const MultiMesh& mm = *flies->mesh()->multimesh;
+    const glm::mat4 to_world = flies->mesh()->global_transform();
+    const auto spot_of = [&](int i) { return glm::vec3(to_world * mm.instance_transform(i)[3]); };
+    const auto look = [&](const Picture& with, const Picture& without) {
+        std::vector<glm::vec4> boxes;  // x0, y0, x1, y1; empty when partly behind the camera
+        for (int i = 0; i < mm.instance_count(); ++i) {
+            glm::vec4 b(1e9f, 1e9f, -1e9f, -1e9f);
+            bool seen = true;
+            for (int k = 0; k < 8; ++k) {
+                const glm::vec3 c = spot_of(i) + glm::vec3(k & 1 ? 3.2f : -3.2f, k & 2 ? 1.7f : 0.3f, k & 4 ? 3.2f : -3.2f);
+                if (cam_->is_position_behind(c)) seen = false;
+                const glm::vec2 p = screen(c);
+                b = {std::min(b.x, p.x), std::min(b.y, p.y), std::max(b.z, p.x), std::max(b.w, p.y)};
+            }
+            boxes.push_back(seen ? b + glm::vec4(-3, -3, 3, 3) : glm::vec4(1, 1, -1, -1));
+        }
+        FliesSeen f;
+        f.per_fly.assign(boxes.size(), 0);
+        for (int y = 0; y < VIEW.y; ++y)
+            for (int x = 0; x < VIEW.x; ++x) {
+                const glm::vec3 c = with.at(x, y);
+                const float d = glm::length(c - without.at(x, y));
+                if (d <= 0.1f) continue;
+                ++f.pixels;
+                f.contrast += d;
+                bool inside = false;
+                for (size_t b = 0; b < boxes.size(); ++b)
+                    if (x >= boxes[b].x && x <= boxes[b].z && y >= boxes[b].y && y <= boxes[b].w) {
+                        inside = true;
+                        ++f.per_fly[b];
+                    }
+                f.outside += !inside;
+                // A wing pixel is close to one of the four wing colours (body and wing edges are dark).
+                for (int k = 0; k < 4; ++k)
+                    if (glm::length(c - WING_COLORS[k]) < 0.2f) {
+                        ++f.per_color[k];
+                        ++f.wing;
+                        break;
+                    }
+            }
+        if (f.pixels) f.contrast /= float(f.pixels);
+        return f;
+    };
+
     // A close look at the ring of shade trees and the meadow inside the palisade.
     const glm::vec3 tree(leaves->leaves[0].x, 0.0f, leaves->leaves[0].z);
     const glm::vec3 in = -glm::normalize(tree);
     const View close{tree + in * 12.0f + glm::vec3(0, 6, 0), tree + in * 3.0f};
     const Picture with = shot(close, NOON, -1, "atmosphere_village_life.png", 3.0);
     flies->set_visible(false);
+    const Picture no_flies = test::render(tree_->root(), cam_, 3.0, VIEW);
     leaves->set_visible(false);
-    const Picture without = test::render(tree_->root(), cam_, 3.0, VIEW);
-    flies->set_visible(true);
+    const Picture neither = test::render(tree_->root(), cam_, 3.0, VIEW);
     leaves->set_visible(true);
-    int changed = 0;
+    // Leaves fall in the picture, over a small part of it.
+    int leaf_px = 0;
     for (int y = 0; y < VIEW.y; ++y)
-        for (int x = 0; x < VIEW.x; ++x) changed += glm::length(with.at(x, y) - without.at(x, y)) > 0.1f;
-    EXPECT_GT(changed, 30);
-    EXPECT_LT(changed, VIEW.x * VIEW.y / 10);
+        for (int x = 0; x < VIEW.x; ++x) leaf_px += glm::length(no_flies.at(x, y) - neither.at(x, y)) > 0.1f;
+    EXPECT_GT(leaf_px, 30);
+    EXPECT_LT(leaf_px, VIEW.x * VIEW.y / 10);
+    flies->set_visible(true);
+    const FliesSeen wide = look(with, no_flies);
+    EXPECT_GT(wide.pixels, 30);
+    EXPECT_EQ(wide.outside, 0) << "every butterfly pixel lies where a butterfly flies";
+    EXPECT_LT(wide.pixels, VIEW.x * VIEW.y / 20);
+
+    // One butterfly from the game camera's angle, 12 m off: a readable, bright, coloured thing.
+    const glm::vec3 spot = spot_of(0);
+    const View near{spot + glm::vec3(0.0f, 7.7f, 9.2f), spot + glm::vec3(0.0f, 1.0f, 0.0f)};
+    const Picture fly = shot(near, NOON, -1, "atmosphere_butterfly.png", 3.0);
+    flies->set_visible(false);
+    const Picture no_fly = test::render(tree_->root(), cam_, 3.0, VIEW);
+    flies->set_visible(true);
+    const FliesSeen one = look(fly, no_fly);
+    EXPECT_EQ(one.outside, 0) << "every butterfly pixel lies where a butterfly flies";
+    EXPECT_GE(one.per_fly[0], 40) << "the butterfly is big enough to be made out (about 7 by 7 px)";
+    EXPECT_GT(one.contrast, 0.3f) << "it stands out from the meadow";
+    EXPECT_GT(one.wing, one.pixels / 3) << "most of it shows a bright wing colour";
+    std::printf("butterflies: %d px in the wide view, %d round the near one (%d wing, contrast %.2f, colours %d/%d/%d/%d); "
+                "leaves %d px\n",
+                wide.pixels, one.per_fly[0], one.wing, one.contrast, one.per_color[0], one.per_color[1],
+                one.per_color[2], one.per_color[3], leaf_px);
 }
 
 }  // namespace

@@ -341,6 +341,8 @@ TEST(DayNight, NightAndDayObjectsFollowTheGlowAndTheRain) {
         {0.5, 0.0f, false, true},   // noon
         {0.0, 0.0f, true, false},   // midnight
         {0.5, 1.0f, false, false},  // rain hides the day things
+        {0.5, 0.29f, false, true},  // a drizzle under the cut-off keeps them
+        {0.5, 0.31f, false, false}, // just over it hides them
         {0.7436, 0.0f, true, true}, // dusk, glow about 0.3
     };
     for (const Case& c : cases) {
