@@ -117,6 +117,11 @@ TEST_F(PanelOnEvents, BirthdayButtonsEnterThePartyOrTheLagoonAndStartItsHunt) {
     EXPECT_EQ(SeaHunt::instance, party->hunt());
     EXPECT_TRUE(party->hunt()->running);
     EXPECT_TRUE(logged("[caza] empieza (" + std::to_string(static_cast<int>(cfg().sea_round_seconds)) + " s)"));
+
+    // "A la entrada" puts the player just south of the mushroom ring, quietly.
+    press("A la entrada");
+    EXPECT_TRUE(cues.empty());
+    EXPECT_LT(ground_to(player->global_position(), BirthdayParty::ENTRANCE + glm::vec3(0.0f, 0.0f, 3.0f)), 1e-3f);
 }
 
 }  // namespace
