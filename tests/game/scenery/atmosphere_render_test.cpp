@@ -10,6 +10,7 @@
 #include <map>
 
 #include "../vfx/render_probe.h"
+#include "support/suite_world.h"
 #include "art/art.h"
 #include "art/art_registry.h"
 #include "engine/render/camera_math.h"
@@ -54,35 +55,16 @@ protected:
     static void SetUpTestSuite() {
         test::RenderTest::SetUpTestSuite();
         if (!context_) return;
-        render_log::set_sink([](const std::string& line) { render_errors_.push_back(line); });
-        art::ArtRegistry::clear();
-        art::install();
-        setenv("XDG_DATA_HOME", (std::string(VIRLA_BUILD_DIR) + "/atmosphere_render_data").c_str(), 1);
-        registry_ = new DataRegistry();
-        registry_->load_all(std::string(VIRLA_SOURCE_DIR) + "/data");
-        DataRegistry::instance = registry_;
-        EventBus::instance = &bus_;
-        clock_ = new WorldClock(registry_->progression);
-        clock_->speed = 0.0;
-        WorldClock::instance = clock_;
-        tree_ = new SceneTree();
-        region_ = dynamic_cast<Node3D*>(tree_->root()->add_child(RegionScene::build()));
+        world_.open("atmosphere_render_data", 0.0);
+        region_ = dynamic_cast<Node3D*>(world_.tree->root()->add_child(RegionScene::build()));
         cam_ = region_->make_child<Camera3D>("Vista");
         cam_->lens.fov_degrees = 50.0f;
         cam_->lens.far = 400.0f;
         cam_->current = true;
-        tree_->frame(1.0 / 60.0);
+        world_.tree->frame(1.0 / 60.0);
     }
     static void TearDownTestSuite() {
-        render_log::set_sink(nullptr);
-        delete tree_;
-        tree_ = nullptr;
-        WorldClock::instance = nullptr;
-        delete clock_;
-        DataRegistry::instance = nullptr;
-        delete registry_;
-        EventBus::instance = nullptr;
-        art::ArtRegistry::clear();
+        world_.close();
     }
     template <class T>
     static T* find(const char* name) {
@@ -91,25 +73,21 @@ protected:
     // The shown moment: the time of day and a forced weather (-1: clear, no force).
     static Picture shot(const View& v, double t, int weather, const std::string& png, double time = 12.0) {
         cam_->set_transform(looking_at(v.eye, v.target));
-        clock_->time_of_day = t;
+        world_.clock->time_of_day = t;
         Weather* w = find<Weather>("Clima");
         w->force(weather < 0 ? Weather::CLEAR : weather);
         w->publish();
         DayNight* dn = find<DayNight>("DiaNoche");
         dn->update_now(true);
-        Picture p = test::render(tree_->root(), cam_, time, VIEW, png);
+        Picture p = test::render(world_.tree->root(), cam_, time, VIEW, png);
         // Every shader of the atmosphere compiles and draws.
-        for (const std::string& line : render_errors_) ADD_FAILURE() << line;
-        render_errors_.clear();
+        for (const std::string& line : world_.render_errors) ADD_FAILURE() << line;
+        world_.render_errors.clear();
         return p;
     }
     glm::vec2 screen(const glm::vec3& p) const { return cam_->unproject_position(p, glm::vec2(VIEW)); }
 
-    static inline std::vector<std::string> render_errors_;
-    static inline DataRegistry* registry_ = nullptr;
-    static inline EventBus bus_;
-    static inline WorldClock* clock_ = nullptr;
-    static inline SceneTree* tree_ = nullptr;
+    static inline test::SuiteWorld world_;
     static inline Node3D* region_ = nullptr;
     static inline Camera3D* cam_ = nullptr;
 };
@@ -148,7 +126,7 @@ TEST_F(AtmosphereRender, RainDrawsLightStreaksAndFogVeilsTheDistance) {
         RainFall* rain = find<RainFall>("Lluvia");
         ASSERT_TRUE(rain->visible());
         rain->set_visible(false);
-        const Picture dry = test::render(tree_->root(), cam_, 12.0, VIEW);
+        const Picture dry = test::render(world_.tree->root(), cam_, 12.0, VIEW);
         rain->set_visible(true);
         // Streaks: many small, lighter marks over the whole view.
         int lighter = 0, darker = 0;
@@ -234,7 +212,7 @@ TEST_F(AtmosphereRender, PondAtNightGlimmersWithFireflies) {
     Fireflies* flies = find<Fireflies>("LuciernagasEstanque");
     const Picture with = shot(POND, NIGHT, -1, "atmosphere_pond_night.png");
     for (auto* f : {flies, find<Fireflies>("Luciernagas")}) f->set_visible(false);
-    const Picture without = test::render(tree_->root(), cam_, 12.0, VIEW);
+    const Picture without = test::render(world_.tree->root(), cam_, 12.0, VIEW);
     for (auto* f : {flies, find<Fireflies>("Luciernagas")}) f->set_visible(true);
     // Yellow-green sparks where the fireflies are.
     int sparks = 0;
@@ -252,7 +230,7 @@ TEST_F(AtmosphereRender, PondAtNightGlimmersWithFireflies) {
     // By day no firefly glows.
     const Picture day = shot(POND, NOON, -1, "atmosphere_pond_noon.png");
     for (auto* f : {flies, find<Fireflies>("Luciernagas")}) f->set_visible(false);
-    const Picture day_without = test::render(tree_->root(), cam_, 12.0, VIEW);
+    const Picture day_without = test::render(world_.tree->root(), cam_, 12.0, VIEW);
     for (auto* f : {flies, find<Fireflies>("Luciernagas")}) f->set_visible(true);
     int day_sparks = 0;
     for (int y = 0; y < VIEW.y; ++y)
@@ -332,9 +310,9 @@ TEST_F(AtmosphereRender, ButterfliesFlutterAndLeavesFallByDay) {
     const View close{tree + in * 12.0f + glm::vec3(0, 6, 0), tree + in * 3.0f};
     const Picture with = shot(close, NOON, -1, "atmosphere_village_life.png", 3.0);
     flies->set_visible(false);
-    const Picture no_flies = test::render(tree_->root(), cam_, 3.0, VIEW);
+    const Picture no_flies = test::render(world_.tree->root(), cam_, 3.0, VIEW);
     leaves->set_visible(false);
-    const Picture neither = test::render(tree_->root(), cam_, 3.0, VIEW);
+    const Picture neither = test::render(world_.tree->root(), cam_, 3.0, VIEW);
     leaves->set_visible(true);
     // Leaves fall in the picture, over a small part of it.
     int leaf_px = 0;
@@ -353,7 +331,7 @@ TEST_F(AtmosphereRender, ButterfliesFlutterAndLeavesFallByDay) {
     const View near{spot + glm::vec3(0.0f, 7.7f, 9.2f), spot + glm::vec3(0.0f, 1.0f, 0.0f)};
     const Picture fly = shot(near, NOON, -1, "atmosphere_butterfly.png", 3.0);
     flies->set_visible(false);
-    const Picture no_fly = test::render(tree_->root(), cam_, 3.0, VIEW);
+    const Picture no_fly = test::render(world_.tree->root(), cam_, 3.0, VIEW);
     flies->set_visible(true);
     const FliesSeen one = look(fly, no_fly);
     EXPECT_EQ(one.outside, 0) << "every butterfly pixel lies where a butterfly flies";
