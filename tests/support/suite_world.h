@@ -49,7 +49,9 @@ struct SuiteWorld {
         delete registry;
         registry = nullptr;
         EventBus::instance = nullptr;
+        // The game's art stays registered afresh for the suites that follow in this program.
         art::ArtRegistry::clear();
+        art::install();
     }
 };
 
