@@ -4,10 +4,13 @@
 // picture is about.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "../vfx/render_probe.h"
+#include "support/suite_world.h"
 #include "art/art.h"
 #include "art/art_registry.h"
 #include "engine/render/camera_math.h"
@@ -52,35 +55,16 @@ protected:
     static void SetUpTestSuite() {
         test::RenderTest::SetUpTestSuite();
         if (!context_) return;
-        render_log::set_sink([](const std::string& line) { render_errors_.push_back(line); });
-        art::ArtRegistry::clear();
-        art::install();
-        setenv("XDG_DATA_HOME", (std::string(VIRLA_BUILD_DIR) + "/atmosphere_render_data").c_str(), 1);
-        registry_ = new DataRegistry();
-        registry_->load_all(std::string(VIRLA_SOURCE_DIR) + "/data");
-        DataRegistry::instance = registry_;
-        EventBus::instance = &bus_;
-        clock_ = new WorldClock(registry_->progression);
-        clock_->speed = 0.0;
-        WorldClock::instance = clock_;
-        tree_ = new SceneTree();
-        region_ = dynamic_cast<Node3D*>(tree_->root()->add_child(RegionScene::build()));
+        world_.open("atmosphere_render_data", 0.0);
+        region_ = dynamic_cast<Node3D*>(world_.tree->root()->add_child(RegionScene::build()));
         cam_ = region_->make_child<Camera3D>("Vista");
         cam_->lens.fov_degrees = 50.0f;
         cam_->lens.far = 400.0f;
         cam_->current = true;
-        tree_->frame(1.0 / 60.0);
+        world_.tree->frame(1.0 / 60.0);
     }
     static void TearDownTestSuite() {
-        render_log::set_sink(nullptr);
-        delete tree_;
-        tree_ = nullptr;
-        WorldClock::instance = nullptr;
-        delete clock_;
-        DataRegistry::instance = nullptr;
-        delete registry_;
-        EventBus::instance = nullptr;
-        art::ArtRegistry::clear();
+        world_.close();
     }
     template <class T>
     static T* find(const char* name) {
@@ -89,25 +73,21 @@ protected:
     // The shown moment: the time of day and a forced weather (-1: clear, no force).
     static Picture shot(const View& v, double t, int weather, const std::string& png, double time = 12.0) {
         cam_->set_transform(looking_at(v.eye, v.target));
-        clock_->time_of_day = t;
+        world_.clock->time_of_day = t;
         Weather* w = find<Weather>("Clima");
         w->force(weather < 0 ? Weather::CLEAR : weather);
         w->publish();
         DayNight* dn = find<DayNight>("DiaNoche");
         dn->update_now(true);
-        Picture p = test::render(tree_->root(), cam_, time, VIEW, png);
+        Picture p = test::render(world_.tree->root(), cam_, time, VIEW, png);
         // Every shader of the atmosphere compiles and draws.
-        for (const std::string& line : render_errors_) ADD_FAILURE() << line;
-        render_errors_.clear();
+        for (const std::string& line : world_.render_errors) ADD_FAILURE() << line;
+        world_.render_errors.clear();
         return p;
     }
     glm::vec2 screen(const glm::vec3& p) const { return cam_->unproject_position(p, glm::vec2(VIEW)); }
 
-    static inline std::vector<std::string> render_errors_;
-    static inline DataRegistry* registry_ = nullptr;
-    static inline EventBus bus_;
-    static inline WorldClock* clock_ = nullptr;
-    static inline SceneTree* tree_ = nullptr;
+    static inline test::SuiteWorld world_;
     static inline Node3D* region_ = nullptr;
     static inline Camera3D* cam_ = nullptr;
 };
@@ -146,7 +126,7 @@ TEST_F(AtmosphereRender, RainDrawsLightStreaksAndFogVeilsTheDistance) {
         RainFall* rain = find<RainFall>("Lluvia");
         ASSERT_TRUE(rain->visible());
         rain->set_visible(false);
-        const Picture dry = test::render(tree_->root(), cam_, 12.0, VIEW);
+        const Picture dry = test::render(world_.tree->root(), cam_, 12.0, VIEW);
         rain->set_visible(true);
         // Streaks: many small, lighter marks over the whole view.
         int lighter = 0, darker = 0;
@@ -232,7 +212,7 @@ TEST_F(AtmosphereRender, PondAtNightGlimmersWithFireflies) {
     Fireflies* flies = find<Fireflies>("LuciernagasEstanque");
     const Picture with = shot(POND, NIGHT, -1, "atmosphere_pond_night.png");
     for (auto* f : {flies, find<Fireflies>("Luciernagas")}) f->set_visible(false);
-    const Picture without = test::render(tree_->root(), cam_, 12.0, VIEW);
+    const Picture without = test::render(world_.tree->root(), cam_, 12.0, VIEW);
     for (auto* f : {flies, find<Fireflies>("Luciernagas")}) f->set_visible(true);
     // Yellow-green sparks where the fireflies are.
     int sparks = 0;
@@ -250,7 +230,7 @@ TEST_F(AtmosphereRender, PondAtNightGlimmersWithFireflies) {
     // By day no firefly glows.
     const Picture day = shot(POND, NOON, -1, "atmosphere_pond_noon.png");
     for (auto* f : {flies, find<Fireflies>("Luciernagas")}) f->set_visible(false);
-    const Picture day_without = test::render(tree_->root(), cam_, 12.0, VIEW);
+    const Picture day_without = test::render(world_.tree->root(), cam_, 12.0, VIEW);
     for (auto* f : {flies, find<Fireflies>("Luciernagas")}) f->set_visible(true);
     int day_sparks = 0;
     for (int y = 0; y < VIEW.y; ++y)
@@ -263,26 +243,105 @@ TEST_F(AtmosphereRender, PondAtNightGlimmersWithFireflies) {
 namespace virla {
 namespace {
 
+// The four wing colours of the butterflies: orange, yellow, white and blue.
+const glm::vec3 WING_COLORS[] = {{1.0f, 0.62f, 0.15f}, {1.0f, 0.9f, 0.35f}, {0.98f, 0.97f, 0.94f}, {0.45f, 0.62f, 1.0f}};
+
+// What the butterflies add to a picture (with them against without them), box by box: the
+// screen box each one may flutter in, up to 3.2 m round its ground spot and 0.3 to 1.7 m up.
+struct FliesSeen {
+    int pixels = 0, outside = 0, wing = 0;
+    float contrast = 0.0f;  // mean colour change of their pixels
+    std::vector<int> per_color = std::vector<int>(4, 0);
+    std::vector<int> per_fly;  // pixels in each butterfly's box, by instance
+};
+
 TEST_F(AtmosphereRender, ButterfliesFlutterAndLeavesFallByDay) {
     Butterflies* flies = find<Butterflies>("Mariposas");
     FallingLeaves* leaves = find<FallingLeaves>("Hojas");
     ASSERT_GT(flies->mesh()->multimesh->instance_count(), 10);
     ASSERT_GT(leaves->mesh()->multimesh->instance_count(), 10);
+    const MultiMesh& mm = *flies->mesh()->multimesh;
+    const glm::mat4 to_world = flies->mesh()->global_transform();
+    const auto spot_of = [&](int i) { return glm::vec3(to_world * mm.instance_transform(i)[3]); };
+    const auto look = [&](const Picture& with, const Picture& without) {
+        std::vector<glm::vec4> boxes;  // x0, y0, x1, y1; empty when partly behind the camera
+        for (int i = 0; i < mm.instance_count(); ++i) {
+            glm::vec4 b(1e9f, 1e9f, -1e9f, -1e9f);
+            bool seen = true;
+            for (int k = 0; k < 8; ++k) {
+                const glm::vec3 c = spot_of(i) + glm::vec3(k & 1 ? 3.2f : -3.2f, k & 2 ? 1.7f : 0.3f, k & 4 ? 3.2f : -3.2f);
+                if (cam_->is_position_behind(c)) seen = false;
+                const glm::vec2 p = screen(c);
+                b = {std::min(b.x, p.x), std::min(b.y, p.y), std::max(b.z, p.x), std::max(b.w, p.y)};
+            }
+            boxes.push_back(seen ? b + glm::vec4(-3, -3, 3, 3) : glm::vec4(1, 1, -1, -1));
+        }
+        FliesSeen f;
+        f.per_fly.assign(boxes.size(), 0);
+        for (int y = 0; y < VIEW.y; ++y)
+            for (int x = 0; x < VIEW.x; ++x) {
+                const glm::vec3 c = with.at(x, y);
+                const float d = glm::length(c - without.at(x, y));
+                if (d <= 0.1f) continue;
+                ++f.pixels;
+                f.contrast += d;
+                bool inside = false;
+                for (size_t b = 0; b < boxes.size(); ++b)
+                    if (x >= boxes[b].x && x <= boxes[b].z && y >= boxes[b].y && y <= boxes[b].w) {
+                        inside = true;
+                        ++f.per_fly[b];
+                    }
+                f.outside += !inside;
+                // A wing pixel is close to one of the four wing colours (body and wing edges are dark).
+                for (int k = 0; k < 4; ++k)
+                    if (glm::length(c - WING_COLORS[k]) < 0.2f) {
+                        ++f.per_color[k];
+                        ++f.wing;
+                        break;
+                    }
+            }
+        if (f.pixels) f.contrast /= float(f.pixels);
+        return f;
+    };
+
     // A close look at the ring of shade trees and the meadow inside the palisade.
     const glm::vec3 tree(leaves->leaves[0].x, 0.0f, leaves->leaves[0].z);
     const glm::vec3 in = -glm::normalize(tree);
     const View close{tree + in * 12.0f + glm::vec3(0, 6, 0), tree + in * 3.0f};
     const Picture with = shot(close, NOON, -1, "atmosphere_village_life.png", 3.0);
     flies->set_visible(false);
+    const Picture no_flies = test::render(world_.tree->root(), cam_, 3.0, VIEW);
     leaves->set_visible(false);
-    const Picture without = test::render(tree_->root(), cam_, 3.0, VIEW);
-    flies->set_visible(true);
+    const Picture neither = test::render(world_.tree->root(), cam_, 3.0, VIEW);
     leaves->set_visible(true);
-    int changed = 0;
+    // Leaves fall in the picture, over a small part of it.
+    int leaf_px = 0;
     for (int y = 0; y < VIEW.y; ++y)
-        for (int x = 0; x < VIEW.x; ++x) changed += glm::length(with.at(x, y) - without.at(x, y)) > 0.1f;
-    EXPECT_GT(changed, 30);
-    EXPECT_LT(changed, VIEW.x * VIEW.y / 10);
+        for (int x = 0; x < VIEW.x; ++x) leaf_px += glm::length(no_flies.at(x, y) - neither.at(x, y)) > 0.1f;
+    EXPECT_GT(leaf_px, 30);
+    EXPECT_LT(leaf_px, VIEW.x * VIEW.y / 10);
+    flies->set_visible(true);
+    const FliesSeen wide = look(with, no_flies);
+    EXPECT_GT(wide.pixels, 30);
+    EXPECT_EQ(wide.outside, 0) << "every butterfly pixel lies where a butterfly flies";
+    EXPECT_LT(wide.pixels, VIEW.x * VIEW.y / 20);
+
+    // One butterfly from the game camera's angle, 12 m off: a readable, bright, coloured thing.
+    const glm::vec3 spot = spot_of(0);
+    const View near{spot + glm::vec3(0.0f, 7.7f, 9.2f), spot + glm::vec3(0.0f, 1.0f, 0.0f)};
+    const Picture fly = shot(near, NOON, -1, "atmosphere_butterfly.png", 3.0);
+    flies->set_visible(false);
+    const Picture no_fly = test::render(world_.tree->root(), cam_, 3.0, VIEW);
+    flies->set_visible(true);
+    const FliesSeen one = look(fly, no_fly);
+    EXPECT_EQ(one.outside, 0) << "every butterfly pixel lies where a butterfly flies";
+    EXPECT_GE(one.per_fly[0], 40) << "the butterfly is big enough to be made out (about 7 by 7 px)";
+    EXPECT_GT(one.contrast, 0.3f) << "it stands out from the meadow";
+    EXPECT_GT(one.wing, one.pixels / 3) << "most of it shows a bright wing colour";
+    std::printf("butterflies: %d px in the wide view, %d round the near one (%d wing, contrast %.2f, colours %d/%d/%d/%d); "
+                "leaves %d px\n",
+                wide.pixels, one.per_fly[0], one.wing, one.contrast, one.per_color[0], one.per_color[1],
+                one.per_color[2], one.per_color[3], leaf_px);
 }
 
 }  // namespace

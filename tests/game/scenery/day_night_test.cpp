@@ -341,6 +341,8 @@ TEST(DayNight, NightAndDayObjectsFollowTheGlowAndTheRain) {
         {0.5, 0.0f, false, true},   // noon
         {0.0, 0.0f, true, false},   // midnight
         {0.5, 1.0f, false, false},  // rain hides the day things
+        {0.5, 0.29f, false, true},  // a drizzle under the cut-off keeps them
+        {0.5, 0.31f, false, false}, // just over it hides them
         {0.7436, 0.0f, true, true}, // dusk, glow about 0.3
     };
     for (const Case& c : cases) {
@@ -352,6 +354,21 @@ TEST(DayNight, NightAndDayObjectsFollowTheGlowAndTheRain) {
         EXPECT_EQ(w.day_thing->visible(), c.day_shown);
     }
     EXPECT_NEAR(w.dn->look().night_glow, 0.3f, 0.03f);
+    // Later in the dusk, once the glow passes 0.6, the day things are gone.
+    w.weather->rain = 0.0f;
+    for (double t = 0.7436; t < 0.8 && w.dn->look().night_glow < 0.7f; t += 0.0005) {
+        w.clock.time_of_day = t;
+        w.dn->update_now();
+    }
+    ASSERT_GE(w.dn->look().night_glow, 0.7f);
+    ASSERT_LT(w.dn->look().night_glow, 0.8f);
+    EXPECT_FALSE(w.day_thing->visible());
+    EXPECT_TRUE(w.night_thing->visible());
+    // Without a weather object it never rains: the day things show at noon.
+    w.dn->weather = WeakRef<Weather>();
+    w.clock.time_of_day = 0.5;
+    w.dn->update_now();
+    EXPECT_TRUE(w.day_thing->visible());
 }
 
 TEST(DayNight, LampMaterialsGlowFromFifteenPercentToTwoHundredTwenty) {

@@ -281,6 +281,63 @@ TEST_F(ScatterTest, FoliageMaterialsTakeLeafAndBarkSettings) {
     EXPECT_EQ(cells(r)[0]->multimesh->mesh->surface(0).material->name, "Stone");
 }
 
+// The leaves' material of a built scatter: the first surface named "Leaves" in its cells.
+std::shared_ptr<ShaderMaterial> leaves_material(const Scatter* sc) {
+    for (auto* mi : cells(sc)) {
+        const MeshPtr& mesh = mi->multimesh->mesh;
+        for (int i = 0; i < mesh->surface_count(); ++i)
+            if (auto m = std::dynamic_pointer_cast<ShaderMaterial>(mesh->surface(i).material); m && m->name == "Leaves")
+                return m;
+    }
+    return nullptr;
+}
+
+TEST_F(ScatterTest, ChangedSettingsTakeEffectOnTheNextBuild) {
+    // Materials are kept between builds; each setting must still reach the leaves after a rebuild.
+    struct Case {
+        const char* what;
+        void (*change)(Scatter&);
+        const char* param;
+        UniformValue expected;
+    } cases[] = {
+        {"sway", [](Scatter& s) { s.wind_sway = 0.7f; }, "sway", 0.7f},
+        {"upright normals", [](Scatter& s) { s.upright_normals = 0.4f; }, "normal_up", 0.4f},
+        {"rounded leaves", [](Scatter& s) { s.rounded_leaves = 0.8f; }, "normal_sphere", 0.8f},
+        {"tint", [](Scatter& s) { s.leaf_tint = Color(0.5f, 0.6f, 0.7f, 0.8f); }, "tint", glm::vec4(0.5f, 0.6f, 0.7f, 0.8f)},
+        {"leaf colour", [](Scatter& s) { s.leaf_color = Color(0.9f, 0.2f, 0.1f, 1.0f); }, "leaf_color",
+         glm::vec4(0.9f, 0.2f, 0.1f, 1.0f)},
+        {"night glow", [](Scatter& s) { s.night_glow_color = Color(0.3f, 0.4f, 0.1f, 1.0f); }, "night_glow_color",
+         glm::vec4(0.3f, 0.4f, 0.1f, 1.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = std::make_unique<Scatter>();
+        s->source = "test/decor/tree";
+        s->placements = {glm::mat4(1.0f)};
+        s->wind_sway = 0.2f;
+        Scatter* sc = add(std::move(s));
+        ASSERT_NE(leaves_material(sc), nullptr);
+        c.change(*sc);
+        sc->build();
+        auto leaves = leaves_material(sc);
+        ASSERT_NE(leaves, nullptr);
+        EXPECT_EQ(leaves->params().at(c.param), c.expected);
+        EXPECT_EQ(leaves->shader->path(), Scatter::SHADER_FOLIAGE);
+    }
+    // Turning tree mode on switches the leaves to the tree shader with their crown centre.
+    auto s = std::make_unique<Scatter>();
+    s->source = "test/decor/tree";
+    s->placements = {glm::mat4(1.0f)};
+    s->wind_sway = 0.2f;
+    Scatter* sc = add(std::move(s));
+    sc->fade_near_camera = true;
+    sc->build();
+    auto leaves = leaves_material(sc);
+    ASSERT_NE(leaves, nullptr);
+    EXPECT_EQ(leaves->shader->path(), Scatter::SHADER_TREE);
+    EXPECT_NE(leaves->param("crown_center"), nullptr);
+}
+
 TEST_F(ScatterTest, CollisionCylindersStandOnEachCopy) {
     auto s = std::make_unique<Scatter>();
     s->source = "test/decor/rock";

@@ -4,12 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 
-#include "engine/render/gl_backend.h"
-#include "engine/render/gl_context.h"
-#include "engine/render/renderer.h"
-#include "game/player/player_fixture.h"
+#include "support/region_pictures.h"
 #include "game/scenery/day_night.h"
 #include "game/world/goose_corral.h"
 #include "game/world/goose_event.h"
@@ -44,41 +40,24 @@ struct Shot {
 bool whiteish(const glm::vec3& c) { return c.r > 0.7f && c.g > 0.7f && c.b > 0.65f; }
 bool orangeish(const glm::vec3& c) { return c.r > 0.6f && c.g > 0.25f && c.g < c.r * 0.85f && c.b < 0.45f; }
 
-class GooseRender : public test::PlayerWorld {
+class GooseRender : public test::RegionPictures {
 protected:
-    static void SetUpTestSuite() {
-        std::string err;
-        context_ = GlContext::create(64, 64, false, "goose-render", &err).release();
-        if (!context_) skip_reason_ = err;
-    }
-    static void TearDownTestSuite() {
-        delete context_;
-        context_ = nullptr;
-    }
+    static void SetUpTestSuite() { open_context("goose-render"); }
+    static void TearDownTestSuite() { close_context(); }
     void SetUp() override {
         PlayerWorld::SetUp();
-        if (!context_) GTEST_SKIP() << "no GL context: " << skip_reason_;
-        setenv("XDG_DATA_HOME", (std::string(VIRLA_BUILD_DIR) + "/goose_render_data").c_str(), 1);
-        std::filesystem::create_directories(std::string(VIRLA_BUILD_DIR) + "/render");
-        world->set_visible(false);
         GooseEvent::today_source = [] { return std::string("2026-12-31"); };
         state->character->set_level(*registry->progression, 20);
-        region = dynamic_cast<Region*>(tree.root()->add_child(RegionScene::build()));
-        ASSERT_NE(region, nullptr);
-        body = region->player();
-        cam = dynamic_cast<GameCamera*>(region->find_child("GameCamera"));
-        ASSERT_TRUE(body && cam);
+        build_region("goose_render_data");
+        if (IsSkipped() || HasFatalFailure()) return;
         DayNight::shown_time = 0.45;
         run(0.5);
         event = GooseEvent::instance;
         ASSERT_NE(event, nullptr);
     }
     void TearDown() override {
-        DayNight::shown_time = -1.0;
         GooseEvent::today_source = nullptr;
-        if (region) region->free_now();
-        tree.flush_deferred();
-        PlayerWorld::TearDown();
+        RegionPictures::TearDown();
     }
     void settle(float yaw_deg, float distance) {
         cam->yaw_deg = yaw_deg;
@@ -87,22 +66,9 @@ protected:
         cam->snap();
         run(0.1);
     }
-    Shot shoot(const std::string& file) {
-        Renderer renderer(std::make_unique<GlBackend>());
-        renderer.set_window_size(VIEW);
-        Shot shot;
-        EXPECT_EQ(renderer.draw(tree.root(), cam, tree.time()), "");
-        EXPECT_EQ(renderer.save_png(std::string(VIRLA_BUILD_DIR) + "/render/" + file), "");
-        EXPECT_TRUE(renderer.read_window(&shot.rgba, &shot.size));
-        return shot;
-    }
+    Shot shoot(const std::string& file) { return RegionPictures::shoot<Shot>(file, VIEW); }
     glm::vec2 pixel(const glm::vec3& p) const { return cam->unproject_position(p, glm::vec2(VIEW)); }
 
-    static inline GlContext* context_ = nullptr;
-    static inline std::string skip_reason_;
-    Region* region = nullptr;
-    Player* body = nullptr;
-    GameCamera* cam = nullptr;
     GooseEvent* event = nullptr;
 };
 

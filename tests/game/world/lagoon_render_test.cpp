@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "../vfx/render_probe.h"
+#include "support/suite_world.h"
 #include "art/art.h"
 #include "art/art_registry.h"
 #include "art/fauna/sea_fauna.h"
@@ -38,20 +39,9 @@ protected:
     static void SetUpTestSuite() {
         test::RenderTest::SetUpTestSuite();
         if (!context_) return;
-        render_log::set_sink([](const std::string& line) { render_errors_.push_back(line); });
-        art::ArtRegistry::clear();
-        art::install();
-        setenv("XDG_DATA_HOME", (std::string(VIRLA_BUILD_DIR) + "/lagoon_render_data").c_str(), 1);
-        registry_ = new DataRegistry();
-        registry_->load_all(std::string(VIRLA_SOURCE_DIR) + "/data");
-        DataRegistry::instance = registry_;
-        EventBus::instance = &bus_;
-        clock_ = new WorldClock(registry_->progression);
-        clock_->speed = 1.0;
-        WorldClock::instance = clock_;
+        world_.open("lagoon_render_data", 1.0);
         DayNight::clear_air = true;
-        tree_ = new SceneTree();
-        region_ = dynamic_cast<Node3D*>(tree_->root()->add_child(RegionScene::build()));
+        region_ = dynamic_cast<Node3D*>(world_.tree->root()->add_child(RegionScene::build()));
         // The area as the party director lays it out: the lake, then the scenery and the animals.
         area_ = region_->make_child<Node3D>("Fiesta");
         area_->set_position(CENTER);
@@ -81,19 +71,11 @@ protected:
         cam_->current = true;
         // The view is the only camera: the animals hide beyond their distance from it.
         if (auto* game_cam = dynamic_cast<Camera3D*>(region_->find_child("GameCamera", true))) game_cam->current = false;
-        tree_->frame(1.0 / 60.0);
+        world_.tree->frame(1.0 / 60.0);
     }
     static void TearDownTestSuite() {
-        render_log::set_sink(nullptr);
-        delete tree_;
-        tree_ = nullptr;
+        world_.close();
         DayNight::clear_air = false;
-        WorldClock::instance = nullptr;
-        delete clock_;
-        DataRegistry::instance = nullptr;
-        delete registry_;
-        EventBus::instance = nullptr;
-        art::ArtRegistry::clear();
     }
     template <class T>
     static T* find(const char* name) {
@@ -102,12 +84,12 @@ protected:
     // The world at a clock time (seconds into the day) seen from a view, one frame on.
     static void at_clock(double seconds, const glm::vec3& eye, const glm::vec3& target) {
         cam_->set_transform(looking_at(CENTER + eye, CENTER + target));
-        clock_->time_of_day = seconds / registry_->progression->day_cycle_seconds;
-        clock_->speed = 0.0;
-        tree_->frame(1.0 / 60.0);
-        clock_->time_of_day = seconds / registry_->progression->day_cycle_seconds;
-        clock_->speed = 1.0;
-        tree_->frame(1.0 / 60.0);
+        world_.clock->time_of_day = seconds / world_.registry->progression->day_cycle_seconds;
+        world_.clock->speed = 0.0;
+        world_.tree->frame(1.0 / 60.0);
+        world_.clock->time_of_day = seconds / world_.registry->progression->day_cycle_seconds;
+        world_.clock->speed = 1.0;
+        world_.tree->frame(1.0 / 60.0);
         Weather* w = find<Weather>("Clima");
         w->force(Weather::CLEAR);
         w->publish();
@@ -115,18 +97,14 @@ protected:
     }
     static Picture shot(const glm::vec3& eye, const glm::vec3& target, const std::string& png) {
         cam_->set_transform(looking_at(CENTER + eye, CENTER + target));
-        Picture p = test::render(tree_->root(), cam_, tree_->time(), VIEW, png);
-        for (const std::string& line : render_errors_) ADD_FAILURE() << line;
-        render_errors_.clear();
+        Picture p = test::render(world_.tree->root(), cam_, world_.tree->time(), VIEW, png);
+        for (const std::string& line : world_.render_errors) ADD_FAILURE() << line;
+        world_.render_errors.clear();
         return p;
     }
     static glm::vec2 screen(const glm::vec3& world) { return cam_->unproject_position(world, glm::vec2(VIEW)); }
 
-    static inline std::vector<std::string> render_errors_;
-    static inline DataRegistry* registry_ = nullptr;
-    static inline EventBus bus_;
-    static inline WorldClock* clock_ = nullptr;
-    static inline SceneTree* tree_ = nullptr;
+    static inline test::SuiteWorld world_;
     static inline Node3D* region_ = nullptr;
     static inline Node3D* area_ = nullptr;
     static inline BirthdayScenery* scenery_ = nullptr;
@@ -176,8 +154,8 @@ TEST_F(LagoonRender, TheLagoonAtNightWithLanternsBeamAndWaterFireflies) {
     const glm::vec3 eye(-30.0f, 12.0f, 30.0f), target(-150.0f, 2.0f, -10.0f);
     at_clock(60.0, eye, target);  // a minute past midnight
     scenery_->light_water_fireflies(LAKE + glm::vec3(70, 0, 10));
-    for (int i = 0; i < 90; ++i) tree_->frame(1.0 / 30.0);  // the fireflies rise
-    clock_->time_of_day = 60.0 / registry_->progression->day_cycle_seconds;
+    for (int i = 0; i < 90; ++i) world_.tree->frame(1.0 / 30.0);  // the fireflies rise
+    world_.clock->time_of_day = 60.0 / world_.registry->progression->day_cycle_seconds;
     find<DayNight>("DiaNoche")->update_now(true);
     auto lights = [&](bool on) {
         scenery_->lanterns()->set_visible(on);
@@ -272,8 +250,8 @@ TEST_F(LagoonRender, TheSeaAnimalsInARow) {
     cam->set_transform(looking_at({0.0f, 7.0f, 14.0f}, {0.0f, 0.5f, 0.0f}));
     tree.frame(0.4);
     const Picture row = test::render(tree.root(), cam, 0.4, VIEW, "lagoon_fauna_lineup.png");
-    for (const std::string& line : render_errors_) ADD_FAILURE() << line;
-    render_errors_.clear();
+    for (const std::string& line : world_.render_errors) ADD_FAILURE() << line;
+    world_.render_errors.clear();
     for (Node3D* a : animals) a->set_visible(false);
     const Picture empty = test::render(tree.root(), cam, 0.4, VIEW);
     for (int i = 0; i < 7; ++i) {

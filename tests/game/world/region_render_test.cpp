@@ -4,15 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 
 #include "art/props/props.h"
 #include "engine/render/camera_math.h"
 #include "engine/render/gl_backend.h"
-#include "engine/render/gl_context.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_registry.h"
-#include "game/player/player_fixture.h"
+#include "support/region_pictures.h"
 #include "game/world/region.h"
 #include "game/world/region_scene.h"
 #include "game/world/snow_land.h"
@@ -72,34 +70,13 @@ struct Shot {
     }
 };
 
-class RegionRender : public test::PlayerWorld {
+class RegionRender : public test::RegionPictures {
 protected:
-    static void SetUpTestSuite() {
-        std::string err;
-        context_ = GlContext::create(64, 64, false, "region-render", &err).release();
-        if (!context_) skip_reason_ = err;
-    }
-    static void TearDownTestSuite() {
-        delete context_;
-        context_ = nullptr;
-    }
+    static void SetUpTestSuite() { open_context("region-render"); }
+    static void TearDownTestSuite() { close_context(); }
     void SetUp() override {
         PlayerWorld::SetUp();
-        if (!context_) GTEST_SKIP() << "no GL context: " << skip_reason_;
-        setenv("XDG_DATA_HOME", (std::string(VIRLA_BUILD_DIR) + "/region_render_data").c_str(), 1);
-        std::filesystem::create_directories(std::string(VIRLA_BUILD_DIR) + "/render");
-        world->set_visible(false);
-        region = dynamic_cast<Region*>(tree.root()->add_child(RegionScene::build()));
-        ASSERT_NE(region, nullptr);
-        body = region->player();
-        cam = dynamic_cast<GameCamera*>(region->find_child("GameCamera"));
-        ASSERT_TRUE(body && cam);
-    }
-    void TearDown() override {
-        DayNight::shown_time = -1.0;
-        if (region) region->free_now();
-        tree.flush_deferred();
-        PlayerWorld::TearDown();
+        build_region("region_render_data");
     }
     // The player at a point, the camera zoomed out to `distance` at a yaw, settled behind it.
     void stand(const glm::vec3& at, float yaw_deg, float distance) {
@@ -115,23 +92,10 @@ protected:
         DayNight::shown_time = t;
         run(0.3);
     }
-    Shot shoot(const std::string& file) {
-        Renderer renderer(std::make_unique<GlBackend>());
-        renderer.set_window_size(VIEW);
-        Shot shot;
-        EXPECT_EQ(renderer.draw(tree.root(), cam, tree.time()), "");
-        EXPECT_EQ(renderer.save_png(std::string(VIRLA_BUILD_DIR) + "/render/" + file), "");
-        EXPECT_TRUE(renderer.read_window(&shot.rgba, &shot.size));
-        return shot;
-    }
+    Shot shoot(const std::string& file) { return RegionPictures::shoot<Shot>(file, VIEW); }
     glm::vec2 pixel(const glm::vec3& world) const { return cam->unproject_position(world, glm::vec2(VIEW)); }
     bool on_screen(const glm::vec2& p) const { return p.x > 0 && p.y > 0 && p.x < VIEW.x && p.y < VIEW.y; }
 
-    static inline GlContext* context_ = nullptr;
-    static inline std::string skip_reason_;
-    Region* region = nullptr;
-    Player* body = nullptr;
-    GameCamera* cam = nullptr;
 };
 
 // The player on the path south of the plaza, the camera zoomed out over the village.
