@@ -14,6 +14,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "game/character/character_model.h"
+#include "support/temp_dir.h"
 #include "game/world/lagoon_fixture.h"
 
 namespace virla {
@@ -22,8 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::LagoonWorld;
 
+// A folder of this test's own under one made for this run, so tests running at the same
+// time never share (or empty) each other's folders.
 std::string temp_dir(const std::string& name) {
-    const fs::path dir = fs::path(VIRLA_BUILD_DIR) / "party_cake_test" / name;
+    static const test_support::TempDir run("party_cake_test");
+    const fs::path dir = fs::path(run.str()) / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
