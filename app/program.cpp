@@ -32,6 +32,7 @@
 #include "game/ui/goose_dialog.h"
 #include "game/ui/language_picker.h"
 #include "game/ui/online_window.h"
+#include "game/world/party_guests.h"
 #include "game/world/region.h"
 #include "game/world/region_scene.h"
 
@@ -191,6 +192,11 @@ std::unique_ptr<Program> Program::start(const Options& options, std::string* why
     // Other players' avatars: bodies from the campfire stage's builder, made by the session.
     RemotePlayer::make_body = CharacterSelectStage::make_body;
     RemotePlayer::install(Online::get());
+    // The party's cats and dances come from the campfire stage too.
+    PartyGuests::make_body = CharacterSelectStage::make_body;
+    PartyGuests::camp_libraries = CharacterSelectStage::camp_libraries;
+    PartyGuests::dances = [] { return CharacterSelectStage::dances(); };
+    PartyGuests::dance_clips = CharacterSelectStage::dance_clips;
     Region::windows.online = [] { return std::make_unique<OnlineWindow>(); };
     MainMenu::install(scenes);
     MainMenu::screen_size = [&loop] { return glm::vec2(loop.screen_size()); };

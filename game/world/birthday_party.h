@@ -21,6 +21,9 @@ namespace virla {
 
 class Label;
 class Label3D;
+class LakeShow;
+class PartyGuests;
+class PartyMusic;
 class Player;
 class Pond;
 class Sailboat;
@@ -122,6 +125,13 @@ public:
     bool candles_lit() const { return candles_lit_; }
     // The candles go out (here, or because someone else blew them).
     void blow(bool remote);
+    // ---- guests, music and the lake show
+    PartyGuests* guests() const { return guests_.get(); }
+    LakeShow* show() const { return show_.get(); }
+    PartyMusic& music() const { return *music_; }
+    // The time the guests hop to: the music's position, else the seconds since entering.
+    double song_time() const;
+
     // The landscape round the lake, made by the scenery's builder when one is installed.
     static inline std::function<void(BirthdayParty&, Node3D& area)> build_scenery;
 
@@ -172,6 +182,11 @@ private:
     WeakRef<Sailboat> party_boat_;
     std::vector<int> handlers_;
     std::vector<std::pair<WeakRef<Label>, double>> notices_;
+    // Guests, music and the lake show.
+    void show_step_(double delta);
+    WeakRef<PartyGuests> guests_;
+    WeakRef<LakeShow> show_;
+    std::unique_ptr<PartyMusic> music_;
 };
 
 }  // namespace virla
