@@ -54,6 +54,8 @@ TEST(PartyGuestsRules, OneHopABeatLandingOnTheBeat) {
 
 TEST(PartyGuestsRules, TheNotePictureHasItsHeadStemAndFlag) {
     EXPECT_TRUE(PartyGuests::note_pixel(11, 38));   // head
+    EXPECT_TRUE(PartyGuests::note_pixel(3, 38));    // its left rim
+    EXPECT_FALSE(PartyGuests::note_pixel(11, 46));  // below it
     EXPECT_TRUE(PartyGuests::note_pixel(18, 20));   // stem
     EXPECT_TRUE(PartyGuests::note_pixel(24, 12));   // flag
     EXPECT_FALSE(PartyGuests::note_pixel(2, 2));
@@ -76,6 +78,33 @@ TEST(PartyMusicRule, WhichSongWhere) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(PartyMusic::wanted(c.fiesta, c.aboard, c.opening), c.song) << c.fiesta << c.aboard << c.opening;
+}
+
+TEST(PartyMusicPlayer, PlaysOneLoopingSongOnItsBusAndStopsWhenGone) {
+    AudioMixer mixer(16000);
+    AudioMixer::set_main(&mixer);
+    {
+        PartyMusic music;
+        EXPECT_EQ(music.position(), -1.0);
+        EXPECT_EQ(music.song_time(3.5), 3.5);
+        music.set(Song::PARTY);
+        EXPECT_EQ(mixer.voice_count(), 1);
+        std::vector<float> out(2 * 8000);
+        mixer.mix(out.data(), 8000);
+        EXPECT_NEAR(music.position(), 0.5, 0.01);
+        EXPECT_NEAR(music.song_time(3.5), 0.5, 0.01);
+        // The same song keeps its place; another starts from its beginning.
+        music.set(Song::PARTY);
+        EXPECT_NEAR(music.position(), 0.5, 0.01);
+        music.set(Song::SAIL);
+        EXPECT_EQ(mixer.voice_count(), 1);
+        EXPECT_NEAR(music.position(), 0.0, 0.01);
+        music.stop();
+        EXPECT_EQ(mixer.voice_count(), 0);
+        music.set(Song::PARTY);
+    }
+    EXPECT_EQ(mixer.voice_count(), 0);
+    AudioMixer::set_main(nullptr);
 }
 
 class PartyShow : public LagoonWorld {
@@ -143,6 +172,7 @@ TEST_F(PartyShow, GuestsSitOnTheirRingsFacingTheCake) {
         EXPECT_FALSE(m->is_in_group("mobs"));
         EXPECT_FALSE(registry->progression->sea_points.contains(m->mob_id)) << m->mob_id;
         if (std::abs(ground_to(d->base, c) - PartyGuests::MIDDLE) < 1e-3f) ++on_middle;
+        if (!m->is_boss()) EXPECT_EQ(m->level, 1) << m->mob_id;
         if (m->is_boss()) {
             ++goose;
             EXPECT_EQ(m->mob_id, "gansito");
@@ -351,6 +381,8 @@ TEST_F(PartyShow, FireworksOverThePartyOnlyAfterTheCandles) {
             EXPECT_GE(at.y, 11.0f);
             EXPECT_LE(at.y, 16.0f);
             EXPECT_LE(std::abs(at.x), 10.0f);
+            EXPECT_GE(at.z, -12.0f);
+            EXPECT_LE(at.z, 4.0f);
         }
 }
 
