@@ -35,6 +35,7 @@
 #include "game/ui/peer_play.h"
 #include "game/hud/hud.h"
 #include "game/hud/party_frames.h"
+#include "game/world/party_guests.h"
 #include "game/world/region.h"
 #include "game/world/region_scene.h"
 #include "game/style/ui_theme.h"
@@ -201,6 +202,11 @@ std::unique_ptr<Program> Program::start(const Options& options, std::string* why
     RemotePlayer::install(Online::get());
     install_peer_play(Online::get());
     HUD::make_party_frames = [] { return std::make_unique<PartyFrames>(); };
+    // The party's cats and dances come from the campfire stage too.
+    PartyGuests::make_body = CharacterSelectStage::make_body;
+    PartyGuests::camp_libraries = CharacterSelectStage::camp_libraries;
+    PartyGuests::dances = [] { return CharacterSelectStage::dances(); };
+    PartyGuests::dance_clips = CharacterSelectStage::dance_clips;
     Region::windows.online = [] { return std::make_unique<OnlineWindow>(); };
     MainMenu::install(scenes);
     dev::install_dev_scenes(scenes);

@@ -22,6 +22,7 @@
 #include "game/services/data_registry.h"
 #include "game/world/interactables.h"
 #include "game/world/lagoon_fauna.h"
+#include "game/world/lagoon_scenery.h"
 #include "game/world/sea_hunt.h"
 #include "game/mobs/mob_night.h"
 #include "game/player/player.h"
@@ -39,6 +40,9 @@
 #include "game/vfx/fx_kit.h"
 #include "game/vfx/one_shot_fx.h"
 #include "game/world/sailboat.h"
+#include "game/world/lake_show.h"
+#include "game/world/party_guests.h"
+#include "game/world/party_music.h"
 
 namespace virla {
 
@@ -124,7 +128,7 @@ std::unique_ptr<Node3D> mushroom_ring(const std::string& name, const Color& colo
 
 BirthdayParty* BirthdayParty::instance = nullptr;
 
-BirthdayParty::BirthdayParty(std::string name) : Node3D(std::move(name)) {}
+BirthdayParty::BirthdayParty(std::string name) : Node3D(std::move(name)), music_(std::make_unique<PartyMusic>()) {}
 
 BirthdayParty::~BirthdayParty() {
     if (instance == this) instance = nullptr;
@@ -165,6 +169,7 @@ Json BirthdayParty::clock_fields() {
 
 void BirthdayParty::enter_tree() {
     instance = this;
+    if (!show_.get()) show_ = make_child<LakeShow>();
     Online& online = Online::get();
     handlers_.push_back(online.on_event("cumple", [this](const Json& d, const std::string& s) { on_net(d, s); }));
     handlers_.push_back(online.on_event("travel", [this](const Json& d, const std::string& s) { on_travel(d, s); }));
@@ -242,6 +247,7 @@ void BirthdayParty::process(double delta) {
     }
     if (fiesta && candles_lit_ && ground::distance(p->global_position(), CENTER) < BLOW_RADIUS) blow(true);
     keep_on_islet_(p);
+    show_step_(delta);
     if (!fiesta) {
         // A player who joins or leaves while we sail gets or loses its boat.
         std::vector<std::string> ids;
@@ -305,6 +311,8 @@ void BirthdayParty::enter(bool party) {
         ensure_boats();
         ensure_hunt_();
     }
+    music_->stop();
+    if (party) music_->set(PartyMusic::Song::PARTY);
     FeatherBurst::spawn(this, CENTER + ARRIVAL + glm::vec3(0.0f, 1.0f, 0.0f), 30);
     log::info(strf("[cumple] entra a %s", {party ? strf("la fiesta de %s", {NAME}) : std::string("la Laguna del Faro")}));
 }
@@ -330,6 +338,8 @@ void BirthdayParty::leave_(bool move_player) {
     inside_ = false;
     since_ = 0.0;
     close_letter();
+    music_->stop();
+    if (LakeShow* show = show_.get()) show->stop_dusk();
     if (move_player && was_inside && p && entrance_.get()) p->teleport(entrance_->global_position() + glm::vec3(0.0f, 0.1f, 3.0f));
     log::info("[cumple] vuelve al bosque");
 }
@@ -408,6 +418,8 @@ void BirthdayParty::set_mode_(bool party) {
         if (Sailboat* b = party_boat_.get(); b && b->is_aboard()) b->get_off(true);
         if (Node3D* root = party_root_.get()) root->queue_free();
         party_root_ = nullptr;
+        guests_ = nullptr;
+        if (LakeShow* show = show_.get()) show->end();
         forget_party_boat_();
         candles_lit_ = true;
         if (Node3D* g = gift_.get()) g->queue_free();
@@ -784,6 +796,36 @@ void BirthdayParty::build_party_() {
     // The lake's animals, escorting the party's boat.
     root->add_child(BirthdayFauna::for_party(*this));
     build_cake_(root);
+    PartyGuests* guests = root->make_child<PartyGuests>();
+    guests->seat();
+    guests_ = guests;
+    // The candles and the gift burst over the party.
+    fireworks = [](BirthdayParty& party, int count) {
+        if (LakeShow* show = party.show())
+            for (int i = 0; i < count; ++i) show->firework();
+    };
+}
+
+// ---- guests, music and the lake show
+
+double BirthdayParty::song_time() const { return music_->song_time(party_time_); }
+
+void BirthdayParty::show_step_(double delta) {
+    LakeShow* show = show_.get();
+    if (Sailboat* b = boat()) {
+        music_->set(PartyMusic::wanted(fiesta, b->is_aboard(), show && show->in_song()));
+        const glm::vec3 heading = -glm::vec3(b->global_transform()[2]);
+        if (Node3D* area = area_.get())
+            if (auto* land = dynamic_cast<BirthdayScenery*>(area->get_node("Paisaje")))
+                land->follow_boat(b->global_position() - CENTER, glm::vec3(heading.x, 0.0f, heading.z));
+    }
+    if (show) show->step(*this, delta);
+    if (!fiesta) return;
+    if (PartyGuests* g = guests_.get()) {
+        g->step(song_time(), !candles_lit_, delta);
+        g->notes(delta);
+    }
+    if (show && !candles_lit_) show->party_fireworks(delta);
 }
 
 }  // namespace virla

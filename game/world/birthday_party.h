@@ -25,6 +25,9 @@ class CpuParticles3D;
 class Label;
 class Label3D;
 struct ViewPicture;
+class LakeShow;
+class PartyGuests;
+class PartyMusic;
 class Player;
 class Pond;
 class Sailboat;
@@ -177,6 +180,13 @@ public:
     // Whether a photo is offered as a download rather than written (the web build).
     static bool photo_download;
     Control* polaroid() const;
+    // ---- guests, music and the lake show
+    PartyGuests* guests() const { return guests_.get(); }
+    LakeShow* show() const { return show_.get(); }
+    PartyMusic& music() const { return *music_; }
+    // The time the guests hop to: the music's position, else the seconds since entering.
+    double song_time() const;
+
     // The landscape round the lake, made by the scenery's builder when one is installed.
     static inline std::function<void(BirthdayParty&, Node3D& area)> build_scenery;
 
@@ -241,6 +251,11 @@ private:
     WeakRef<Control> letter_, polaroid_;
     bool gift_opened_ = false, on_gift_ = false, photo_busy_ = false;
     double photo_clock_ = 0.0, last_remote_save_ = -1.0e9;
+    // Guests, music and the lake show.
+    void show_step_(double delta);
+    WeakRef<PartyGuests> guests_;
+    WeakRef<LakeShow> show_;
+    std::unique_ptr<PartyMusic> music_;
 };
 
 }  // namespace virla

@@ -189,4 +189,8 @@ protected:
     void ready() override;
 };
 
+// A new figure built from the village's figure table like `figure` (looks, clips, name and
+// greeting), not yet in a scene; null for a figure the table does not hold.
+std::unique_ptr<NpcCharacter> copy_village_figure(const NpcCharacter& figure);
+
 }  // namespace virla

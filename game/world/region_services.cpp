@@ -101,8 +101,8 @@ std::unique_ptr<Node3D> kitten_model(const Look& look) {
     return model;
 }
 
-NpcCharacter* place_figure(Node3D* parent, const Figure& f, const std::string& shown, const RegionScene::Spot& at,
-                           unsigned seed) {
+std::unique_ptr<NpcCharacter> make_figure(const Figure& f, const std::string& shown, const RegionScene::Spot& at,
+                                          unsigned seed) {
     std::unique_ptr<NpcCharacter> npc;
     if (f.archer) {
         auto archer = std::make_unique<NpcArcher>(std::string("Npc_") + f.id);
@@ -127,7 +127,12 @@ NpcCharacter* place_figure(Node3D* parent, const Figure& f, const std::string& s
     // Small figures: their shadows would cost a second skinned pass each for a dot on the ground.
     if (auto* body = dynamic_cast<MeshInstance3D*>(model->find_child("Body", true))) body->cast_shadow = false;
     npc->add_child(std::move(model));
-    return parent->add_child(std::move(npc));
+    return npc;
+}
+
+NpcCharacter* place_figure(Node3D* parent, const Figure& f, const std::string& shown, const RegionScene::Spot& at,
+                           unsigned seed) {
+    return parent->add_child(make_figure(f, shown, at, seed));
 }
 
 // A prop of the kit as a child of a service point (its look; the point is the usable part).
@@ -217,6 +222,20 @@ void RegionScene::place_services(Node3D* root) {
         point->set_position(s.position);
         point->set_rotation({0.0f, s.yaw, 0.0f});
     }
+}
+
+std::unique_ptr<NpcCharacter> copy_village_figure(const NpcCharacter& figure) {
+    const std::string prefix = "Npc_";
+    const std::string& name = figure.name();
+    if (name.rfind(prefix, 0) != 0) return nullptr;
+    const Figure* f = figure_for(name.substr(prefix.size()));
+    if (!f) return nullptr;
+    Figure plain = *f;
+    plain.archer = false;  // no target to shoot at away from the village
+    RegionScene::Spot at{};
+    at.position = figure.position();
+    at.yaw = figure.rotation().y;
+    return make_figure(plain, figure.display_name, at, figure.seed);
 }
 
 }  // namespace virla

@@ -18,7 +18,11 @@
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
 #include "game/services/world_clock.h"
+#include "game/world/birthday_party.h"
 #include "game/world/lagoon_fauna.h"
+#include "game/world/lake_show.h"
+#include "game/world/party_guests.h"
+#include "game/world/sailboat.h"
 #include "game/world/lagoon_scenery.h"
 #include "game/world/party_grounds.h"
 #include "game/world/region_scene.h"
@@ -259,6 +263,84 @@ TEST_F(LagoonRender, TheSeaAnimalsInARow) {
         const test::Change c = test::change(row, empty, s, 10);
         EXPECT_GT(c.count, 20) << kinds[i];
     }
+}
+
+// The party at the cake: townsfolk copies, the land mobs, the pets and the goose with her
+// goslings in their rings, hopping to the beat (party_guests.png).
+TEST_F(LagoonRender, ThePartyAtTheCakeWithItsGuests) {
+    auto* guests = area_->make_child<PartyGuests>();
+    guests->seat();
+    ASSERT_GT(guests->dancers().size(), 10u);
+    const double cycle = world_.registry->progression->day_cycle_seconds;
+    const glm::vec3 eye(0.0f, 7.0f, 19.0f), target(0.0f, 0.8f, 0.0f);
+    at_clock(BirthdayParty::PARTY_TIME * cycle, eye, target);
+    for (int i = 0; i < 20; ++i) {
+        guests->step(0.3 + i / 60.0, false, 1.0 / 60.0);
+        world_.tree->frame(1.0 / 60.0);
+    }
+    const Picture with = shot(eye, target, "party_guests.png");
+    guests->set_visible(false);
+    const Picture without = shot(eye, target, "");
+    guests->set_visible(true);
+    // The guests in view show in the picture, most of them.
+    int seen = 0, shown = 0;
+    for (const auto& d : guests->dancers()) {
+        const glm::vec2 at = screen(d.base + glm::vec3(0.0f, 0.5f, 0.0f));
+        if (at.x < 10 || at.y < 10 || at.x >= VIEW.x - 10 || at.y >= VIEW.y - 10) continue;
+        ++seen;
+        shown += test::change(with, without, at, 8).count > 3;
+    }
+    EXPECT_GT(seen, 10);
+    EXPECT_GT(shown, seen * 2 / 3) << shown << " of " << seen;
+    guests->free_now();
+}
+
+// The lake show at dusk from behind the party's boat: the sky lanterns rising round it, the
+// greeting in the sky ahead and fireworks bursting over the water (lake_show.png).
+TEST_F(LagoonRender, TheLakeShowWithLanternsAndFireworks) {
+    auto* party = region_->make_child<BirthdayParty>();
+    auto boat_node = std::make_unique<Sailboat>("Velero");
+    boat_node->boat_name = BirthdayParty::NAME;
+    Sailboat* boat = area_->add_child(std::move(boat_node));
+    const glm::vec3 at = LAKE + glm::vec3(30.0f, 0.0f, 5.0f);
+    boat->set_position(at);
+    boat->set_rotation({0.0f, 3.14159265f / 2.0f, 0.0f});  // heading -x, across the lake
+    const double cycle = world_.registry->progression->day_cycle_seconds;
+    const glm::vec3 eye = at + glm::vec3(14.0f, 3.5f, 3.0f), target = at + glm::vec3(-45.0f, 11.0f, 0.0f);
+    at_clock(BirthdayParty::SHOW_DUSK * cycle, eye, target);
+    auto* show = party->make_child<LakeShow>();
+    show->start(*party, *boat);
+    scenery_->release_lanterns(at, glm::vec3(-1.0f, 0.0f, 0.0f));
+    for (int i = 0; i < 8 * 30; ++i) {
+        show->step(*party, 1.0 / 30.0);
+        if (i % 12 == 0 && i > 150) {
+            const float side = (i % 5 - 2) * 8.0f;
+            show->firework(CENTER + at + glm::vec3(-30.0f - (i % 3) * 5.0f, 14.0f + (i % 4), side));
+        }
+        world_.tree->frame(1.0 / 30.0);
+    }
+    DayNight::shown_time = BirthdayParty::SHOW_DUSK;
+    world_.clock->time_of_day = BirthdayParty::SHOW_DUSK;
+    find<DayNight>("DiaNoche")->update_now(true);
+    ASSERT_TRUE(show->sky_text());
+    EXPECT_GT(show->sky_alpha(), 0.9f);
+    EXPECT_GT(show->fireworks(), 2);
+    const Picture full = shot(eye, target, "lake_show.png");
+    show->set_visible(false);
+    scenery_->sky_lanterns()->set_visible(false);
+    scenery_->sky_halos()->set_visible(false);
+    const Picture bare = shot(eye, target, "");
+    show->set_visible(true);
+    scenery_->sky_lanterns()->set_visible(true);
+    scenery_->sky_halos()->set_visible(true);
+    // Sparks, lanterns and the greeting add bright points to the dusk sky.
+    EXPECT_GT(bright(full, 0.6f), bright(bare, 0.6f) + 40) << bright(full, 0.6f) << " vs " << bright(bare, 0.6f);
+    const glm::vec2 text = screen(show->sky_text()->global_position());
+    EXPECT_GT(test::change(full, bare, text, 30).count, 30);
+    DayNight::shown_time = -1.0;
+    show->free_now();
+    boat->free_now();
+    party->free_now();
 }
 
 }  // namespace
