@@ -39,7 +39,9 @@
 #include "game/world/region.h"
 #include "game/world/region_scene.h"
 #include "game/style/ui_theme.h"
+#ifndef __EMSCRIPTEN__
 #include "scenes/dev/dev_scenes.h"
+#endif
 
 namespace virla {
 
@@ -209,7 +211,9 @@ std::unique_ptr<Program> Program::start(const Options& options, std::string* why
     PartyGuests::dance_clips = CharacterSelectStage::dance_clips;
     Region::windows.online = [] { return std::make_unique<OnlineWindow>(); };
     MainMenu::install(scenes);
+#ifndef __EMSCRIPTEN__
     dev::install_dev_scenes(scenes);
+#endif
     MainMenu::screen_size = [&loop] { return glm::vec2(loop.screen_size()); };
     LanguagePicker::reload_scene = [&tree](Node*) {
         const std::string path = tree.current_scene_path().empty() ? GameState::MENU : tree.current_scene_path();
