@@ -425,7 +425,7 @@ Mob* Player::mob_under(const glm::vec2& screen) const {
     return nearest_to_point(tree(), *point, true);
 }
 
-Node3D* Player::interactable_under_(const glm::vec2& screen) const {
+Node* Player::on_usable_layer_(const glm::vec2& screen, const std::function<Node*(Node*)>& take) const {
     GameCamera* cam = camera.get();
     if (!cam || !tree()) return nullptr;
     glm::vec3 origin, dir;
@@ -438,39 +438,29 @@ Node3D* Player::interactable_under_(const glm::vec2& screen) const {
     q.collide_with_areas = true;
     auto* world = PhysicsWorld::of(tree());
     if (!world) return nullptr;
-    // Areas on the layer that nobody can use (a gold drop's wide pick-up sphere) do not hide
-    // the usable thing behind them.
+    // Areas on the layer that are not what is looked for (a gold drop's wide pick-up sphere)
+    // do not hide what stands behind them.
     for (int tries = 0; tries < 8; ++tries) {
         auto r = world->intersect_ray(q);
         if (!r) return nullptr;
         for (Node* n = r->collider; n; n = n->parent())
-            if (n->is_in_group("interactables") && dynamic_cast<Interactable*>(n)) return static_cast<Node3D*>(n);
+            if (Node* found = take(n)) return found;
         q.exclude.push_back(r->collider);
     }
     return nullptr;
 }
 
+Node3D* Player::interactable_under_(const glm::vec2& screen) const {
+    return static_cast<Node3D*>(on_usable_layer_(screen, [](Node* n) -> Node* {
+        return n->is_in_group("interactables") && dynamic_cast<Interactable*>(n) ? n : nullptr;
+    }));
+}
+
 RemotePeer* Player::peer_under(const glm::vec2& screen) const {
-    GameCamera* cam = camera.get();
-    if (!cam || !tree()) return nullptr;
-    glm::vec3 origin, dir;
-    cam->project_ray(screen, viewport, &origin, &dir);
-    RayQuery q;
-    q.from = origin;
-    q.to = origin + dir * RAY_LENGTH;
-    q.collision_mask = Interactable::LAYER;
-    q.collide_with_bodies = false;
-    q.collide_with_areas = true;
-    auto* world = PhysicsWorld::of(tree());
-    if (!world) return nullptr;
-    for (int tries = 0; tries < 8; ++tries) {
-        auto r = world->intersect_ray(q);
-        if (!r) return nullptr;
-        for (Node* n = r->collider; n; n = n->parent())
-            if (auto* peer = dynamic_cast<RemotePeer*>(n)) return peer->is_queued_for_deletion() ? nullptr : peer;
-        q.exclude.push_back(r->collider);
-    }
-    return nullptr;
+    return static_cast<RemotePeer*>(on_usable_layer_(screen, [](Node* n) -> Node* {
+        auto* peer = dynamic_cast<RemotePeer*>(n);
+        return peer && !peer->is_queued_for_deletion() ? peer : nullptr;
+    }));
 }
 
 RemotePeer* Player::teammate_under_cursor() const { return peer_under(Input::instance().mouse_position()); }

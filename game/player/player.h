@@ -154,6 +154,9 @@ private:
     bool shield_in_hand_() const;
     std::optional<glm::vec3> cursor_at_(const glm::vec2& screen) const;
     Node3D* interactable_under_(const glm::vec2& screen) const;
+    // The first node on the usable-object layer under a screen point that `take` answers
+    // with (looking past colliders it answers null for).
+    Node* on_usable_layer_(const glm::vec2& screen, const std::function<Node*(Node*)>& take) const;
     Node3D* nearest_interactable_(float* distance) const;
     void use_interactable_(Node3D* node);
     void update_hover_();
