@@ -25,11 +25,7 @@ namespace {
 
 using Pixels = std::vector<uint8_t>;
 
-glm::vec3 colour_at(const Pixels& px, glm::vec2 sp) {
-    const int x = std::clamp(static_cast<int>(sp.x), 0, 1279), y = std::clamp(static_cast<int>(sp.y), 0, 719);
-    const size_t i = (static_cast<size_t>(y) * 1280 + x) * 4;
-    return glm::vec3(px[i], px[i + 1], px[i + 2]) / 255.0f;
-}
+using test::colour_at;
 
 TEST(PeerRender, ABubbleOverAMatePartyFramesAndThePlayerMenu) {
     std::string why;

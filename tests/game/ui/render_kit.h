@@ -1,10 +1,14 @@
 #pragma once
 // What the interface render tests share: one offscreen GL context for the test program,
 // a painted stand-in for the world behind the windows, and the picture they take.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/render/gl_context.h"
 #include "engine/render/gl_shaders.h"
@@ -33,6 +37,13 @@ inline bool use_gl(std::string* why) {
     context->make_current();
     gl_shaders::set_es(false);
     return true;
+}
+
+// The colour (0..1) of a 1280x720 RGBA picture at a screen point, clamped to the picture.
+inline glm::vec3 colour_at(const std::vector<std::uint8_t>& px, glm::vec2 sp) {
+    const int x = std::clamp(static_cast<int>(sp.x), 0, 1279), y = std::clamp(static_cast<int>(sp.y), 0, 719);
+    const std::size_t i = (static_cast<std::size_t>(y) * 1280 + x) * 4;
+    return glm::vec3(px[i], px[i + 1], px[i + 2]) / 255.0f;
 }
 
 // Sky over a meadow with a row of trees, on a layer below the windows.
