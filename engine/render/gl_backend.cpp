@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -209,6 +210,8 @@ struct GlBackend::Impl {
     std::unordered_map<uint64_t, GpuTexture> textures;
     std::unordered_map<uint64_t, Target> targets;  // 0 = the scaled window buffer
     std::unordered_map<uint64_t, Program> programs;
+    // Shaders whose broken source was already told to the log (by id; 0 for a missing one).
+    std::unordered_set<uint64_t> told_broken;
     Program sky;
     GLuint sky_vao = 0;
     GLuint instance_vbo = 0;
@@ -491,6 +494,17 @@ struct GlBackend::Impl {
         return b.bones && static_cast<int>(b.bones->size()) > bone_uniforms;
     }
 
+    // Whether the material's shader loaded; a broken or missing one is skipped when drawn and
+    // told to the log once, the first time anything tries to draw with it.
+    bool usable(const ShaderMaterial* m) {
+        if (m->shader && m->shader->error().empty()) return true;
+        const uint64_t id = m->shader ? m->shader->id() : 0;
+        if (told_broken.insert(id).second)
+            render_log::write(m->shader ? "[render] " + m->shader->error() + "; lo que lo usa no se dibuja"
+                                        : std::string("[render] un material de shader sin shader no se dibuja"));
+        return false;
+    }
+
     Program& program_for(const DrawBatch& b, bool shadow_pass) {
         uint64_t key = b.program_key | (shadow_pass ? (1ull << 63) : 0) | (palette_in_texture(b) ? (1ull << 62) : 0);
         auto it = programs.find(key);
@@ -514,9 +528,8 @@ struct GlBackend::Impl {
         } else {
             auto* m = static_cast<const ShaderMaterial*>(b.material);
             p.is_custom = true;
-            if (!m->shader || !m->shader->error().empty()) {
+            if (!usable(m)) {
                 p.failed = true;
-                if (m->shader) render_log::write("[render] " + m->shader->error());
                 return p;
             }
             common = m->shader->common_source();
@@ -782,8 +795,7 @@ struct GlBackend::Impl {
                 unflushed = 0;
             }
             if (b.material->kind() == Material::Kind::SHADER) {
-                auto* sh = static_cast<const ShaderMaterial*>(b.material);
-                if (!sh->shader || !sh->shader->error().empty()) continue;
+                if (!usable(static_cast<const ShaderMaterial*>(b.material))) continue;
             }
             Program& p = program_for(b, shadow_pass);
             if (p.failed) continue;

@@ -517,6 +517,35 @@ TEST_F(GlRender, ReducedScaleDrawsFewerPixelsAndShaderFilesTakeNamedAndGlobalVal
     EXPECT_LT(r.g + r.r, 0.1f) << "magenta times green is black";
 }
 
+// A shader that cannot be read skips what uses it, says so once however many frames and
+// objects use it, and leaves the rest of the picture drawn.
+TEST_F(GlRender, ABrokenShaderIsToldOnceAndTheRestStillDraws) {
+    camera_ = root_->make_child<Camera3D>();
+    camera_->set_transform(looking_at({0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 0.0f}));
+    camera_->current = true;
+    auto* env = root_->make_child<WorldEnvironment>();
+    env->environment->background = Environment::Background::COLOR;
+    env->environment->background_color = Color(0.0f, 0.0f, 0.0f, 1.0f);
+    auto broken = ShaderMaterial::make(Shader::load("dev/no_such_shader_here"));
+    ASSERT_NE(broken->shader->error(), "");
+    auto plain = std::make_shared<StandardMaterial>();
+    plain->unshaded = true;
+    plain->albedo = Color(1.0f, 1.0f, 0.0f, 1.0f);
+    add_mesh(root_.get(), primitives::quad(1.5f, 1.5f), broken, {-1.0f, 0, 0});
+    add_mesh(root_.get(), primitives::quad(1.5f, 1.5f), broken, {1.0f, 1.0f, 0});
+    add_mesh(root_.get(), primitives::quad(1.5f, 1.5f), plain, {1.0f, -1.0f, 0});
+    std::vector<std::string> lines;
+    render_log::set_sink([&](const std::string& line) { lines.push_back(line); });
+    draw_and_read("broken_shader.png");
+    draw_and_read("broken_shader.png");
+    render_log::set_sink(nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("no_such_shader_here"), std::string::npos) << lines[0];
+    EXPECT_LT(luminance(pixel_at({-1.0f, 0, 0})), 0.05f) << "nothing drawn with the broken shader";
+    const Rgba y = pixel_at({1.0f, -1.0f, 0});
+    EXPECT_GT(y.r + y.g, 1.6f) << "the plain quad still draws";
+}
+
 TEST_F(GlRender, SkinnedMeshFollowsItsBones) {
     camera_ = root_->make_child<Camera3D>();
     camera_->set_transform(looking_at({0.0f, 0.0f, 6.0f}, {0.0f, 0.0f, 0.0f}));
