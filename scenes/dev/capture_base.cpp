@@ -155,6 +155,7 @@ bool CaptureBase::due(const std::string& key) const {
     auto it = _args.find(key);
     if (it == _args.end()) return false;
     auto f = parse_frame(it->second);
+    if (!f) complain_(strf("[capture] '%s': cuadro inválido '%s'", {key, it->second}));
     return f && *f == frame_;
 }
 

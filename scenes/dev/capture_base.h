@@ -69,7 +69,8 @@ public:
     // --- Frames ---
     // 0 before the first frame; each frame first adds one, so the first frame is 1.
     int frame() const { return frame_; }
-    // The key is present and its value, read as a whole number, is the current frame.
+    // The key is present and its value, read as a whole number, is the current frame; a value
+    // that is no whole number is logged (once) and never due.
     bool due(const std::string& key) const;
 
     // --- The scene ---
