@@ -8,10 +8,11 @@
 
 #include "core/util/format.h"
 #include "core/util/log.h"
-#include "engine/app/view_capture.h"
+#include "engine/app/app_loop.h"
 #include "engine/input/input.h"
 #include "engine/input/keys.h"
 #include "engine/platform/platform.h"
+#include "engine/render/png.h"
 #include "engine/render/nodes.h"
 #include "engine/scene/scene_tree.h"
 #include "game/player/player.h"
@@ -244,17 +245,22 @@ bool CaptureBase::write_file(const std::string& path, const std::vector<uint8_t>
 }
 
 bool CaptureBase::save_picture(const std::string& path, std::function<void(bool)> written) {
-    return ViewCapture::request([path, written](const ViewPicture& picture) {
-        bool ok = false;
-        const std::vector<uint8_t> png = picture.png();
-        if (png.empty()) {
-            log::warning(strf("[capture] no hay imagen para %s", {path}));
-        } else {
-            ok = write_file(path, png);
-            if (!ok) log::error(strf("[capture] no se pudo escribir %s", {path}));
-        }
-        if (written) written(ok);
-    });
+    AppLoop* loop = AppLoop::current();
+    if (!loop) return false;
+    // The picture on the screen, 3D and interface alike (the loop keeps a copy of each one
+    // it presents once asked to).
+    std::vector<uint8_t> rgba;
+    glm::ivec2 size{0, 0};
+    bool ok = false;
+    if (!loop->read_screen(&rgba, &size)) {
+        loop->set_keep_screen(true);
+        log::warning(strf("[capture] no hay imagen para %s", {path}));
+    } else {
+        ok = write_file(path, encode_png(size.x, size.y, rgba));
+        if (!ok) log::error(strf("[capture] no se pudo escribir %s", {path}));
+    }
+    if (written) written(ok);
+    return true;
 }
 
 void CaptureBase::ready() {
@@ -264,6 +270,8 @@ void CaptureBase::ready() {
         state->character = state->make_character("Miso", "gatito");
         state->slot = -1;
     }
+    // Pictures are taken from the screen as it was last shown.
+    if (AppLoop* loop = AppLoop::current(); loop && has("seq")) loop->set_keep_screen(true);
     if (!_scene) {
         std::unique_ptr<Node> scene = scene_maker ? scene_maker() : RegionScene::build();
         if (scene) _scene = add_child(std::move(scene));
