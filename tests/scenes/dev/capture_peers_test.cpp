@@ -18,10 +18,12 @@
 #include "game/net/remote_player.h"
 #include "game/player/remote_peer.h"
 #include "game/services/online.h"
+#include "game/ui/player_gear_window.h"
 #include "game/ui/player_menu.h"
 #include "game/ui/trade_window.h"
 #include "game/world/birthday_party.h"
 #include "game/world/host_mirror.h"
+#include "game/world/sailboat.h"
 #include "scenes/dev/capture_base.h"
 #include "scenes/dev/capture_scenes.h"
 #include "support/temp_dir.h"
@@ -162,6 +164,16 @@ TEST_F(PeerCapture, MenuAtRightClicksTheDemoPartnerAndOpensItsMenu) {
     EXPECT_EQ(player->target.get(), nullptr);
 }
 
+TEST_F(PeerCapture, InspectDemoShowsThePartnersGearOnItsFrame) {
+    add_player();
+    add_capture({"remote_demo=blade_guard", "inspect_demo=8"});
+    run(7 * DT);
+    EXPECT_TRUE(InspectWindow::instance() == nullptr || !InspectWindow::instance()->is_open());
+    run(DT);
+    ASSERT_NE(InspectWindow::instance(), nullptr);
+    EXPECT_TRUE(InspectWindow::instance()->is_open());
+}
+
 TEST_F(PeerCapture, NetMirrorHostsTheOwnWorldAndShowsItsMobsShifted) {
     add_player();
     const std::string id = first_mob_id();
@@ -271,6 +283,44 @@ TEST_F(PartyCapture, TheGiftOpensOnItsFrameAndThePhotoIsTakenOnItsOwn) {
     EXPECT_FALSE(party->photo_busy());
     EXPECT_EQ(captures, 1);
     EXPECT_EQ(photo_files(), 1u);
+}
+
+TEST_F(PartyCapture, TheBoatsLandingBoardingAndSailingOnTheirFrames) {
+    add_capture({"birthday=fiesta", "birthday_lake=10", "birthday_boat=20"});
+    run(5 * DT);
+    Sailboat* boat = party->reveal_party_boat();
+    ASSERT_NE(boat, nullptr);
+    run(5 * DT);  // frame 10
+    EXPECT_LT(glm::length(glm::vec2(player->global_position().x - boat->landing.x,
+                                    player->global_position().z - boat->landing.z)),
+              0.1f);
+    EXPECT_FALSE(boat->is_aboard());
+    run(10 * DT);  // frame 20
+    EXPECT_TRUE(boat->is_aboard());
+    // Frame 50 presses it as hardware would, so it holds from the next frame on.
+    run(30 * DT);  // frame 50
+    EXPECT_FALSE(Input::instance().is_action_pressed("move_forward"));
+    run(DT);
+    EXPECT_TRUE(Input::instance().is_action_pressed("move_forward"));
+    run(10 * DT);
+    EXPECT_TRUE(Input::instance().is_action_pressed("move_forward"));
+}
+
+TEST_F(PartyCapture, TheDockWalkStartsPastTheShoreAndHeadsBack) {
+    add_capture({"birthday=fiesta", "birthday_walk=10"});
+    const PartyGrounds::DockSpan dock = PartyGrounds::dock_span();
+    run(10 * DT);
+    auto rel_x = [&] { return player->global_position().x - BirthdayParty::CENTER.x; };
+    EXPECT_NEAR(rel_x(), dock.shore_x + 4.0f, 0.05f);
+    EXPECT_NEAR(player->global_position().z - BirthdayParty::CENTER.z, dock.axis_z, 0.05f);
+    run(5 * DT);  // frame 15: standing still until W + 6
+    EXPECT_NEAR(rel_x(), dock.shore_x + 4.0f, 0.05f);
+    const float before = rel_x();
+    run(10 * DT);  // frames 16 to 25: ten steps of 0.06 m toward -x
+    EXPECT_NEAR(before - rel_x(), 0.6f, 0.1f);
+    EXPECT_EQ(count_lines("[walk] x "), 1);  // frame 20
+    run(20 * DT);
+    EXPECT_EQ(count_lines("[walk] x "), 2);  // and 40
 }
 
 TEST_F(PartyCapture, MalformedGiftAndPhotoFramesAreLoggedOnceAndDoNothing) {
