@@ -244,22 +244,29 @@ bool CaptureBase::write_file(const std::string& path, const std::vector<uint8_t>
     return static_cast<bool>(f);
 }
 
-bool CaptureBase::save_picture(const std::string& path, std::function<void(bool)> written) {
+bool CaptureBase::save_picture(const std::string& path, std::function<void(bool)> written, bool whole_screen) {
     AppLoop* loop = AppLoop::current();
     if (!loop) return false;
-    // The picture on the screen, 3D and interface alike (the loop keeps a copy of each one
-    // it presents once asked to).
+    auto store = [path, written](const glm::ivec2& size, const std::vector<uint8_t>& rgba) {
+        bool ok = false;
+        const std::vector<uint8_t> png = encode_png(size.x, size.y, rgba);
+        if (png.empty()) {
+            log::warning(strf("[capture] no hay imagen para %s", {path}));
+        } else {
+            ok = write_file(path, png);
+            if (!ok) log::error(strf("[capture] no se pudo escribir %s", {path}));
+        }
+        if (written) written(ok);
+    };
+    if (!whole_screen) {
+        loop->capture_view([store](const ViewPicture& picture) { store(picture.size, picture.rgba); });
+        return true;
+    }
+    // The loop keeps a copy of each picture it presents once asked to.
     std::vector<uint8_t> rgba;
     glm::ivec2 size{0, 0};
-    bool ok = false;
-    if (!loop->read_screen(&rgba, &size)) {
-        loop->set_keep_screen(true);
-        log::warning(strf("[capture] no hay imagen para %s", {path}));
-    } else {
-        ok = write_file(path, encode_png(size.x, size.y, rgba));
-        if (!ok) log::error(strf("[capture] no se pudo escribir %s", {path}));
-    }
-    if (written) written(ok);
+    if (!loop->read_screen(&rgba, &size)) loop->set_keep_screen(true);
+    store(size, rgba);
     return true;
 }
 
@@ -270,8 +277,8 @@ void CaptureBase::ready() {
         state->character = state->make_character("Miso", "gatito");
         state->slot = -1;
     }
-    // Pictures are taken from the screen as it was last shown.
-    if (AppLoop* loop = AppLoop::current(); loop && has("seq")) loop->set_keep_screen(true);
+    // Whole-screen pictures are taken from the screen as it was last shown.
+    if (AppLoop* loop = AppLoop::current(); loop && _whole_screen && has("seq")) loop->set_keep_screen(true);
     if (!_scene) {
         std::unique_ptr<Node> scene = scene_maker ? scene_maker() : RegionScene::build();
         if (scene) _scene = add_child(std::move(scene));
@@ -295,7 +302,7 @@ void CaptureBase::save_due_pictures_() {
         if (f == next) {
             const std::string out = text("out", platform::user_data_dir() + "/captura.png");
             const std::string path = picture_path(out, next);
-            if (save_picture(path)) log::info(strf("[capture] cuadro %d → %s", {next, path}));
+            if (save_picture(path, nullptr, _whole_screen)) log::info(strf("[capture] cuadro %d → %s", {next, path}));
         }
 }
 

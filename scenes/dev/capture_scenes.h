@@ -36,7 +36,10 @@ public:
     static constexpr const char* DEMO_ID = "demo";
     static constexpr const char* DEMO_NAME = "Ysna";
 
-    explicit CombatCapture(Args args, std::string name = "CombatCapture") : CaptureBase(std::move(name), std::move(args)) {}
+    // Its pictures hold the whole screen, windows and HUD included ("free_ui" leaves the HUD out).
+    explicit CombatCapture(Args args, std::string name = "CombatCapture") : CaptureBase(std::move(name), std::move(args)) {
+        _whole_screen = true;
+    }
 
     const std::vector<Mob*>& spawned() const { return spawned_; }
     // A mob of the species at its lowest level, or a boss of the rank; null (logged) when the
