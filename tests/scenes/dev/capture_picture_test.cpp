@@ -4,8 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "core/util/log.h"
 #include "engine/app/app_loop.h"
 #include "engine/io/image_file.h"
 #include "engine/platform/window.h"
@@ -35,6 +40,11 @@ TEST(CapturePictures, HoldTheViewAloneOrTheWholeScreenOnTheirFrames) {
     auto window = Window::open(WindowConfig{"test", 160, 120, false, false, false, true, 0}, &error);
     if (!window) GTEST_SKIP() << "no GL here: " << error;
     CaptureBase::scene_maker = boxed_scene;
+    std::vector<std::pair<log::Level, std::string>> lines;
+    log::set_sink([&](log::Level level, const std::string& line) { lines.emplace_back(level, line); });
+    auto logged = [&](log::Level level, const std::string& line) {
+        return std::count(lines.begin(), lines.end(), std::make_pair(level, line));
+    };
     for (const bool whole : {false, true}) {
         test_support::TempDir dir("capture_pictures");
         {
@@ -52,6 +62,14 @@ TEST(CapturePictures, HoldTheViewAloneOrTheWholeScreenOnTheirFrames) {
             auto* layer = dynamic_cast<CanvasLayer*>(cap->find_child("Window", true));
             ASSERT_NE(layer, nullptr);
             EXPECT_TRUE(layer->is_visible()) << whole;
+            EXPECT_EQ(logged(log::Level::Info, "[capture] cuadro 5 → " + dir.str() + "/foto_5.png"), 1) << whole;
+            // A folder in the way of the file: told, and heard as not written.
+            const std::string blocked = dir.str() + "/foto_3.png/x.png";
+            std::optional<bool> written;
+            EXPECT_TRUE(CaptureBase::save_picture(blocked, [&](bool ok) { written = ok; }, whole));
+            loop.run_frames(3, 1.0 / 60.0);
+            EXPECT_EQ(written, std::optional<bool>(false)) << whole;
+            EXPECT_EQ(logged(log::Level::Error, "[capture] no se pudo escribir " + blocked), 1) << whole;
         }
         for (const char* name : {"/foto_3.png", "/foto_5.png"}) {
             TexturePtr picture;
@@ -64,6 +82,27 @@ TEST(CapturePictures, HoldTheViewAloneOrTheWholeScreenOnTheirFrames) {
         EXPECT_FALSE(fs::exists(dir.str() + "/foto_4.png")) << whole;
     }
     CaptureBase::scene_maker = nullptr;
+    log::set_sink(nullptr);
+}
+
+TEST(CapturePictures, AHeadlessRunHasNoPictureAndSaysSo) {
+    std::vector<std::pair<log::Level, std::string>> lines;
+    log::set_sink([&](log::Level level, const std::string& line) { lines.emplace_back(level, line); });
+    for (const bool whole : {false, true}) {
+        lines.clear();
+        SceneTree tree;
+        AppLoop loop(tree);
+        std::optional<bool> written;
+        EXPECT_TRUE(CaptureBase::save_picture("/nowhere/foto.png", [&](bool ok) { written = ok; }, whole)) << whole;
+        loop.run_frames(3, 1.0 / 60.0);
+        EXPECT_EQ(written, std::optional<bool>(false)) << whole;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             std::make_pair(log::Level::Warning, std::string("[capture] no hay imagen para /nowhere/foto.png"))),
+                  1)
+            << whole;
+        EXPECT_FALSE(fs::exists("/nowhere/foto.png"));
+    }
+    log::set_sink(nullptr);
 }
 
 TEST(CapturePictures, TheCombatCaptureTakesTheWholeScreen) {
