@@ -8,10 +8,11 @@
 
 #include "core/util/format.h"
 #include "core/util/log.h"
-#include "engine/app/view_capture.h"
+#include "engine/app/app_loop.h"
 #include "engine/input/input.h"
 #include "engine/input/keys.h"
 #include "engine/platform/platform.h"
+#include "engine/render/png.h"
 #include "engine/render/nodes.h"
 #include "engine/scene/scene_tree.h"
 #include "game/player/player.h"
@@ -155,6 +156,7 @@ bool CaptureBase::due(const std::string& key) const {
     auto it = _args.find(key);
     if (it == _args.end()) return false;
     auto f = parse_frame(it->second);
+    if (!f) complain_(strf("[capture] '%s': cuadro inválido '%s'", {key, it->second}));
     return f && *f == frame_;
 }
 
@@ -242,10 +244,12 @@ bool CaptureBase::write_file(const std::string& path, const std::vector<uint8_t>
     return static_cast<bool>(f);
 }
 
-bool CaptureBase::save_picture(const std::string& path, std::function<void(bool)> written) {
-    return ViewCapture::request([path, written](const ViewPicture& picture) {
+bool CaptureBase::save_picture(const std::string& path, std::function<void(bool)> written, bool whole_screen) {
+    AppLoop* loop = AppLoop::current();
+    if (!loop) return false;
+    auto store = [path, written](const glm::ivec2& size, const std::vector<uint8_t>& rgba) {
         bool ok = false;
-        const std::vector<uint8_t> png = picture.png();
+        const std::vector<uint8_t> png = encode_png(size.x, size.y, rgba);
         if (png.empty()) {
             log::warning(strf("[capture] no hay imagen para %s", {path}));
         } else {
@@ -253,7 +257,17 @@ bool CaptureBase::save_picture(const std::string& path, std::function<void(bool)
             if (!ok) log::error(strf("[capture] no se pudo escribir %s", {path}));
         }
         if (written) written(ok);
-    });
+    };
+    if (!whole_screen) {
+        loop->capture_view([store](const ViewPicture& picture) { store(picture.size, picture.rgba); });
+        return true;
+    }
+    // The loop keeps a copy of each picture it presents once asked to.
+    std::vector<uint8_t> rgba;
+    glm::ivec2 size{0, 0};
+    if (!loop->read_screen(&rgba, &size)) loop->set_keep_screen(true);
+    store(size, rgba);
+    return true;
 }
 
 void CaptureBase::ready() {
@@ -263,6 +277,8 @@ void CaptureBase::ready() {
         state->character = state->make_character("Miso", "gatito");
         state->slot = -1;
     }
+    // Whole-screen pictures are taken from the screen as it was last shown.
+    if (AppLoop* loop = AppLoop::current(); loop && _whole_screen && has("seq")) loop->set_keep_screen(true);
     if (!_scene) {
         std::unique_ptr<Node> scene = scene_maker ? scene_maker() : RegionScene::build();
         if (scene) _scene = add_child(std::move(scene));
@@ -286,7 +302,7 @@ void CaptureBase::save_due_pictures_() {
         if (f == next) {
             const std::string out = text("out", platform::user_data_dir() + "/captura.png");
             const std::string path = picture_path(out, next);
-            if (save_picture(path)) log::info(strf("[capture] cuadro %d → %s", {next, path}));
+            if (save_picture(path, nullptr, _whole_screen)) log::info(strf("[capture] cuadro %d → %s", {next, path}));
         }
 }
 

@@ -2,7 +2,7 @@
 // The capture base: a developer scene that loads the game's world scene under itself, reads
 // its launch arguments into a table, places the camera ("cam" eye and "cam_at" look-at point)
 // and the player ("pos"), runs a setup step once the world is ready and a step every frame,
-// and writes pictures of the view as numbered PNG files. The scenes that make screenshots and
+// and writes pictures of the view (or the whole screen) as numbered PNG files. The scenes that make screenshots and
 // clips the same way every time extend it.
 //
 // Arguments come from the command line after "--": "key=value" or a bare "key" (a flag, kept
@@ -69,7 +69,8 @@ public:
     // --- Frames ---
     // 0 before the first frame; each frame first adds one, so the first frame is 1.
     int frame() const { return frame_; }
-    // The key is present and its value, read as a whole number, is the current frame.
+    // The key is present and its value, read as a whole number, is the current frame; a value
+    // that is no whole number is logged (once) and never due.
     bool due(const std::string& key) const;
 
     // --- The scene ---
@@ -90,9 +91,13 @@ public:
     // --- Pictures ---
     // "captura.png" with frame 30 gives "captura_30.png" (the folder kept).
     static std::string picture_path(const std::string& out, int frame);
-    // Asks the view for a picture and writes it as PNG at `path` once it is taken; false
-    // when no loop runs. `written` (optional) hears whether the file was written.
-    static bool save_picture(const std::string& path, std::function<void(bool)> written = nullptr);
+    // Writes a picture as PNG at `path`: the 3D view alone (the interface hidden while it is
+    // taken), or with `whole_screen` the screen as last shown, interface included. False when
+    // no loop runs; `written` (optional) hears whether the file was written.
+    static bool save_picture(const std::string& path, std::function<void(bool)> written = nullptr,
+                             bool whole_screen = false);
+    // Whether the numbered pictures hold the whole screen (windows and HUD) or the view alone.
+    bool _whole_screen = false;
     // Writes the bytes at the path, making its folders; whether it was written.
     static bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 

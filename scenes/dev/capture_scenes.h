@@ -32,11 +32,14 @@ public:
     static constexpr float SLAM_RADIUS = 3.5f;
     static constexpr float SLAM_HEIGHT = 1.8f;
     static constexpr float SLAM_TIME = 0.45f;
-    // Arguments that need what this build of the game does not have; each logs that it is
-    // not available and is skipped.
-    static const std::vector<std::string>& UNAVAILABLE();
+    // The demo partner of "remote_demo" and "trade_demo".
+    static constexpr const char* DEMO_ID = "demo";
+    static constexpr const char* DEMO_NAME = "Ysna";
 
-    explicit CombatCapture(Args args, std::string name = "CombatCapture") : CaptureBase(std::move(name), std::move(args)) {}
+    // Its pictures hold the whole screen, windows and HUD included ("free_ui" leaves the HUD out).
+    explicit CombatCapture(Args args, std::string name = "CombatCapture") : CaptureBase(std::move(name), std::move(args)) {
+        _whole_screen = true;
+    }
 
     const std::vector<Mob*>& spawned() const { return spawned_; }
     // A mob of the species at its lowest level, or a boss of the rank; null (logged) when the
@@ -71,6 +74,10 @@ private:
     void track_peaks_();
     void remote_demo_(const std::string& value);
     void birthday_frames_();
+    // The trade window open with the demo partner's offer, already accepted on its side.
+    void trade_demo_();
+    // The own world hosted and mirrored to copies shifted by (x, 0, 0).
+    void net_mirror_(float x);
     void send_partner_state_(RemotePlayer* partner);
     static glm::vec3 partner_side_(Player* p);
     WeakRef<RemotePlayer> partner_;

@@ -30,8 +30,10 @@
 #include "game/ui/options_window.h"
 #include "game/ui/inventory_window.h"
 #include "game/ui/talent_window.h"
+#include "game/ui/trade_window.h"
 #include "game/world/interactables.h"
 #include "game/world/goose_event.h"
+#include "game/world/host_mirror.h"
 #include "game/world/sea_hunt.h"
 #include "core/rules/bosses.h"
 #include "core/rules/formulas.h"
@@ -72,14 +74,6 @@ std::optional<glm::vec2> screen_of(Node* anywhere, const glm::vec3& world) {
 }
 
 }  // namespace
-
-const std::vector<std::string>& CombatCapture::UNAVAILABLE() {
-    // The trade window, the player menu, the party's photo and gift spot, and the host's mirror
-    // of its own world are not in this build; the rest of the script runs without them.
-    static const std::vector<std::string> keys = {"trade_demo",     "menu_at",        "birthday_photo", "birthday_gift",
-                                                  "net_mirror"};
-    return keys;
-}
 
 std::unique_ptr<Mob> CombatCapture::make_mob(const std::string& id, const std::string& rank, int level) {
     DataRegistry* reg = DataRegistry::instance;
@@ -134,8 +128,6 @@ void CombatCapture::_setup_scene() {
     CaptureBase::_setup_scene();
     Player* p = player();
     Node* scene = _scene ? _scene : this;
-    for (const std::string& key : UNAVAILABLE())
-        if (has(key)) log::warning(strf("[capture] '%s' no está disponible en esta versión; se salta", {key}));
     if (has("free_ui"))
         for (const char* layer : {"HUD", "SkillBar"})
             if (Node* n = scene->find_child(layer, true)) n->queue_free();
@@ -342,9 +334,15 @@ void CombatCapture::frame_events_(double delta) {
     if (n == 5 && has("remote_demo")) remote_demo_(text("remote_demo"));
     if (RemotePlayer* partner = partner_.get()) {
         send_partner_state_(partner);
+        if (due("menu_at"))
+            if (auto at = screen_of(this, partner->global_position() + glm::vec3(0.0f, 0.8f, 0.0f)))
+                click(*at, MouseButton::RIGHT);
         if (due("inspect_demo")) InspectWindow::show_for(partner, partner->character);
     }
+    if (n == 5 && has("net_mirror"))
+        if (auto x = number("net_mirror")) net_mirror_(static_cast<float>(*x));
     birthday_frames_();
+    if (due("trade_demo")) trade_demo_();
     if (due("dodge_at")) p->dodge();
     if (due("skills_at") && tree())
         for (Node* w : all_of_<TalentWindow>()) static_cast<TalentWindow*>(w)->open_skills();
@@ -449,7 +447,7 @@ void CombatCapture::remote_demo_(const std::string& value) {
     const ProgressionConfig& cfg = *reg->progression;
     // A partner character of its own when the text names a talent path.
     if (reg->talents && reg->talents->path(value)) {
-        partner_char_ = CharacterState::create(cfg, "Ysna");
+        partner_char_ = CharacterState::create(cfg, DEMO_NAME);
         partner_char_->set_level(cfg, 20);
         partner_char_->apply_build(cfg, value);
         partner_tree_ = value.substr(0, value.find('_'));
@@ -463,10 +461,10 @@ void CombatCapture::remote_demo_(const std::string& value) {
     Node* scene = _scene ? _scene : this;
     auto* r = scene->make_child<RemotePlayer>("RemotePlayer_demo");
     r->set_global_position(p->global_position() + partner_side_(p));
-    r->setup("demo", "Ysna", (partner_char_ ? partner_char_ : state->character)->to_dict());
+    r->setup(DEMO_ID, DEMO_NAME, (partner_char_ ? partner_char_ : state->character)->to_dict());
     if (Online* online = Online::instance) {
-        online->remotes["demo"] = r;
-        online->names["demo"] = "Ysna";
+        online->remotes[DEMO_ID] = r;
+        online->names[DEMO_ID] = DEMO_NAME;
     }
     partner_ = r;
     EventBus* bus = EventBus::instance;
@@ -480,7 +478,7 @@ void CombatCapture::remote_demo_(const std::string& value) {
             });
             bus->level_up.connect(this, [this](int64_t) {
                 GameState* gs = GameState::instance;
-                if (RemotePlayer* r = partner_.get(); r && gs && gs->character) r->setup("demo", "Ysna", gs->character->to_dict());
+                if (RemotePlayer* r = partner_.get(); r && gs && gs->character) r->setup(DEMO_ID, DEMO_NAME, gs->character->to_dict());
             });
         }
     } else if (bus) {
@@ -531,6 +529,8 @@ void CombatCapture::birthday_frames_() {
     const int n = frame();
     if (!p || !party) return;
     if (due("birthday_blow")) p->teleport(BirthdayParty::CENTER + glm::vec3(0.0f, 0.1f, 4.5f));
+    if (due("birthday_gift")) p->teleport(BirthdayParty::CENTER + BirthdayParty::GIFT_AT + glm::vec3(0.0f, 0.1f, 0.0f));
+    if (due("birthday_photo")) party->photo(true);
     if (due("birthday_lake"))
         if (Sailboat* boat = party->party_boat()) p->teleport(boat->landing);
     if (auto walk = number("birthday_walk")) {
@@ -557,6 +557,30 @@ void CombatCapture::birthday_frames_() {
             if (Sailboat* boat = party->party_boat()) boat->board();
         if (n == b + 30) Input::instance().press_action("move_forward");
     }
+}
+
+void CombatCapture::trade_demo_() {
+    DataRegistry* reg = DataRegistry::instance;
+    TradeWindow* window = TradeWindow::get();
+    if (!reg || !window) return;
+    Json items = Json::array();
+    for (const std::string& id : reg->items.keys()) {
+        if (items.size() >= 3) break;
+        if (auto def = reg->items.get(id)) items.push_back(ItemInstance::make(def)->to_dict());
+    }
+    window->reset(DEMO_ID, DEMO_NAME);
+    window->open_trade();
+    // The partner's side arrives as that player's own messages would.
+    const std::string me = Online::get().user_id;
+    window->on_net("trade_offer", Json{{"to", me}, {"items", items}, {"gold", 50}}, DEMO_ID);
+    window->on_net("trade_ok", Json{{"to", me}, {"ok", true}, {"key", window->current_key()}}, DEMO_ID);
+}
+
+void CombatCapture::net_mirror_(float x) {
+    Node* scene = _scene ? _scene : this;
+    auto* mirror = dynamic_cast<HostMirror*>(scene->find_child(HostMirror::NAME, true));
+    if (!mirror) mirror = scene->add_child(std::make_unique<HostMirror>());
+    mirror->start_mirror(glm::vec3(x, 0.0f, 0.0f));
 }
 
 template <class T>

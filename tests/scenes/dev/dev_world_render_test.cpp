@@ -11,7 +11,7 @@
 #include "scenes/dev/dev_world.h"
 
 // Mesa's software driver keeps a few allocations of its own until exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\nleak:libLLVM\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\nleak:libLLVM\nleak:libEGL_mesa\n"; }
 
 namespace virla::dev {
 namespace {
