@@ -1,7 +1,9 @@
 #include "core/util/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "core/util/float_chars.h"
 #include "core/util/numbers.h"
@@ -14,6 +16,13 @@ std::string float_text(double v) {
     std::string s = shortest_text(v, true);
     if (s.find_first_of(".en") == std::string::npos) s += ".0";
     return s;
+}
+
+std::string fixed_text(double v, int decimals) {
+    if (!std::isfinite(v)) return float_text(v);
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 17), v);
+    return buf;
 }
 
 std::string value_text(const Json& v) {

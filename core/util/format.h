@@ -12,6 +12,10 @@ namespace virla {
 // A float in decimal with at least one digit after the point (1.0, 0.05); "inf" for infinity.
 std::string float_text(double v);
 
+// A number with a fixed count of decimals, rounded (1.25 with 1 -> "1.3"; 2 with 2 -> "2.00").
+// strf fills only %s and %d, so a fixed-decimal figure is written with this first.
+std::string fixed_text(double v, int decimals);
+
 // A JSON value as messages show it: numbers as floats, lists as "[a, b]", texts bare.
 std::string value_text(const Json& v);
 

@@ -492,7 +492,7 @@ void PlayerCombat::cast_support_(const SkillDef& skill) {
             names += r->display_name;
         }
         log::info(strf("[combat] %s (potencia ×%s) a %s",
-                       {I18n::t(s->name), strf("%.2f", {power}), names.empty() ? std::string("vos") : names}));
+                       {I18n::t(s->name), fixed_text(power, 2), names.empty() ? std::string("vos") : names}));
     });
 }
 
@@ -517,7 +517,7 @@ void PlayerCombat::receive_aid(const SkillDef* skill, double power, const std::s
     if (p) aid_fx(p, *skill);
     if (!from_name.empty()) say(strf(I18n::t("%s te dio %s"), {from_name, I18n::t(skill->name)}));
     log::info(strf("[combat] recibe %s (potencia ×%s%s)",
-                   {I18n::t(skill->name), strf("%.2f", {power}),
+                   {I18n::t(skill->name), fixed_text(power, 2),
                     from_name.empty() ? std::string() : std::string(" de ") + from_name}));
 }
 

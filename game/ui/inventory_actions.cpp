@@ -12,7 +12,6 @@
 #include "core/util/log.h"
 #include "game/services/i18n.h"
 
-#include <cstdio>
 #include "game/ui/guide_pages.h"
 #include "game/ui/item_tooltip.h"
 #include "game/style/game_names.h"
@@ -32,12 +31,6 @@ namespace {
 std::string attribute_name(const std::string& attr) { return CharacterWindow::attr_name(attr); }
 
 std::string item_name(const ItemDef& def) { return def.name; }
-
-std::string fixed_text(double v, int decimals) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
 
 }  // namespace
 

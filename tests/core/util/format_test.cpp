@@ -17,6 +17,14 @@ TEST(FloatText, WritesAtLeastOneDecimal) {
     }
 }
 
+TEST(FixedText, RoundsToTheDecimalsAsked) {
+    struct Case { double v; int decimals; const char* want; };
+    for (auto c : {Case{1.0, 2, "1.00"}, Case{1.236, 2, "1.24"}, Case{-1.5, 1, "-1.5"}, Case{2.76, 1, "2.8"},
+                   Case{1e300 * 1e10, 2, "inf"}, Case{3.0, -1, "3"}}) {
+        EXPECT_EQ(fixed_text(c.v, c.decimals), c.want) << c.v << " " << c.decimals;
+    }
+}
+
 TEST(ValueText, ListsOfNumbersReadAsFloats) {
     EXPECT_EQ(value_text(Json::parse("[5, 2]")), "[5.0, 2.0]");
     EXPECT_EQ(value_text(Json::parse("[30, 10.5]")), "[30.0, 10.5]");
