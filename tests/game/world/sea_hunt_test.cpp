@@ -86,7 +86,11 @@ TEST_F(SeaHuntTest, ARoundSpawnsInTheWaterScoresKillsAndPaysTheWinner) {
     run(0.1);
     EXPECT_EQ(hunt->scores, (SeaHuntRules::Scores{{"yo", worth}}));
     EXPECT_EQ(hunt->panel_rows(), (std::vector<std::string>{"1. Miso · " + std::to_string(worth)}));
-    EXPECT_NE(hunt->panel_title().find("Caza marina · "), std::string::npos);
+    // The clock shows whole minutes and two-digit seconds of the time left.
+    const auto left = static_cast<int64_t>(hunt->time_left);
+    const std::string seconds = std::to_string(left % 60);
+    EXPECT_EQ(hunt->panel_title(),
+              "Caza marina · " + std::to_string(left / 60) + ":" + (seconds.size() < 2 ? "0" : "") + seconds);
 
     // Time up: the boss came once, every monster vanishes, the winner is paid points and prize.
     const int64_t gold_before = character().gold;
