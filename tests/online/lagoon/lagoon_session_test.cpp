@@ -3,8 +3,11 @@
 // kills scored by killer with the guest's blows going through the host, the score events, the
 // boss, the end and the payout to the winner and its team mate) and a whole birthday party
 // (the candles, the gift, the letter and the shared photo).
+#include <fstream>
 #include <regex>
 #include <sstream>
+
+#include "core/util/json.h"
 
 #include "../online_fixture.h"
 #include "../session_client.h"
@@ -200,6 +203,90 @@ TEST_F(Lagoon, AWholeSeaHuntWithAGuest) {
     step(*ana, *beto, 3);
     EXPECT_TRUE(monsters(*ana).empty());
     EXPECT_TRUE(monsters(*beto).empty());
+}
+
+TEST_F(Lagoon, AWholeBirthdayPartyWithAGuest) {
+    std::string ana_id, beto_id;
+    auto ana = ready("ana@virla.test", "Ana", 5, &ana_id);
+    auto beto = ready("beto@virla.test", "Beto", 5, &beto_id);
+    meet(*ana, ana_id, *beto, beto_id);
+
+    // The host opens the party and takes the guest along; both stand at the arrival, 10.5 m
+    // from the cake, its candles lit.
+    ana->run("lagoon 1");
+    ASSERT_TRUE(beto->wait("event travel " + ana_id));
+    EXPECT_EQ(ask(*ana, "party"), "party lit=1 gift=0 opened=0 letter=0 polaroid=0 busy=0");
+    EXPECT_EQ(ask(*beto, "party"), "party lit=1 gift=0 opened=0 letter=0 polaroid=0 busy=0");
+    step(*ana, *beto, 0.5);
+    EXPECT_EQ(ask(*ana, "party").rfind("party lit=1", 0), 0u);
+
+    // Within 6 m of the cake the host blows the candles out; the guest sees it and each gets
+    // its gift 2.5 s later.
+    ana->script({"spawn 900 5.9", "run 0.1"});
+    EXPECT_EQ(ask(*ana, "party").rfind("party lit=0 gift=0", 0), 0u);
+    ASSERT_TRUE(ana->sync_to(*beto));
+    EXPECT_TRUE(beto->saw("event cumple " + ana_id + " {\"k\":\"blow\""));
+    EXPECT_EQ(ask(*beto, "party").rfind("party lit=0 gift=0", 0), 0u);
+    step(*ana, *beto, 3);
+    EXPECT_TRUE(ana->saw("log [cumple] ¡sopló las velas!"));
+    EXPECT_FALSE(ana->saw("(otro jugador)"));
+    EXPECT_TRUE(beto->saw("log [cumple] ¡sopló las velas! (otro jugador)"));
+    EXPECT_EQ(ask(*ana, "party").rfind("party lit=0 gift=1 opened=0", 0), 0u);
+    EXPECT_EQ(ask(*beto, "party").rfind("party lit=0 gift=1 opened=0", 0), 0u);
+    EXPECT_EQ(beto->count("event cumple " + ana_id + " {\"k\":\"blow\""), 1);
+
+    // Walking onto the gift opens it and shows the letter of the data file.
+    std::ifstream file(std::string(VIRLA_SOURCE_DIR) + "/data/birthday.json");
+    const Json letter = Json::parse(file, nullptr, false);
+    ASSERT_TRUE(letter.is_object());
+    std::string body = letter["letter"].get<std::string>();
+    std::replace(body.begin(), body.end(), '\n', '|');
+    const std::string shown = "letter Para " + letter["to"].get<std::string>() + "|" + body + "|— " +
+                              letter["from"].get<std::string>();
+    ana->script({"spawn 902.4 7.4", "run 0.1"});
+    EXPECT_EQ(ask(*ana, "party"), "party lit=0 gift=1 opened=1 letter=1 polaroid=0 busy=0");
+    EXPECT_EQ(ask(*ana, "letter"), shown);
+    EXPECT_EQ(ana->count("log [cumple] abre el regalo"), 1);
+    // Closed, and shown again by stepping off and onto the gift; it opens only once.
+    ana->script({"press Cerrar", "run 0.1"});
+    EXPECT_EQ(ask(*ana, "letter"), "letter none");
+    ana->script({"spawn 906 7.4", "run 0.1", "spawn 902.4 7.4", "run 0.1"});
+    EXPECT_EQ(ask(*ana, "letter"), shown);
+    EXPECT_EQ(ana->count("log [cumple] abre el regalo"), 1);
+
+    // "Foto de grupo": the letter goes, the countdown runs on both, each writes its picture.
+    ana->run("press Foto de grupo");
+    EXPECT_EQ(ask(*ana, "letter"), "letter none");
+    ASSERT_TRUE(ana->sync_to(*beto));
+    EXPECT_TRUE(beto->saw("event cumple " + ana_id + " {\"k\":\"photo\""));
+    EXPECT_EQ(ask(*beto, "party"), "party lit=0 gift=1 opened=0 letter=0 polaroid=0 busy=1");
+    step(*ana, *beto, 4);
+    EXPECT_EQ(ask(*ana, "party"), "party lit=0 gift=1 opened=1 letter=0 polaroid=1 busy=0");
+    EXPECT_EQ(ask(*beto, "party"), "party lit=0 gift=1 opened=0 letter=0 polaroid=1 busy=0");
+    const std::regex name(R"(photo (cumple_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.png) png=1)");
+    for (Client* c : {ana.get(), beto.get()}) {
+        const auto photos = c->run("photos");
+        ASSERT_EQ(std::count_if(photos.begin(), photos.end(), [](const std::string& l) { return l.rfind("photo ", 0) == 0; }), 1);
+        std::smatch m;
+        const std::string& l = *std::find_if(photos.begin(), photos.end(), [](const std::string& l) { return l.rfind("photo ", 0) == 0; });
+        ASSERT_TRUE(std::regex_match(l, m, name)) << l;
+        EXPECT_EQ(c->count("message Foto guardada: "), 1);
+        EXPECT_EQ(c->count("/fotos/" + m[1].str()), 2);  // the message and the log name the path
+    }
+
+    // A second photo within the minute: the host writes it, the guest only shows it.
+    ana->script({"spawn 906 7.4", "run 0.1", "spawn 902.4 7.4", "run 0.1", "press Foto de grupo"});
+    step(*ana, *beto, 5);
+    EXPECT_EQ(ana->count("message Foto guardada: "), 2);
+    EXPECT_EQ(beto->count("event cumple " + ana_id + " {\"k\":\"photo\""), 2);
+    EXPECT_EQ(beto->count("message Foto guardada: "), 1);
+    EXPECT_EQ(ask(*beto, "party"), "party lit=0 gift=1 opened=0 letter=0 polaroid=1 busy=0");
+    // A minute after the guest's last picture, the next one is written again.
+    for (int i = 0; i < 52; ++i) step(*ana, *beto, 1);
+    ana->script({"spawn 906 7.4", "run 0.1", "spawn 902.4 7.4", "run 0.1", "press Foto de grupo"});
+    step(*ana, *beto, 5);
+    EXPECT_EQ(beto->count("event cumple " + ana_id + " {\"k\":\"photo\""), 3);
+    EXPECT_EQ(beto->count("message Foto guardada: "), 2);
 }
 
 }  // namespace
