@@ -13,7 +13,7 @@
 //                              or party mode
 //   sign                       uses the sea hunt's sign, as the interact key does
 //   hunt                       "hunt running=<0|1> left=<s> monsters=<n> title=<t> rows=<a;b> sign=<text>"
-//   monsters                   one "monster n=<net id> id=<mob> hp=<h>/<H> puppet=<0|1>" per live mob
+//   monsters                   one "monster n=<net id> id=<mob> hp=<h>/<H> puppet=<0|1> at=<x>,<z>" per live mob
 //   kill <net id>              the local player's blow of a huge damage on its own mob
 //   strike <net id> <amount> [times]  the local player's blows on the copy of a host's mob
 //   purse                      "purse gold=<n> jewel=<count of the hunt's prize in the bag>"
@@ -207,7 +207,8 @@ public:
         } else if (what == "monsters") {
             for (Mob* m : live_mobs())
                 say("monster n=" + std::to_string(m->net_id) + " id=" + m->mob_id + " hp=" + std::to_string(m->hp) + "/" +
-                    std::to_string(m->max_hp) + " puppet=" + (m->puppet ? "1" : "0"));
+                    std::to_string(m->max_hp) + " puppet=" + (m->puppet ? "1" : "0") + " at=" +
+                    std::to_string(m->global_position().x) + "," + std::to_string(m->global_position().z));
         } else if (what == "kill") {
             int64_t n = 0;
             in >> n;

@@ -3,6 +3,7 @@
 // kills scored by killer with the guest's blows going through the host, the score events, the
 // boss, the end and the payout to the winner and its team mate) and a whole birthday party
 // (the candles, the gift, the letter and the shared photo).
+#include <cmath>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -58,13 +59,15 @@ protected:
             if (l.rfind(command + " ", 0) == 0) return l;
         return "";
     }
-    // The live mobs a player sees: net id to "<mob id> puppet=<0|1>".
-    static std::map<int64_t, std::string> monsters(Client& c) {
+    // The live mobs a player sees: net id to "<mob id> puppet=<0|1>", and where they stand.
+    static std::map<int64_t, std::string> monsters(Client& c, std::map<int64_t, std::pair<float, float>>* at = nullptr) {
         std::map<int64_t, std::string> out;
-        static const std::regex row(R"(monster n=(\d+) id=(\S+) hp=\S+ puppet=(\d))");
+        static const std::regex row(R"(monster n=(\d+) id=(\S+) hp=\S+ puppet=(\d) at=(\S+),(\S+))");
         for (const std::string& l : c.run("monsters")) {
             std::smatch m;
-            if (std::regex_match(l, m, row)) out[std::stoll(m[1])] = m[2].str() + " puppet=" + m[3].str();
+            if (!std::regex_match(l, m, row)) continue;
+            out[std::stoll(m[1])] = m[2].str() + " puppet=" + m[3].str();
+            if (at) (*at)[std::stoll(m[1])] = {std::stof(m[4]), std::stof(m[5])};
         }
         return out;
     }
@@ -123,8 +126,9 @@ TEST_F(Lagoon, AWholeSeaHuntWithAGuest) {
     // of them as a copy of the host's.
     double elapsed = 0;
     for (; elapsed < 24; elapsed += 1) step(*ana, *beto, 1);
-    const auto own = monsters(*ana);
-    const auto seen = monsters(*beto);
+    std::map<int64_t, std::pair<float, float>> own_at, seen_at;
+    const auto own = monsters(*ana, &own_at);
+    const auto seen = monsters(*beto, &seen_at);
     ASSERT_EQ(own.size(), 7u);
     ASSERT_EQ(seen.size(), own.size());
     for (const auto& [n, kind] : own) {
@@ -132,6 +136,10 @@ TEST_F(Lagoon, AWholeSeaHuntWithAGuest) {
         EXPECT_EQ(kind.substr(kind.size() - 8), "puppet=0");
         ASSERT_TRUE(seen.count(n)) << n;
         EXPECT_EQ(seen.at(n), kind.substr(0, kind.size() - 1) + "1");
+        // On the lake, where the host's stands (within what it moved since its last snapshot).
+        EXPECT_NEAR(seen_at.at(n).first, own_at.at(n).first, 3.0f) << kind;
+        EXPECT_NEAR(seen_at.at(n).second, own_at.at(n).second, 3.0f) << kind;
+        EXPECT_LT(std::hypot(own_at.at(n).first - 754.0f, own_at.at(n).second / 85.0f * 110.0f), 110.0f) << kind;
     }
 
     // The host's kill scores for the host at once; the guest's blows go through the host and
