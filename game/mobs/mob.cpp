@@ -309,6 +309,8 @@ void Mob::make_boss(const std::string& rank, const Bosses::Stats& stats, const M
 // ---------------------------------------------------------------- scene
 
 void Mob::enter_tree() {
+    if (place_on_enter_ && net_goal_) set_global_position(*net_goal_);
+    place_on_enter_ = false;
     CharacterBody3D::enter_tree();
     add_to_group("mobs");
     home = global_position();
@@ -794,7 +796,12 @@ void Mob::apply_net(const Json& entry, const glm::vec3& offset) {
         }
         if (ok) {
             net_goal_ = glm::vec3(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])) + offset;
-            if (!is_inside_tree()) set_position(*net_goal_);
+            // Outside the tree the parent is not known yet: the goal is a place in the world,
+            // so it is taken again as one when the mob enters.
+            if (!is_inside_tree()) {
+                set_position(*net_goal_);
+                place_on_enter_ = true;
+            }
         }
     }
     net_yaw_ = static_cast<float>(number_(entry, "r").value_or(rotation().y));

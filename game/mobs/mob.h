@@ -379,6 +379,7 @@ private:
     NavAgent3D* agent_ = nullptr;
     CollisionShape3D* shape_ = nullptr;
     std::optional<glm::vec3> net_goal_;
+    bool place_on_enter_ = false;
     float net_yaw_ = 0.0f;
     std::string attack_role_ = "attack";
     std::string last_hit_killer_;

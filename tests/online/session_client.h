@@ -20,7 +20,7 @@ namespace virla::online_test {
 
 class Client {
 public:
-    // `world` is the one the headless player holds: "session" (none), "mirror", "shared" or "goose".
+    // `world` is the one the headless player holds: "session" (none), "mirror", "shared", "goose" or "lagoon".
     Client(const std::string& address, const std::string& key, const std::string& world = "session")
         : home_("online_client") {
         int in[2], out[2];

@@ -54,10 +54,17 @@ protected:
         int ref = 1;
         explicit RawPeer(uint16_t port) : ws(port) {}
         bool join(const std::string& token, const std::string& user_id, const std::string& name) {
-            Json reply = ws.join(TOPIC, token, user_id, ref);
-            if (reply.value("payload", Json::object()).value("status", "") != "ok") return false;
-            send_frame("presence", {{"type", "presence"}, {"event", "track"}, {"payload", {{"name", name}}}});
+            if (!listen(token, user_id)) return false;
+            track(name);
             return true;
+        }
+        // In the channel without a presence: it hears what is broadcast, nobody sees it.
+        bool listen(const std::string& token, const std::string& user_id) {
+            Json reply = ws.join(TOPIC, token, user_id, ref);
+            return reply.value("payload", Json::object()).value("status", "") == "ok";
+        }
+        void track(const std::string& name) {
+            send_frame("presence", {{"type", "presence"}, {"event", "track"}, {"payload", {{"name", name}}}});
         }
         void send_frame(const std::string& event, const Json& payload) {
             ++ref;

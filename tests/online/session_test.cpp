@@ -107,12 +107,16 @@ TEST_F(Session, AMissedHelloIsAskedForWithWhoAtMostEveryTwoSeconds) {
     begin();
     std::string ana_id;
     auto ana = ready("ana@virla.test", "Ana", &ana_id);
-    ana->run(std::string("join ") + CODE + " host");
-    ASSERT_TRUE(ana->wait("status En la partida"));
     add_account("cato@virla.test", "clave-secreta");
     const server::test::Session cato = session_of("cato@virla.test");
     RawPeer peer(port());
-    ASSERT_TRUE(peer.join(cato.access_token, cato.user_id, "Cato"));
+    // Cato is in the channel before Ana, unseen, and shows itself only once the server has
+    // passed on the hello of Ana's joining: the hellos it counts from then on are answers.
+    ASSERT_TRUE(peer.listen(cato.access_token, cato.user_id));
+    ana->run(std::string("join ") + CODE + " host");
+    ASSERT_TRUE(ana->wait("status En la partida"));
+    EXPECT_EQ(count_of(peer.events_until("hello"), "hello"), 1);
+    peer.track("Cato");
     ASSERT_TRUE(ana->wait("players " + cato.user_id + "=Cato;"));
     // Cato's hello never came: its states ask for one, once.
     const Json state = {{"p", {1, 0, 1}}, {"r", 0}, {"g", 0}, {"hp", 10}, {"hm", 10}, {"mp", 0}, {"mm", 0},

@@ -142,6 +142,28 @@ TEST_F(MobNet, CopyGlidesAtTwelveAndTurnsTheShortWay) {
     EXPECT_NEAR(m->net_seen, 2.0 + DT, 1e-6);
 }
 
+// A copy given its first entry before it is in the world stands at the entry's place in the
+// world once it enters, under a holder away from the origin as the lagoon's monsters are, and
+// stays there; the glide and its home agree.
+TEST_F(MobNet, AnEntryTakenBeforeEnteringPlacesTheCopyInTheWorld) {
+    auto* lagoon = world->make_child<Node3D>("Lagoon");
+    lagoon->set_position({900, 0, -40});
+    auto made = MobSpawner::create_mob(def("zorro"), 3);
+    made->puppet = true;
+    made->net_id = 5;
+    made->apply_net(Json::parse(R"({"p":[760,0,12],"r":0.5})"));
+    Mob* m = lagoon->add_child(std::move(made));
+    EXPECT_NEAR(glm::length(m->global_position() - glm::vec3(760, 0, 12)), 0.0f, 1e-3f);
+    EXPECT_NEAR(glm::length(m->home - glm::vec3(760, 0, 12)), 0.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(m->rotation().y, 0.5f);
+    run(1.0);
+    EXPECT_NEAR(glm::length(m->global_position() - glm::vec3(760, 0, 12)), 0.0f, 1e-3f);
+    // Later entries glide in the world as before.
+    m->apply_net(Json::parse(R"({"p":[770,0,12]})"));
+    run(2.0);
+    EXPECT_NEAR(glm::length(m->global_position() - glm::vec3(770, 0, 12)), 0.0f, 1e-2f);
+}
+
 TEST_F(MobNet, CopySendsHitsAndEffectsAndKeepsItsPoints) {
     Foe* p = add_player({60, 0, 0});
     Mob* m = copy("zorro", 3, {62, 0, 0}, 21);

@@ -60,6 +60,13 @@ TEST_F(SeaHuntTest, ARoundSpawnsInTheWaterScoresKillsAndPaysTheWinner) {
     EXPECT_FALSE(hunt->start()) << "a second start over a running round";
     EXPECT_EQ(messages.back(), "¡Empieza la caza marina! El que más puntos junte se lleva el premio");
     EXPECT_EQ(sign_says(), "Caza marina\n(en marcha)");
+    // The panel's clock: whole minutes and two-digit seconds of the time left.
+    auto clock = [](double left) {
+        const auto secs = static_cast<int64_t>(left);
+        const std::string seconds = std::to_string(secs % 60);
+        return std::to_string(secs / 60) + ":" + (seconds.size() < 2 ? "0" : "") + seconds;
+    };
+    EXPECT_EQ(hunt->panel_title(), "Caza marina · " + clock(cfg().sea_round_seconds));
     run(cfg().sea_respawn_every * 6 + 0.5);
     const auto alive = monsters();
     EXPECT_EQ(static_cast<int64_t>(alive.size()), SeaHuntRules::alive_target(cfg(), 1));
@@ -86,7 +93,7 @@ TEST_F(SeaHuntTest, ARoundSpawnsInTheWaterScoresKillsAndPaysTheWinner) {
     run(0.1);
     EXPECT_EQ(hunt->scores, (SeaHuntRules::Scores{{"yo", worth}}));
     EXPECT_EQ(hunt->panel_rows(), (std::vector<std::string>{"1. Miso · " + std::to_string(worth)}));
-    EXPECT_NE(hunt->panel_title().find("Caza marina · "), std::string::npos);
+    EXPECT_EQ(hunt->panel_title(), "Caza marina · " + clock(hunt->time_left));
 
     // Time up: the boss came once, every monster vanishes, the winner is paid points and prize.
     const int64_t gold_before = character().gold;

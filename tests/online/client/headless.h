@@ -4,8 +4,9 @@
 // "done <command>" once carried out; report lines go to standard output. Time moves only when
 // a command says so.
 //
-// Usage: virla_online_client <backend address> <key> <data folder> [session|mirror|shared|goose]
-// (the world: client/online_client.cpp, mirror_client.cpp, world_client.cpp, goose/goose_client.cpp).
+// Usage: virla_online_client <backend address> <key> <data folder> [session|mirror|shared|goose|lagoon]
+// (the world: client/online_client.cpp, mirror_client.cpp, world_client.cpp, goose/goose_client.cpp,
+// lagoon/lagoon_client.cpp).
 //
 // Commands every world takes:
 //   login <mail> <password>     sign in ("login ok <user id>" or "login error <text>")
@@ -188,5 +189,7 @@ std::unique_ptr<Headless> shared_world(DataRegistry& data, const std::string& ad
                                        const std::string& folder);
 std::unique_ptr<Headless> goose_world(DataRegistry& data, const std::string& address, const std::string& key,
                                       const std::string& folder);
+std::unique_ptr<Headless> lagoon_world(DataRegistry& data, const std::string& address, const std::string& key,
+                                       const std::string& folder);
 
 }  // namespace virla::headless

@@ -16,13 +16,14 @@
 int main(int argc, char** argv) {
     using namespace virla;
     const std::string world = argc > 4 ? argv[4] : "session";
-    if (argc < 4 || (world != "session" && world != "mirror" && world != "shared" && world != "goose")) {
-        std::fprintf(stderr, "uso: %s <dirección> <clave> <carpeta> [session|mirror|shared|goose]\n", argv[0]);
+    if (argc < 4 || (world != "session" && world != "mirror" && world != "shared" && world != "goose" &&
+                      world != "lagoon")) {
+        std::fprintf(stderr, "uso: %s <dirección> <clave> <carpeta> [session|mirror|shared|goose|lagoon]\n", argv[0]);
         return 2;
     }
     std::ios::sync_with_stdio(false);
     Resources::set_root(VIRLA_SOURCE_DIR);
-    if (world == "shared" || world == "goose") art::install();
+    if (world == "shared" || world == "goose" || world == "lagoon") art::install();
     DataRegistry data;
     {
         log::Quiet quiet;
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     if (world == "mirror") player = headless::mirror_world(data, argv[1], argv[2], argv[3]);
     else if (world == "shared") player = headless::shared_world(data, argv[1], argv[2], argv[3]);
     else if (world == "goose") player = headless::goose_world(data, argv[1], argv[2], argv[3]);
+    else if (world == "lagoon") player = headless::lagoon_world(data, argv[1], argv[2], argv[3]);
     else player = headless::session_world(data, argv[1], argv[2], argv[3]);
     headless::serve(*player);
     return 0;
