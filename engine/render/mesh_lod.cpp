@@ -12,11 +12,15 @@ namespace virla {
 namespace {
 
 constexpr float PI = 3.14159265358979f;
-// Colour channels closer than this count as one colour (alpha must match closer still).
+// Vertices at one spot weld only when their colour channels are this close (alpha must match
+// closer still): apart, they make a seam that stays.
 constexpr float COLOR_TOLERANCE = 1.0f / 64.0f;
 constexpr float ALPHA_TOLERANCE = 1.0f / 255.0f;
+// A vertex may collapse into a neighbour of a shade this close (a gentle gradient), never of
+// another alpha.
+constexpr float SHADE_TOLERANCE = 0.1f;
 
-// Sum of squared distances to planes, weighted: the symmetric 4x4 matrix's upper half.
+// Sum of squared distances to planes: the symmetric 4x4 matrix's upper half.
 struct Quadric {
     double q[10] = {};
     void add_plane(const glm::dvec3& n, double d, double w) {
@@ -35,9 +39,9 @@ struct Quadric {
     }
 };
 
-bool same_color(const Color& a, const Color& b) {
-    return std::abs(a.r - b.r) <= COLOR_TOLERANCE && std::abs(a.g - b.g) <= COLOR_TOLERANCE &&
-           std::abs(a.b - b.b) <= COLOR_TOLERANCE && std::abs(a.a - b.a) <= ALPHA_TOLERANCE;
+bool same_color(const Color& a, const Color& b, float tolerance = COLOR_TOLERANCE) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
+           std::abs(a.a - b.a) <= ALPHA_TOLERANCE;
 }
 
 glm::vec3 face_normal(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
@@ -156,7 +160,6 @@ private:
         // Triangles over wedges; those with two corners on one spot have no area and go.
         tris_of_.assign(spots, {});
         quadric_.assign(spots, Quadric{});
-        area_.assign(spots, 0.0);
         std::unordered_map<uint64_t, int> edge_uses;
         for (size_t i = 0; i < indices.size(); i += 3) {
             Tri t{{wedge_of_vertex[indices[i]], wedge_of_vertex[indices[i + 1]], wedge_of_vertex[indices[i + 2]]}};
@@ -170,12 +173,9 @@ private:
             const glm::dvec3 cr = glm::cross(pb - pa, pc - pa);
             const double len = glm::length(cr);
             if (len <= 0.0) continue;
+            // Each face counts once whatever its size, so the error bounds the farthest face.
             const glm::dvec3 nrm = cr / len;
-            const double area = 0.5 * len;
-            for (uint32_t s : {a, b, c}) {
-                quadric_[s].add_plane(nrm, -glm::dot(nrm, pa), area);
-                area_[s] += area;
-            }
+            for (uint32_t s : {a, b, c}) quadric_[s].add_plane(nrm, -glm::dot(nrm, pa), 1.0);
         }
         live_ = tris_.size();
         if (static_cast<int>(live_) < std::max(1, o_.min_triangles)) return false;
@@ -232,7 +232,7 @@ private:
     }
 
     float error_of(uint32_t u, uint32_t v) const {
-        const double e = quadric_[u].eval(glm::dvec3(spot_pos_[v])) / std::max(area_[u], 1e-30);
+        const double e = quadric_[u].eval(glm::dvec3(spot_pos_[v]));
         return static_cast<float>(std::sqrt(std::max(e, 0.0)));
     }
 
@@ -253,7 +253,8 @@ private:
                 }
         }
         if (shared != 2 || wv == UINT32_MAX) return false;
-        if (has_colors_ && !same_color(in_.colors[wedge_first_[wu]], in_.colors[wedge_first_[wv]])) return false;
+        if (has_colors_ && !same_color(in_.colors[wedge_first_[wu]], in_.colors[wedge_first_[wv]], SHADE_TOLERANCE))
+            return false;
         // The two spots may share only the two corners across their edge.
         neighbours(u, &nu_);
         neighbours(v, &nv_);
@@ -335,7 +336,6 @@ private:
         tris_of_[u].clear();
         alive_[u] = false;
         quadric_[v].add(quadric_[u]);
-        area_[v] += area_[u];
         std::sort(touched.begin(), touched.end());
         touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
         for (uint32_t s : touched)
@@ -397,7 +397,6 @@ private:
     std::vector<Tri> tris_;
     std::vector<std::vector<uint32_t>> tris_of_;
     std::vector<Quadric> quadric_;
-    std::vector<double> area_;
     std::vector<bool> locked_, alive_;
     std::vector<uint8_t> sides_;
     std::vector<uint32_t> stamp_;

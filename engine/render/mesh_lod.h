@@ -18,7 +18,7 @@ struct LodOptions {
     // corner's normal than this, that corner takes its own normal from the faces near its lean.
     float split_angle = 60.0f;
     // The largest error a level may reach, as a share of the bounds' diagonal.
-    float max_error = 0.02f;
+    float max_error = 0.05f;
     // A level is kept only when it has at most (1 - min_saving) of the previous level's triangles.
     float min_saving = 0.3f;
     int max_levels = 4;
@@ -28,8 +28,9 @@ struct LodOptions {
 
 struct LodSurface {
     Surface surface;
-    // How far, at most, the faces collapsed into a kept vertex lie from it (root mean square
-    // over their area), in the surface's units.
+    // The largest error of the level's collapses, in the surface's units: the root of the sum
+    // of squared distances from a kept vertex to the planes of the faces collapsed into it, so
+    // never less than the farthest of those planes.
     float error = 0.0f;
 };
 

@@ -93,7 +93,7 @@ TEST(MeshLod, SubdividedShapesLoseARealShareAndKeepTheirBounds) {
             EXPECT_LT(glm::length(b.position - box.position), diagonal * 1e-3f);
             EXPECT_LT(glm::length(b.end() - box.end()), diagonal * 1e-3f);
             EXPECT_GE(l.error, error) << "levels get coarser";
-            EXPECT_LE(l.error, diagonal * 0.02f);
+            EXPECT_LE(l.error, diagonal * LodOptions{}.max_error);
             error = l.error;
             EXPECT_EQ(l.surface.normals.size(), l.surface.positions.size());
             EXPECT_EQ(l.surface.colors.size(), l.surface.positions.size());
