@@ -12,7 +12,7 @@ namespace {
 
 using namespace virla;
 
-const char* const PROPS[] = {"campfire", "CommonTree_1", "Flower_3_Group", "Rock_Medium_1", "barrel_01"};
+const char* const PROPS[] = {"campfire", "Fern_1", "DeadTree_1", "Flower_3_Group", "Rock_Medium_1", "barrel_01"};
 
 void BM_SimplifyPaintedProp(benchmark::State& state) {
     const std::string name = PROPS[state.range(0)];
@@ -36,7 +36,7 @@ void BM_SimplifyPaintedProp(benchmark::State& state) {
         state.counters["lod" + std::to_string(k + 1)] = static_cast<double>(levels[k].surface.indices.size() / 3);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(surface.indices.size() / 3));
 }
-BENCHMARK(BM_SimplifyPaintedProp)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimplifyPaintedProp)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // A large smooth surface, to show how the time grows: a sphere of 128 x 64 segments.
 void BM_SimplifySphere(benchmark::State& state) {
