@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -68,6 +70,25 @@ float area(const Surface& s, size_t t) {
     return 0.5f * glm::length(glm::cross(b - a, c - a));
 }
 
+// Whether every edge between two spots is shared by exactly two faces and no face is flat:
+// a closed shape that stayed closed, with no holes, folds or fins.
+bool closed(const Surface& s) {
+    std::map<std::tuple<float, float, float>, int> spot;
+    auto id = [&](uint32_t i) {
+        const glm::vec3 p = glm::round(s.positions[i] * 1e4f);
+        return spot.emplace(std::tuple{p.x, p.y, p.z}, static_cast<int>(spot.size())).first->second;
+    };
+    std::map<std::pair<int, int>, int> uses;
+    for (size_t t = 0; t < triangles(s); ++t) {
+        if (!(area(s, t) > 1e-9f)) return false;
+        const int a = id(s.indices[t * 3]), b = id(s.indices[t * 3 + 1]), c = id(s.indices[t * 3 + 2]);
+        for (auto [x, y] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) ++uses[{std::min(x, y), std::max(x, y)}];
+    }
+    for (const auto& [edge, n] : uses)
+        if (n != 2) return false;
+    return true;
+}
+
 TEST(MeshLod, SubdividedShapesLoseARealShareAndKeepTheirBounds) {
     struct Case {
         const char* name;
@@ -75,7 +96,10 @@ TEST(MeshLod, SubdividedShapesLoseARealShareAndKeepTheirBounds) {
     };
     Surface tube = primitives::cylinder(0.3f, 0.5f, 2.0f, 24, 8);
     tube.uvs.clear();
-    const Case cases[] = {{"box", grid_box(8)}, {"sphere", sphere()}, {"cylinder", tube}};
+    // A thin three-sided rod, where careless collapses would pinch it into fins.
+    Surface rod = primitives::cylinder(0.05f, 0.05f, 3.0f, 3, 24);
+    rod.uvs.clear();
+    const Case cases[] = {{"box", grid_box(8)}, {"sphere", sphere()}, {"cylinder", tube}, {"rod", rod}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Aabb box = c.surface.compute_aabb();
@@ -98,6 +122,7 @@ TEST(MeshLod, SubdividedShapesLoseARealShareAndKeepTheirBounds) {
             EXPECT_EQ(l.surface.normals.size(), l.surface.positions.size());
             EXPECT_EQ(l.surface.colors.size(), l.surface.positions.size());
             for (uint32_t i : l.surface.indices) ASSERT_LT(i, l.surface.positions.size());
+            EXPECT_TRUE(closed(l.surface));
         }
         EXPECT_LE(triangles(levels.back().surface) * 2, triangles(c.surface)) << "the coarsest has half or fewer";
     }
@@ -206,6 +231,22 @@ TEST(MeshLod, TinyBrokenAndDuplicatedInput) {
     for (const auto& [name, s] : none) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(simplify_surface(s).empty());
+    }
+    // Faces with two corners on one spot have no area and are dropped: the same levels as
+    // without them.
+    {
+        const Surface shape = sphere();
+        Surface with = shape;
+        for (uint32_t a : {0u, 40u, 77u}) {
+            const uint32_t b = with.indices[a * 3 + 1], c = with.indices[a * 3 + 2];
+            with.indices.insert(with.indices.end(), {b, b, c, b, c, c, c, b, c});
+        }
+        const auto plain = simplify_surface(shape), padded = simplify_surface(with);
+        ASSERT_EQ(padded.size(), plain.size());
+        for (size_t k = 0; k < plain.size(); ++k) {
+            EXPECT_EQ(triangles(padded[k].surface), triangles(plain[k].surface));
+            EXPECT_TRUE(closed(padded[k].surface));
+        }
     }
     // Unindexed triangles and duplicated vertices weld: the same levels as the indexed shape.
     for (const Surface& shape : {grid_box(8), sphere()}) {
