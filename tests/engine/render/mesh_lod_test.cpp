@@ -331,10 +331,13 @@ TEST_F(LodDraw, AMeshDrawsItsFullFormNearAndACoarserLevelFar) {
     EXPECT_EQ(drawn({0, 0, d0 * 0.9f}), full);
     EXPECT_EQ(drawn({0, 0, d0 * 1.05f}), first);
     EXPECT_EQ(drawn({0, 0, 1500.0f}), coarsest);
-    // Drawn three times as big, it keeps its full form three times as far.
-    mi->set_scale(glm::vec3(3.0f));
-    EXPECT_EQ(drawn({0, 0, d0 * 2.5f}), full);
-    EXPECT_EQ(drawn({0, 0, d0 * 3.2f}), first);
+    // Drawn three times as big, it keeps its full form three times as far; stretched along
+    // one axis only, its longest axis counts.
+    for (const glm::vec3& scale : {glm::vec3(3.0f), glm::vec3(1, 3, 1), glm::vec3(1, 1, 3)}) {
+        mi->set_scale(scale);
+        EXPECT_EQ(drawn({0, 0, d0 * 2.5f}), full);
+        EXPECT_EQ(drawn({0, 0, d0 * 3.2f}), first);
+    }
     // A body's own far mesh still takes over past its distance.
     mi->set_scale(glm::vec3(1.0f));
     auto coarse = Mesh::from_surface(primitives::box());
@@ -371,6 +374,9 @@ TEST_F(LodDraw, InstancedCopiesEachDrawTheLevelOfTheirDistance) {
     // Only the copies asked for are drawn.
     mm->multimesh->set_visible_count(1);
     EXPECT_EQ(drawn({0, 0, 0}), full);
+    // Copies of no mesh draw nothing.
+    mm->multimesh->mesh = nullptr;
+    EXPECT_EQ(drawn({0, 0, 0}), 0);
 }
 
 }  // namespace
