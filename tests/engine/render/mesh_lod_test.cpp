@@ -93,13 +93,14 @@ TEST(MeshLod, SubdividedShapesLoseARealShareAndKeepTheirBounds) {
     struct Case {
         const char* name;
         Surface surface;
+        bool straight;  // every collapse can stay on its faces' planes: no error at all
     };
     Surface tube = primitives::cylinder(0.3f, 0.5f, 2.0f, 24, 8);
     tube.uvs.clear();
     // A thin three-sided rod, where careless collapses would pinch it into fins.
     Surface rod = primitives::cylinder(0.05f, 0.05f, 3.0f, 3, 24);
     rod.uvs.clear();
-    const Case cases[] = {{"box", grid_box(8)}, {"sphere", sphere()}, {"cylinder", tube}, {"rod", rod}};
+    const Case cases[] = {{"box", grid_box(8), true}, {"sphere", sphere(), false}, {"cone", tube, true}, {"rod", rod, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Aabb box = c.surface.compute_aabb();
@@ -118,6 +119,8 @@ TEST(MeshLod, SubdividedShapesLoseARealShareAndKeepTheirBounds) {
             EXPECT_LT(glm::length(b.end() - box.end()), diagonal * 1e-3f);
             EXPECT_GE(l.error, error) << "levels get coarser";
             EXPECT_LE(l.error, diagonal * LodOptions{}.max_error);
+            if (c.straight) EXPECT_LT(l.error, diagonal * 1e-4f);
+            else EXPECT_GT(l.error, diagonal * 1e-3f);
             error = l.error;
             EXPECT_EQ(l.surface.normals.size(), l.surface.positions.size());
             EXPECT_EQ(l.surface.colors.size(), l.surface.positions.size());
@@ -125,7 +128,23 @@ TEST(MeshLod, SubdividedShapesLoseARealShareAndKeepTheirBounds) {
             EXPECT_TRUE(closed(l.surface));
         }
         EXPECT_LE(triangles(levels.back().surface) * 2, triangles(c.surface)) << "the coarsest has half or fewer";
+        // The same shape a hundred times smaller gets the same levels, its errors a hundredth.
+        Surface small = c.surface;
+        for (auto& p : small.positions) p *= 0.01f;
+        const auto shrunk = simplify_surface(small);
+        ASSERT_EQ(shrunk.size(), levels.size());
+        for (size_t k = 0; k < levels.size(); ++k) {
+            EXPECT_EQ(triangles(shrunk[k].surface), triangles(levels[k].surface));
+            EXPECT_NEAR(shrunk[k].error, levels[k].error * 0.01f, diagonal * 1e-5f);
+        }
     }
+    // Surfaces below the smallest size asked for are left alone.
+    const Surface s = sphere();
+    LodOptions o;
+    o.min_triangles = static_cast<int>(triangles(s));
+    EXPECT_FALSE(simplify_surface(s, o).empty());
+    o.min_triangles += 1;
+    EXPECT_TRUE(simplify_surface(s, o).empty());
 }
 
 TEST(MeshLod, HardEdgesKeepTheirOwnNormals) {
@@ -214,8 +233,9 @@ TEST(MeshLod, TinyBrokenAndDuplicatedInput) {
     tri.indices = {0, 1, 2};
     Surface out_of_range = grid_box(6);
     out_of_range.indices[5] = 100000;
-    Surface not_finite = grid_box(6);
-    not_finite.positions[3].x = NAN;
+    Surface not_finite = grid_box(6), infinite = grid_box(6);
+    not_finite.positions[3].z = NAN;
+    infinite.positions[7].y = INFINITY;
     Surface lines = grid_box(6);
     lines.primitive = Surface::Primitive::LINES;
     Surface skinned = grid_box(6);
@@ -226,7 +246,7 @@ TEST(MeshLod, TinyBrokenAndDuplicatedInput) {
     Surface plain_box = primitives::box();
     const std::pair<const char*, Surface> none[] = {
         {"empty", Surface{}},         {"one triangle", tri},  {"a plain box", plain_box},
-        {"index out of range", out_of_range}, {"not finite", not_finite}, {"lines", lines},
+        {"index out of range", out_of_range}, {"not finite", not_finite}, {"infinite", infinite}, {"lines", lines},
         {"skinned", skinned},         {"all at one point", collapsed}};
     for (const auto& [name, s] : none) {
         SCOPED_TRACE(name);
