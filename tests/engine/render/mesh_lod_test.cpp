@@ -227,6 +227,40 @@ TEST(MeshLod, ColourSeamsAreNeverCrossed) {
     }
 }
 
+TEST(MeshLod, SharpShadeStepsStayWhereTheyAre) {
+    // A flat grid with its columns of shared vertices shaded in steps: gentle steps are a
+    // gradient a collapse may cross, sharp ones are not.
+    const int n = 12;
+    const float gap = 1.0f / n;
+    for (const float step : {0.02f, 0.5f}) {
+        SCOPED_TRACE(step);
+        Surface s;
+        for (int z = 0; z <= n; ++z)
+            for (int x = 0; x <= n; ++x) {
+                s.positions.push_back({x * gap, 0.0f, z * gap});
+                s.normals.push_back({0, 1, 0});
+                const float shade = step < 0.1f ? 0.3f + step * x : (x % 2 ? 0.8f : 0.3f);
+                s.colors.push_back(Color(shade, shade, shade, 1.0f));
+            }
+        for (int z = 0; z < n; ++z)
+            for (int x = 0; x < n; ++x) {
+                const uint32_t a = z * (n + 1) + x, b = a + 1, d = a + (n + 1), e = d + 1;
+                s.indices.insert(s.indices.end(), {a, d, b, b, d, e});
+            }
+        const auto levels = simplify_surface(s);
+        ASSERT_FALSE(levels.empty());
+        // How many columns the widest face of the coarsest level spans.
+        float widest = 0.0f;
+        const Surface& m = levels.back().surface;
+        for (size_t t = 0; t < triangles(m); ++t)
+            for (int k = 0; k < 3; ++k)
+                widest = std::max(widest, std::abs(m.positions[m.indices[t * 3 + k]].x -
+                                                   m.positions[m.indices[t * 3 + (k + 1) % 3]].x));
+        if (step < 0.1f) EXPECT_GT(widest, gap * 1.5f);
+        else EXPECT_LT(widest, gap * 1.01f) << "no face crosses a sharp step";
+    }
+}
+
 TEST(MeshLod, TinyBrokenAndDuplicatedInput) {
     Surface tri;
     tri.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -267,6 +301,14 @@ TEST(MeshLod, TinyBrokenAndDuplicatedInput) {
             EXPECT_EQ(triangles(padded[k].surface), triangles(plain[k].surface));
             EXPECT_TRUE(closed(padded[k].surface));
         }
+    }
+    // One or two stray indices after the last whole triangle are left out.
+    for (int stray : {1, 2}) {
+        Surface shape = sphere(), with = shape;
+        for (int k = 0; k < stray; ++k) with.indices.push_back(static_cast<uint32_t>(k));
+        const auto plain = simplify_surface(shape), padded = simplify_surface(with);
+        ASSERT_EQ(padded.size(), plain.size());
+        for (size_t k = 0; k < plain.size(); ++k) EXPECT_EQ(padded[k].surface.indices, plain[k].surface.indices);
     }
     // Unindexed triangles and duplicated vertices weld: the same levels as the indexed shape.
     for (const Surface& shape : {grid_box(8), sphere()}) {
