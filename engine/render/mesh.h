@@ -65,7 +65,8 @@ public:
     void recompute_aabb();
     const Aabb& aabb() const { return aabb_; }
 
-    // Levels of detail, nearest first (see mesh_lod.h for making them).
+    // Levels of detail, nearest first (see mesh_lod.h for making them). `clear` drops them;
+    // editing a surface leaves them as they were.
     void set_lods(std::vector<MeshLod> lods) { lods_ = std::move(lods); }
     const std::vector<MeshLod>& lods() const { return lods_; }
     // The level drawn at `distance` in the mesh's units: 0 is the mesh itself, k the k-th level.

@@ -2,8 +2,8 @@
 // Three objects that make placed static scenery cheaper to draw, each working once, when it
 // enters the tree, on the mesh objects below it:
 // - `FlatPaint` repaints untextured models in place: all plain-colour surfaces of a model merge
-//   into one vertex-coloured surface drawn with one shared "world_flat" material; other models
-//   only get their colours retinted.
+//   into one vertex-coloured surface with levels of detail, drawn with one shared "world_flat"
+//   material; other models only get their colours retinted.
 // - `StaticBatch` replaces the mesh objects below it by one instanced mesh per distinct
 //   (mesh, material) pair, flat-painted where possible; no shadows unless asked for.
 // - `ShadowOff` turns shadow casting off below it and ends visibility at a distance.
