@@ -84,6 +84,7 @@ void Mesh::set_surface_material(int i, MaterialPtr m) {
 
 void Mesh::clear() {
     surfaces_.clear();
+    lods_.clear();
     aabb_ = Aabb{};
     ++version_;
 }

@@ -35,6 +35,15 @@ struct Surface {
     void clear_geometry();
 };
 
+class Mesh;
+
+// A coarser copy of a mesh (same surfaces and materials), drawn from `distance` on. The
+// distance is in the mesh's own units: the renderer scales it by the size the mesh is drawn at.
+struct MeshLod {
+    std::shared_ptr<Mesh> mesh;
+    float distance = 0.0f;
+};
+
 class Mesh {
 public:
     Mesh();
@@ -56,12 +65,28 @@ public:
     void recompute_aabb();
     const Aabb& aabb() const { return aabb_; }
 
+    // Levels of detail, nearest first (see mesh_lod.h for making them). `clear` drops them;
+    // editing a surface leaves them as they were.
+    void set_lods(std::vector<MeshLod> lods) { lods_ = std::move(lods); }
+    const std::vector<MeshLod>& lods() const { return lods_; }
+    // The level drawn at `distance` in the mesh's units: 0 is the mesh itself, k the k-th level.
+    int lod_index(float distance) const {
+        int k = 0;
+        while (k < static_cast<int>(lods_.size()) && distance >= lods_[k].distance) ++k;
+        return k;
+    }
+    const Mesh* lod_at(float distance) const {
+        const int k = lod_index(distance);
+        return k == 0 ? this : lods_[k - 1].mesh.get();
+    }
+
     uint64_t id() const { return id_; }
     uint64_t version() const { return version_; }
     static std::vector<uint64_t> take_released();
 
 private:
     std::vector<Surface> surfaces_;
+    std::vector<MeshLod> lods_;
     Aabb aabb_;
     uint64_t id_;
     uint64_t version_ = 1;

@@ -92,16 +92,19 @@ public:
     // when skinned, the same bones); 0 or no mesh: always `mesh`.
     MeshPtr lod_mesh;
     float lod_distance = 0.0f;
-    // The mesh to draw at `distance` from the camera.
-    const Mesh* mesh_at(float distance) const {
-        return lod_mesh && lod_distance > 0.0f && distance > lod_distance ? lod_mesh.get() : mesh.get();
+    // The mesh to draw at `distance` from the camera: `mesh` or `lod_mesh`, then that mesh's
+    // own level of detail for the distance (its level distances times `scale`, the size the
+    // node draws it at).
+    const Mesh* mesh_at(float distance, float scale = 1.0f) const {
+        const Mesh* m = lod_mesh && lod_distance > 0.0f && distance > lod_distance ? lod_mesh.get() : mesh.get();
+        return m && scale > 0.0f ? m->lod_at(distance / scale) : m;
     }
     // The shadow pass draws `lod_mesh` at any distance (a coarse body's shadow on the ground
     // looks the same as the full one's).
     bool shadow_lod = false;
     // The mesh the shadow pass draws at `distance` from the camera.
-    const Mesh* shadow_mesh_at(float distance) const {
-        return shadow_lod && lod_mesh ? lod_mesh.get() : mesh_at(distance);
+    const Mesh* shadow_mesh_at(float distance, float scale = 1.0f) const {
+        return shadow_lod && lod_mesh ? lod_mesh.get() : mesh_at(distance, scale);
     }
 
     void set_surface_override_material(int surface, MaterialPtr m);

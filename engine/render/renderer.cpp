@@ -38,6 +38,11 @@ bool material_two_sided(const Material* m) {
 }
 
 
+// The largest factor a transform scales lengths by (levels of detail go by it).
+float drawn_scale(const glm::mat4& m) {
+    return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+}
+
 }  // namespace
 
 Renderer::Renderer(std::unique_ptr<RenderBackend> backend) : backend_(std::move(backend)) {
@@ -155,6 +160,51 @@ void Renderer::push_surfaces(const RawItem& base, const Mesh* mesh, const std::f
     }
 }
 
+void Renderer::add_multimesh(MultiMeshInstance3D* mm) {
+    const Mesh* mesh = mm->multimesh->mesh.get();
+    auto material_of = [mm, mesh](int s) {
+        return mm->material_override ? mm->material_override : mesh->surface_material(s);
+    };
+    const InstanceData* all = mm->multimesh->instances().data();
+    const uint32_t count = static_cast<uint32_t>(std::max(mm->multimesh->drawn_count(), 0));
+    const glm::mat4 xf = mm->global_transform();
+    const Aabb box = mm->culling_aabb();
+    const std::vector<MeshLod>& lods = mesh->lods();
+    auto level = [&](int k) { return k == 0 ? mesh : lods[k - 1].mesh.get(); };
+    const bool seen = !mm->shadows_only && box_in_frustum(planes_, box);
+    const bool casts = mm->cast_shadow && frame_.sun.shadow &&
+                       box.intersects(Aabb{shadow_center_ - glm::vec3(shadow_radius_), glm::vec3(2.0f * shadow_radius_)});
+    if (lods.empty() || count == 0 || (!seen && !casts)) {
+        add_geometry(mm, mesh, nullptr, all, count, xf, box, material_of);
+        return;
+    }
+    // Each copy draws the level for its own distance and size; copies of one level share a draw.
+    const glm::vec4 centre(mesh->aabb().center(), 1.0f);
+    lod_of_.resize(count);
+    bool one_level = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        const glm::mat4 w = xf * all[i].transform;
+        const float d = glm::length(glm::vec3(w * centre) - frame_.camera_position);
+        const float scale = drawn_scale(w);
+        lod_of_[i] = mesh->lod_index(scale > 0.0f ? d / scale : d);
+        one_level = one_level && lod_of_[i] == lod_of_[0];
+    }
+    if (one_level) {
+        add_geometry(mm, level(lod_of_[0]), nullptr, all, count, xf, box, material_of);
+        return;
+    }
+    for (int k = 0; k <= static_cast<int>(lods.size()); ++k) {
+        if (lod_spans_used_ == lod_spans_.size()) lod_spans_.emplace_back();
+        std::vector<InstanceData>& span = lod_spans_[lod_spans_used_];
+        span.clear();
+        for (uint32_t i = 0; i < count; ++i)
+            if (lod_of_[i] == k) span.push_back(all[i]);
+        if (span.empty()) continue;
+        ++lod_spans_used_;
+        add_geometry(mm, level(k), nullptr, span.data(), static_cast<uint32_t>(span.size()), xf, box, material_of);
+    }
+}
+
 void Renderer::collect(Node* node, bool parent_visible) {
     if (auto* vp = kind_cast<SubViewport>(node)) {
         views_.push_back(vp);
@@ -182,18 +232,13 @@ void Renderer::collect(Node* node, bool parent_visible) {
             if (mi->mesh) {
                 const Aabb box = mi->culling_aabb();
                 const float d = glm::length(box.center() - frame_.camera_position);
-                add_geometry(mi, mi->mesh_at(d), &mi->skin_matrices, nullptr, 1, mi->global_transform(), box,
-                             [mi](int s) { return mi->active_material(s); }, mi->shadow_mesh_at(d));
+                const glm::mat4 xf = mi->global_transform();
+                const float scale = drawn_scale(xf);
+                add_geometry(mi, mi->mesh_at(d, scale), &mi->skin_matrices, nullptr, 1, xf, box,
+                             [mi](int s) { return mi->active_material(s); }, mi->shadow_mesh_at(d, scale));
             }
         } else if (auto* mm = kind_cast<MultiMeshInstance3D>(g)) {
-            if (mm->multimesh && mm->multimesh->mesh) {
-                auto* mesh = mm->multimesh->mesh.get();
-                add_geometry(mm, mesh, nullptr, mm->multimesh->instances().data(),
-                             static_cast<uint32_t>(mm->multimesh->drawn_count()), mm->global_transform(),
-                             mm->culling_aabb(), [mm, mesh](int s) {
-                                 return mm->material_override ? mm->material_override : mesh->surface_material(s);
-                             });
-            }
+            if (mm->multimesh && mm->multimesh->mesh) add_multimesh(mm);
         } else if (auto* pt = kind_cast<CpuParticles3D>(g)) {
             if (pt->mesh && !pt->system.instances().empty()) {
                 auto* mesh = pt->mesh.get();
@@ -442,6 +487,7 @@ void Renderer::build_frame(Node* root, Camera3D* camera, glm::ivec2 size, double
                            bool transparent_background) {
     frame_.clear();
     raw_.clear();
+    lod_spans_used_ = 0;
     views_.clear();
     cameras_.clear();
     envs_.clear();

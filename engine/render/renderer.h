@@ -2,6 +2,7 @@
 // The renderer front: walks a scene tree, builds a FrameData (culling, state sorting, batching
 // into instanced draws) and hands it to a backend. The null backend draws nothing, so scenes run
 // the same without a window.
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,7 @@ private:
     void assign_lights();
     void count_primitives();
     void collect(Node* node, bool parent_visible);
+    void add_multimesh(MultiMeshInstance3D* mm);
     void add_geometry(GeometryInstance3D* g, const Mesh* mesh, const std::vector<glm::mat4>* bones,
                       const InstanceData* span, uint32_t count, const glm::mat4& xf, const Aabb& world_box,
                       const std::function<MaterialPtr(int)>& material_of, const Mesh* shadow_mesh = nullptr);
@@ -139,6 +141,11 @@ private:
     std::vector<uint8_t> scratch_;
     std::vector<Node*> stack_;
     std::vector<SubViewport*> pending_views_;
+    // Levels of detail of instanced copies: each copy's level, and the copies of each level
+    // (spans of this frame; a deque keeps them in place as more are added).
+    std::vector<int> lod_of_;
+    std::deque<std::vector<InstanceData>> lod_spans_;
+    size_t lod_spans_used_ = 0;
     glm::vec4 planes_[6];
     glm::vec3 shadow_center_{0.0f};
     float shadow_radius_ = 0.0f;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "art/art_registry.h"
+#include "engine/render/mesh_lod.h"
 
 namespace virla {
 
@@ -78,7 +79,12 @@ MeshPtr FlatPaint::paint(const MeshPtr& mesh, const Retint& retint, bool file) {
             for (uint32_t v : s.indices) out.indices.push_back(base + v);
     }
     if (out.positions.empty()) return nullptr;
-    return Mesh::from_surface(std::move(out));
+    MeshPtr painted = Mesh::from_surface(std::move(out));
+    LodOptions lod;
+    lod.merge_angle = LOD_MERGE_ANGLE;
+    lod.split_angle = LOD_SPLIT_ANGLE;
+    generate_lods(*painted, lod);
+    return painted;
 }
 
 MaterialPtr FlatPaint::retinted(const MaterialPtr& m, const Retint& retint, RetintCache& cache) {

@@ -2,8 +2,8 @@
 // Three objects that make placed static scenery cheaper to draw, each working once, when it
 // enters the tree, on the mesh objects below it:
 // - `FlatPaint` repaints untextured models in place: all plain-colour surfaces of a model merge
-//   into one vertex-coloured surface drawn with one shared "world_flat" material; other models
-//   only get their colours retinted.
+//   into one vertex-coloured surface with levels of detail, drawn with one shared "world_flat"
+//   material; other models only get their colours retinted.
 // - `StaticBatch` replaces the mesh objects below it by one instanced mesh per distinct
 //   (mesh, material) pair, flat-painted where possible; no shadows unless asked for.
 // - `ShadowOff` turns shadow casting off below it and ends visibility at a distance.
@@ -22,13 +22,18 @@ using RetintCache = std::map<const Material*, MaterialPtr>;
 class FlatPaint : public Node3D {
 public:
     static constexpr const char* SHADER = "assets/game/shaders/world_flat";
+    // The painted surface's levels of detail: normals within the merge angle weld, faces
+    // meeting at more than the split angle keep their own normals (degrees).
+    static constexpr float LOD_MERGE_ANGLE = 25.0f;
+    static constexpr float LOD_SPLIT_ANGLE = 60.0f;
     explicit FlatPaint(std::string name = "FlatPaint");
     Retint retint;
 
     // The painted mesh, or null when the mesh was made at run time (`from_file` false: it comes
     // from no model file; see `ArtRegistry::scene_file_of`) or cannot be painted (a textured,
     // transparent or non-standard material, or a surface not made of triangles). Vertex alpha is
-    // 0 on surfaces whose material name begins with "Window", 1 elsewhere.
+    // 0 on surfaces whose material name begins with "Window", 1 elsewhere. The painted mesh
+    // carries its levels of detail.
     static MeshPtr paint(const MeshPtr& mesh, const Retint& retint = {}, bool from_file = true);
     static std::shared_ptr<ShaderMaterial> new_material();
     // Null unless `m` is a standard material named in `retint`; then its copy with the albedo
