@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 
 #include "core/defs/progression_config.h"
@@ -472,7 +473,9 @@ std::string SeaHunt::name_of(const std::string& id) const {
 std::string SeaHunt::panel_title() const {
     if (running) {
         const auto secs = static_cast<int64_t>(time_left);
-        return strf(I18n::t("Caza marina · %s"), {strf("%d:%02d", {secs / 60, secs % 60})});
+        char clock[32];
+        std::snprintf(clock, sizeof clock, "%lld:%02lld", static_cast<long long>(secs / 60), static_cast<long long>(secs % 60));
+        return strf(I18n::t("Caza marina · %s"), {std::string(clock)});
     }
     if (!last_winner_.empty()) return strf(I18n::t("Ganó %s"), {name_of(last_winner_)});
     return I18n::t("Caza marina");
