@@ -256,6 +256,52 @@ TEST_F(GlUiTest, ATurnedControlDrawsAndIsFoundWhereItIsTurned) {
     EXPECT_NEAR(got.y, 50.0f, 0.01f);
 }
 
+// A turn ends with its control: a clipping card turned by 20° keeps its child to the turned
+// card's bounds, and the siblings drawn after it stand square, with their own modulate.
+TEST_F(GlUiTest, ATurnedClipKeepsToItsBoundsAndTheSiblingsAfterItStaySquare) {
+    auto* l = layer(1);
+    auto* card = l->add_child(std::make_unique<ColorRect>("Card", Color(1, 0, 0, 1)));
+    card->set_rect(Rect2(100, 100, 120, 80));
+    card->set_pivot_offset({60, 40});
+    const float turn = 20.0f * 3.14159265f / 180.0f;
+    card->set_rotation(turn);
+    card->set_clip_contents(true);
+    auto* bar = card->add_child(std::make_unique<ColorRect>("Bar", Color(0, 1, 0, 1)));
+    bar->set_rect(Rect2(-100, 30, 320, 20));
+    auto* half = l->add_child(std::make_unique<ColorRect>("Half", Color(1, 1, 0, 1)));
+    half->set_rect(Rect2(300, 100, 60, 60));
+    half->set_modulate(Color(1, 1, 1, 0.5f));
+    auto* last = l->add_child(std::make_unique<ColorRect>("Last", Color(0, 0, 1, 1)));
+    last->set_rect(Rect2(400, 100, 40, 40));
+    gui.update(0.0);
+    gui.layout(true);
+    ASSERT_EQ(render_gui_to_pixels(gui, renderer_, {W, H}, Color(0, 0, 0, 1), &px_), "");
+    const glm::vec2 mid(160, 140);
+    auto turned = [&](glm::vec2 p) {
+        const glm::vec2 d = p - mid;
+        return mid + glm::vec2(d.x * std::cos(turn) - d.y * std::sin(turn), d.x * std::sin(turn) + d.y * std::cos(turn));
+    };
+    auto at = [&](glm::vec2 p) { return pixel(static_cast<int>(p.x), static_cast<int>(p.y)); };
+    // The bar shows across the card and is cut well before its ends.
+    EXPECT_TRUE(near(at(turned({160, 140})), Color(0, 1, 0, 1)));
+    EXPECT_TRUE(near(at(turned({30, 140})), Color(0, 0, 0, 1)));
+    EXPECT_TRUE(near(at(turned({290, 140})), Color(0, 0, 0, 1)));
+    // The cut is square to the screen round the turned card: just past the card's left side
+    // (8 px), inside those bounds but left of the unturned card, the bar still shows.
+    const glm::vec2 past = turned({92, 140});
+    ASSERT_LT(past.x, 99.0f);
+    EXPECT_TRUE(near(at(past), Color(0, 1, 0, 1))) << past.x << "," << past.y;
+    // The half-yellow square after it is square and half as bright; the last one whole.
+    const Color dim(0.5f, 0.5f, 0.0f, 1.0f);
+    EXPECT_TRUE(near(at({302, 102}), dim, 0.06f));
+    EXPECT_TRUE(near(at({357, 157}), dim, 0.06f));
+    EXPECT_TRUE(near(at({302, 157}), dim, 0.06f));
+    EXPECT_TRUE(near(at({298, 130}), Color(0, 0, 0, 1)));
+    EXPECT_TRUE(near(at({330, 162}), Color(0, 0, 0, 1)));
+    EXPECT_TRUE(near(at({402, 102}), Color(0, 0, 1, 1)));
+    EXPECT_TRUE(near(at({437, 137}), Color(0, 0, 1, 1)));
+}
+
 // A 2D off-screen view: its controls are drawn into its picture once, top row first as
 // the screen shows them, not on the screen and never under the pointer; asking again
 // draws it again.
