@@ -475,7 +475,9 @@ TEST_F(PartyShow, FireworksOverThePartyOnlyAfterTheCandles) {
     player->teleport(BirthdayParty::CENTER + glm::vec3(0.0f, 0.1f, 10.5f));
     run(5.0);
     EXPECT_EQ(party->show()->fireworks(), 0);
+    // The blow itself sets off four at once.
     party->blow(false);
+    EXPECT_EQ(party->show()->fireworks(), 4);
     run(2.0);
     EXPECT_GT(party->show()->fireworks(), 0);
     // Each burst is 70 sparks at once, over the party.

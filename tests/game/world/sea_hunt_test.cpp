@@ -86,10 +86,11 @@ TEST_F(SeaHuntTest, ARoundSpawnsInTheWaterScoresKillsAndPaysTheWinner) {
     run(0.1);
     EXPECT_EQ(hunt->scores, (SeaHuntRules::Scores{{"yo", worth}}));
     EXPECT_EQ(hunt->panel_rows(), (std::vector<std::string>{"1. Miso · " + std::to_string(worth)}));
-    // The clock reads minutes and two-digit seconds of the time left.
-    const auto secs = static_cast<int>(hunt->time_left);
-    const std::string seconds = std::to_string(secs % 60);
-    EXPECT_EQ(hunt->panel_title(), "Caza marina · " + std::to_string(secs / 60) + ":" + (secs % 60 < 10 ? "0" : "") + seconds);
+    // The clock reads whole minutes and two-digit seconds of the time left.
+    run(hunt->time_left - 60.5);
+    EXPECT_EQ(hunt->panel_title(), "Caza marina · 1:00");
+    run(51.0);
+    EXPECT_EQ(hunt->panel_title(), "Caza marina · 0:09");
 
     // Time up: the boss came once, every monster vanishes, the winner is paid points and prize.
     const int64_t gold_before = character().gold;
