@@ -309,7 +309,10 @@ TEST_F(PartyShow, GuestsCheerTheBlowAndPoseAtThePhotosSmile) {
         return std::count_if(folk.begin(), folk.end(), [](const auto* d) { return celebrating(d); });
     };
     auto posing_cats = [&] {
-        return std::count_if(cats.begin(), cats.end(), [](const auto* d) { return model_of(d)->current_action() == "power_up"; });
+        return std::count_if(cats.begin(), cats.end(), [](const auto* d) {
+            CharacterModel* m = model_of(d);
+            return m->is_in_action() && m->current_action() == "power_up";
+        });
     };
 
     // The photo's countdown: nobody poses before the smile, everyone on it.
@@ -326,13 +329,14 @@ TEST_F(PartyShow, GuestsCheerTheBlowAndPoseAtThePhotosSmile) {
     EXPECT_EQ(posing_cats(), 4);
     EXPECT_EQ(player->model->current_action(), "power_up");
 
-    // The blow: the townsfolk celebrate again (the cats are left to their dances).
+    // The blow: the townsfolk celebrate again; the cats do not pose (they are left to dance).
     run(8.0);
     EXPECT_EQ(celebrating_folk(), 0);
     player->teleport(BirthdayParty::CENTER + glm::vec3(0.0f, 0.1f, 5.0f));
     run(DT * 2);
     ASSERT_FALSE(party->candles_lit());
     EXPECT_EQ(celebrating_folk(), 2);
+    EXPECT_LT(posing_cats(), 4);
 }
 
 TEST_F(PartyShow, NotesFloatUpEveryBeatAndGo) {
