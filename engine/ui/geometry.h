@@ -1,5 +1,6 @@
 #pragma once
-// Small 2D value types of the interface: rectangles, sides, corners and a scale-and-move transform.
+// Small 2D value types of the interface: rectangles, sides, corners, a scale-and-move transform
+// and a turn about a point.
 #include <algorithm>
 #include <cmath>
 
