@@ -97,6 +97,7 @@ void Canvas::reset(glm::vec2 target_size) {
     commands_.clear();
     keep_.clear();
     xforms_.assign(1, Xform2{});
+    turns_.assign(1, Turn2{});
     modulates_.assign(1, Color(1.0f));
     clips_.assign(1, Rect2(glm::vec2(0.0f), target_size));
     clip_on_.assign(1, false);
@@ -106,12 +107,28 @@ void Canvas::push_transform(const Xform2& local) { xforms_.push_back(xforms_.bac
 void Canvas::pop_transform() {
     if (xforms_.size() > 1) xforms_.pop_back();
 }
+void Canvas::push_rotation(glm::vec2 local_pivot, float radians) {
+    turns_.push_back(turns_.back() * Turn2::about(transform().apply(local_pivot), radians));
+}
+void Canvas::pop_rotation() {
+    if (turns_.size() > 1) turns_.pop_back();
+}
 void Canvas::push_modulate(const Color& c) { modulates_.push_back(modulates_.back() * c); }
 void Canvas::pop_modulate() {
     if (modulates_.size() > 1) modulates_.pop_back();
 }
 void Canvas::push_clip(const Rect2& local_rect) {
     Rect2 r = transform().apply(local_rect);
+    if (!turns_.back().identity()) {
+        // The scissor is square to the screen: the turned rect's bounds.
+        const Turn2& t = turns_.back();
+        glm::vec2 lo(INFINITY), hi(-INFINITY);
+        for (glm::vec2 p : {r.position, glm::vec2(r.end().x, r.position.y), r.end(), glm::vec2(r.position.x, r.end().y)}) {
+            lo = glm::min(lo, t.apply(p));
+            hi = glm::max(hi, t.apply(p));
+        }
+        r = Rect2(lo, hi - lo);
+    }
     // Whole pixels, as the scissor test has them.
     glm::vec2 a = glm::floor(r.position + 0.5f), b = glm::floor(r.end() + 0.5f);
     clips_.push_back(clips_.back().intersection(Rect2(a, glm::max(b - a, glm::vec2(0.0f)))));
@@ -153,6 +170,7 @@ void Canvas::begin_(const Texture* texture, const CanvasMaterialPtr& material) {
 }
 
 std::uint32_t Canvas::vertex_(glm::vec2 pos, glm::vec2 uv, const Color& color, glm::vec2 size) {
+    if (turns_.size() > 1) pos = turns_.back().apply(pos);
     vertices_.push_back(CanvasVertex{pos, uv, color, size});
     return static_cast<std::uint32_t>(vertices_.size() - 1);
 }

@@ -87,6 +87,12 @@ public:
     void push_transform(const Xform2& local);
     void pop_transform();
     const Xform2& transform() const { return xforms_.back(); }
+    // Turns everything drawn until the pop by `radians` (clockwise on screen) about a local
+    // point; turns nest. A clip inside a turn keeps to the turned rect's bounding box.
+    void push_rotation(glm::vec2 local_pivot, float radians);
+    void pop_rotation();
+    // The turn in force, in target pixels.
+    const Turn2& rotation() const { return turns_.back(); }
     // Multiplies every colour drawn until the pop.
     void push_modulate(const Color& c);
     void pop_modulate();
@@ -164,6 +170,7 @@ private:
     std::vector<std::uint32_t> indices_;
     std::vector<CanvasCommand> commands_;
     std::vector<Xform2> xforms_;
+    std::vector<Turn2> turns_;
     std::vector<Color> modulates_;
     std::vector<Rect2> clips_;  // target pixels; the first covers everything
     std::vector<bool> clip_on_;

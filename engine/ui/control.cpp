@@ -1,5 +1,8 @@
 #include "engine/ui/control.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/ui/gui.h"
 
 namespace virla {
@@ -160,6 +163,41 @@ Xform2 Control::global_xform() const {
         c = p;
     }
     return xf;
+}
+
+namespace {
+// The controls from the top of this one's chain (its top-level control or root) down to it.
+std::vector<const Control*> chain_of(const Control* c) {
+    std::vector<const Control*> chain{c};
+    while (!c->is_top_level()) {
+        const Control* p = c->parent_control();
+        if (!p) break;
+        chain.push_back(p);
+        c = p;
+    }
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+}
+}  // namespace
+
+glm::vec2 Control::global_to_local(glm::vec2 p) const {
+    Xform2 xf;
+    for (const Control* c : chain_of(this)) {
+        xf = xf * c->local_xform();
+        if (c->rotation_ != 0.0f) p = Turn2::about(xf.apply(c->pivot_), -c->rotation_).apply(p);
+    }
+    return xf.inverse(p);
+}
+
+glm::vec2 Control::local_to_global(glm::vec2 p) const {
+    const std::vector<const Control*> chain = chain_of(this);
+    std::vector<Xform2> xfs;
+    Xform2 xf;
+    for (const Control* c : chain) xfs.push_back(xf = xf * c->local_xform());
+    p = xf.apply(p);
+    for (std::size_t i = chain.size(); i-- > 0;)
+        if (chain[i]->rotation_ != 0.0f) p = Turn2::about(xfs[i].apply(chain[i]->pivot_), chain[i]->rotation_).apply(p);
+    return p;
 }
 
 glm::vec2 Control::global_position() const { return global_xform().apply(glm::vec2(0.0f)); }

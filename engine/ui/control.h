@@ -130,6 +130,15 @@ public:
     glm::vec2 scale() const { return scale_; }
     void set_pivot_offset(glm::vec2 p) { pivot_ = p; }
     glm::vec2 pivot_offset() const { return pivot_; }
+    // Turn in radians about the pivot, clockwise on screen: it turns what the control and
+    // its children draw and where the mouse finds them. The rects of the layout (rect,
+    // global_rect) stay those before the turn.
+    void set_rotation(float radians) { rotation_ = radians; }
+    float rotation() const { return rotation_; }
+    // A point of the interface in this control's own coordinates, through every turn above.
+    glm::vec2 global_to_local(glm::vec2 p) const;
+    // A point of this control's own coordinates on the interface, turns included.
+    glm::vec2 local_to_global(glm::vec2 p) const;
 
     void set_custom_minimum_size(glm::vec2 s);
     glm::vec2 custom_minimum_size() const { return custom_min_; }
@@ -305,6 +314,7 @@ private:
     glm::vec2 custom_min_{0.0f};
     glm::vec2 scale_{1.0f};
     glm::vec2 pivot_{0.0f};
+    float rotation_ = 0.0f;
     GrowDirection grow_h_ = GrowDirection::END;
     GrowDirection grow_v_ = GrowDirection::END;
     int size_h_ = SIZE_FILL;

@@ -1,6 +1,8 @@
 #pragma once
-// Small 2D value types of the interface: rectangles, sides, corners and a scale-and-move transform.
+// Small 2D value types of the interface: rectangles, sides, corners, a scale-and-move transform
+// and a turn about a point.
 #include <algorithm>
+#include <cmath>
 
 #include <glm/vec2.hpp>
 
@@ -55,6 +57,34 @@ struct Xform2 {
     Rect2 apply(const Rect2& r) const { return Rect2(apply(r.position), r.size * scale); }
     // This transform after `inner` (inner is applied first).
     Xform2 operator*(const Xform2& inner) const { return Xform2{apply(inner.origin), scale * inner.scale}; }
+};
+
+// A turn of the plane about a point, composable: p' = origin + (x, y) * p, where `x` and `y`
+// are where the unit axes go. Positive angles turn clockwise on screen (y points down).
+struct Turn2 {
+    glm::vec2 x{1.0f, 0.0f};
+    glm::vec2 y{0.0f, 1.0f};
+    glm::vec2 origin{0.0f};
+
+    // `radians` about `pivot`.
+    static Turn2 about(glm::vec2 pivot, float radians) {
+        const float c = std::cos(radians), s = std::sin(radians);
+        Turn2 t;
+        t.x = {c, s};
+        t.y = {-s, c};
+        t.origin = pivot - (t.x * pivot.x + t.y * pivot.y);
+        return t;
+    }
+    bool identity() const { return x == glm::vec2(1.0f, 0.0f) && y == glm::vec2(0.0f, 1.0f) && origin == glm::vec2(0.0f); }
+    glm::vec2 apply(glm::vec2 p) const { return origin + x * p.x + y * p.y; }
+    // This turn after `inner` (inner is applied first).
+    Turn2 operator*(const Turn2& inner) const {
+        Turn2 t;
+        t.x = x * inner.x.x + y * inner.x.y;
+        t.y = x * inner.y.x + y * inner.y.y;
+        t.origin = apply(inner.origin);
+        return t;
+    }
 };
 
 }  // namespace virla

@@ -168,6 +168,8 @@ void each_drawn_child(const Control* c, bool backwards, Fn&& fn) {
 Control* Gui::hit_(Control* c, glm::vec2 p, const Xform2& parent) const {
     if (!c->is_visible()) return nullptr;
     Xform2 xf = parent * c->local_xform();
+    // Under a turned control the point is turned back, for it and its children.
+    if (c->rotation() != 0.0f) p = Turn2::about(xf.apply(c->pivot_offset()), -c->rotation()).apply(p);
     glm::vec2 local = xf.inverse(p);
     bool inside = c->has_point(local);
     if (c->clip_contents() && !inside) return nullptr;
@@ -212,7 +214,7 @@ bool Gui::deliver_(Control* target, InputEvent& ev, bool mouse) {
         Control* ctl = c.get();
         WeakRef<Control> up(ctl->is_top_level() ? nullptr : ctl->parent_control());
         if (!(mouse && ctl->mouse_filter() == MouseFilter::IGNORE)) {
-            ev.position = ctl->global_xform().inverse(ui);
+            ev.position = ctl->global_to_local(ui);
             accepted_ = false;
             {
                 Node::CallbackScope scope(ctl);
@@ -266,7 +268,7 @@ void Gui::input(InputEvent& ev) {
                     drag_tried_ = true;
                     for (WeakRef<Control> c(mouse_focus_.get()); c;) {
                         Control* ctl = c.get();
-                        DragData d = ctl->get_drag_data(ctl->global_xform().inverse(press_at_));
+                        DragData d = ctl->get_drag_data(ctl->global_to_local(press_at_));
                         if (!d.empty()) {
                             start_drag_(std::move(d), ctl);
                             taken = true;
@@ -373,7 +375,7 @@ void Gui::input(InputEvent& ev) {
                     Control* ctl = c.get();
                     WeakRef<Control> up(ctl->is_top_level() ? nullptr : ctl->parent_control());
                     if (ctl->mouse_filter() != MouseFilter::IGNORE) {
-                        ev.position = ctl->global_xform().inverse(p);
+                        ev.position = ctl->global_to_local(p);
                         {
                             Node::CallbackScope scope(ctl);
                             ctl->gui_event.emit(ev);
@@ -484,7 +486,7 @@ void Gui::force_drag(DragData data, std::unique_ptr<Control> preview) {
 Control* Gui::drop_target_(glm::vec2 p) const {
     for (WeakRef<Control> c(control_at(p)); c;) {
         Control* ctl = c.get();
-        if (ctl->can_drop_data(ctl->global_xform().inverse(p), drag_data_)) return ctl;
+        if (ctl->can_drop_data(ctl->global_to_local(p), drag_data_)) return ctl;
         if (ctl->mouse_filter() != MouseFilter::PASS || ctl->is_top_level()) break;
         c = ctl->parent_control();
     }
@@ -499,7 +501,7 @@ void Gui::finish_drag_(glm::vec2 p) {
     preview_.reset();
     bool ok = false;
     if (target) {
-        target->drop_data(target->global_xform().inverse(p), data);
+        target->drop_data(target->global_to_local(p), data);
         ok = true;
     }
     drag_ended.emit(ok);
@@ -545,7 +547,7 @@ void Gui::update_tooltip_(double delta) {
         tooltip_timer_ = 0.0;
         return;
     }
-    std::string text = h->get_tooltip(h->global_xform().inverse(mouse_));
+    std::string text = h->get_tooltip(h->global_to_local(mouse_));
     if (text.empty()) {
         hide_tooltip_();
         if (tooltip_source_.get() != h) tooltip_timer_ = 0.0;
@@ -599,6 +601,8 @@ void Gui::hidden_(Control* c) {
 void Gui::draw_control(Control* c, Canvas& cv) {
     if (!c->is_visible()) return;
     cv.push_transform(c->local_xform());
+    const bool turned = c->rotation() != 0.0f;
+    if (turned) cv.push_rotation(c->pivot_offset(), c->rotation());
     cv.push_modulate(c->modulate());
     cv.push_modulate(c->self_modulate());
     c->draw(cv);
@@ -611,6 +615,7 @@ void Gui::draw_control(Control* c, Canvas& cv) {
     });
     if (c->clip_contents()) cv.pop_clip();
     cv.pop_modulate();
+    if (turned) cv.pop_rotation();
     cv.pop_transform();
 }
 

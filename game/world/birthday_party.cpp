@@ -799,10 +799,13 @@ void BirthdayParty::build_party_() {
     PartyGuests* guests = root->make_child<PartyGuests>();
     guests->seat();
     guests_ = guests;
-    // The candles and the gift burst over the party.
+    // The candles and the gift burst over the party; the guests cheer the blow and the photo.
     fireworks = [](BirthdayParty& party, int count) {
         if (LakeShow* show = party.show())
             for (int i = 0; i < count; ++i) show->firework();
+    };
+    guests_cheer = [](BirthdayParty& party, bool posing) {
+        if (PartyGuests* g = party.guests()) g->cheer(posing);
     };
 }
 

@@ -158,6 +158,8 @@ public:
     static constexpr int PHOTO_COUNT = 3;
     static constexpr double PHOTO_SHOW = 9.0;
     static constexpr const char* PHOTO_NAME = "cumple_%s.png";
+    // The polaroid's tilt: −4° (counter-clockwise on screen).
+    static constexpr float POLAROID_TILT = -4.0f * 3.14159265358979f / 180.0f;
     // Takes the shared photo; `local` when the local player started it (it is then broadcast).
     void photo(bool local);
     bool photo_busy() const { return photo_busy_; }

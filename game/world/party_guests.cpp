@@ -259,6 +259,18 @@ void PartyGuests::step(double song_time, bool candles_out, double) {
     }
 }
 
+void PartyGuests::cheer(bool posing) {
+    for (Dancer& d : dancers_) {
+        Node3D* g = d.object.get();
+        if (!g || g->is_queued_for_deletion()) continue;
+        if (d.kind == Kind::NPC) {
+            static_cast<NpcCharacter*>(g)->celebrate();
+        } else if (d.kind == Kind::CAT && posing) {
+            if (auto* model = dynamic_cast<CharacterModel*>(g->find_child("Model"))) model->play_action("power_up");
+        }
+    }
+}
+
 void PartyGuests::notes(double delta) {
     note_left_ -= delta;
     if (note_left_ > 0.0) return;

@@ -74,6 +74,9 @@ public:
     void step(double song_time, bool candles_out, double delta);
     // A floating note every beat.
     void notes(double delta);
+    // The guests react to a moment of the party: the townsfolk celebrate, and when everyone
+    // poses for the photo the cats power up too.
+    void cheer(bool posing);
 
     const std::vector<Dancer>& dancers() const { return dancers_; }
     std::mt19937 rng{1019};

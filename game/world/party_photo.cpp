@@ -211,8 +211,10 @@ void BirthdayParty::show_polaroid_(const ViewPicture& picture) {
     text->set_horizontal_alignment(HAlign::CENTER);
     text->set_mouse_filter(MouseFilter::IGNORE);
 
-    // The bottom right corner, 48 px in and 72 px up.
+    // The bottom right corner, 48 px in and 72 px up, tilted about its middle.
     const glm::vec2 size = frame->combined_minimum_size();
+    frame->set_pivot_offset(size * 0.5f);
+    frame->set_rotation(POLAROID_TILT);
     frame->set_anchors_preset(LayoutPreset::BOTTOM_RIGHT);
     frame->set_offset(SIDE_LEFT, -size.x - 48.0f);
     frame->set_offset(SIDE_TOP, -size.y - 72.0f);

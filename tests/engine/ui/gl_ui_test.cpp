@@ -183,6 +183,125 @@ TEST_F(GlUiTest, UiScaleDrawsEverythingLarger) {
     EXPECT_TRUE(near(pixel(18, 18), Color(0, 0, 0, 1)));
 }
 
+// A turned control turns what it and its children draw about its pivot, and the mouse
+// finds them where they are drawn: a red card turned by -12° about its middle, with a blue
+// tab in its top-left corner and a child card of its own turned back by +12°.
+TEST_F(GlUiTest, ATurnedControlDrawsAndIsFoundWhereItIsTurned) {
+    auto* l = layer(1);
+    auto* card = l->add_child(std::make_unique<ColorRect>("Card", Color(1, 0, 0, 1)));
+    card->set_rect(Rect2(200, 150, 200, 120));
+    card->set_pivot_offset({100, 60});
+    const float turn = -12.0f * 3.14159265f / 180.0f;
+    card->set_rotation(turn);
+    auto* tab = card->add_child(std::make_unique<ColorRect>("Tab", Color(0, 0, 1, 1)));
+    tab->set_rect(Rect2(0, 0, 40, 30));
+    auto* inner = card->add_child(std::make_unique<ColorRect>("Inner", Color(0, 1, 0, 1)));
+    inner->set_rect(Rect2(120, 70, 60, 40));
+    inner->set_pivot_offset({30, 20});
+    inner->set_rotation(-turn);
+    gui.update(0.0);
+    gui.layout(true);
+    ASSERT_EQ(render_gui_to_pixels(gui, renderer_, {W, H}, Color(0, 0, 0, 1), &px_), "");
+    ASSERT_EQ(render_gui_to_png(gui, renderer_, {W, H}, Color(0, 0, 0, 1), std::string(VIRLA_BUILD_DIR) + "/ui_turned.png"), "");
+    // Where a point of the card lands: turned about the card's middle (300, 210).
+    const glm::vec2 mid(300, 210);
+    auto turned = [&](glm::vec2 p) {
+        const glm::vec2 d = p - mid;
+        return mid + glm::vec2(d.x * std::cos(turn) - d.y * std::sin(turn), d.x * std::sin(turn) + d.y * std::cos(turn));
+    };
+    auto at = [&](glm::vec2 p) { return pixel(static_cast<int>(p.x), static_cast<int>(p.y)); };
+    // Each corner of the card, a few pixels in along both edges, is red or the tab's blue;
+    // the unturned corners, a few pixels out of the turned card, are background.
+    struct Corner {
+        glm::vec2 p, in;
+        Color colour;
+    };
+    const Corner corners[] = {{{200, 150}, {1, 1}, Color(0, 0, 1, 1)},
+                              {{400, 150}, {-1, 1}, Color(1, 0, 0, 1)},
+                              {{400, 270}, {-1, -1}, Color(1, 0, 0, 1)},
+                              {{200, 270}, {1, -1}, Color(1, 0, 0, 1)}};
+    for (const Corner& c : corners) {
+        const glm::vec2 drawn = turned(c.p + c.in * 4.0f);
+        EXPECT_TRUE(near(at(drawn), c.colour)) << drawn.x << "," << drawn.y;
+        const glm::vec2 outside = turned(c.p - c.in * 4.0f);
+        EXPECT_TRUE(near(at(outside), Color(0, 0, 0, 1))) << outside.x << "," << outside.y;
+    }
+    // The top-right corner rose by 200 sin 12° ≈ 42 px, so the unturned one is background.
+    EXPECT_TRUE(near(at({396, 154}), Color(0, 0, 0, 1)));
+    // The inner card, turned back, stands square to the screen about its own middle.
+    const glm::vec2 inner_mid = turned({350, 240});
+    EXPECT_TRUE(near(at(inner_mid + glm::vec2(26, 16)), Color(0, 1, 0, 1)));
+    EXPECT_TRUE(near(at(inner_mid + glm::vec2(-26, -16)), Color(0, 1, 0, 1)));
+    EXPECT_NEAR(glm::distance(inner->local_to_global({60, 40}), inner_mid + glm::vec2(30, 20)), 0.0f, 1e-3f);
+
+    // The mouse finds the tab and the card where they are drawn, not where they were laid out.
+    EXPECT_EQ(gui.control_at(turned({220, 165})), tab);
+    EXPECT_EQ(gui.control_at(turned({390, 160})), card);
+    EXPECT_EQ(gui.control_at({396, 154}), nullptr);
+    EXPECT_EQ(gui.control_at(inner_mid + glm::vec2(28, 18)), inner);
+    // Points map through every turn on the way down and back.
+    const glm::vec2 local = tab->global_to_local(turned({210, 160}));
+    EXPECT_NEAR(local.x, 10.0f, 1e-3f);
+    EXPECT_NEAR(local.y, 10.0f, 1e-3f);
+    const glm::vec2 back = inner->global_to_local(inner->local_to_global({5, 7}));
+    EXPECT_NEAR(back.x, 5.0f, 1e-3f);
+    EXPECT_NEAR(back.y, 7.0f, 1e-3f);
+    // A click on the turned card reaches it in its own coordinates.
+    glm::vec2 got(-1.0f);
+    card->gui_event.connect([&](InputEvent& e) {
+        if (e.type == InputEventType::MOUSE_BUTTON && e.pressed) got = e.position;
+    });
+    press(turned({350, 200}));
+    EXPECT_NEAR(got.x, 150.0f, 0.01f);
+    EXPECT_NEAR(got.y, 50.0f, 0.01f);
+}
+
+// A turn ends with its control: a clipping card turned by 20° keeps its child to the turned
+// card's bounds, and the siblings drawn after it stand square, with their own modulate.
+TEST_F(GlUiTest, ATurnedClipKeepsToItsBoundsAndTheSiblingsAfterItStaySquare) {
+    auto* l = layer(1);
+    auto* card = l->add_child(std::make_unique<ColorRect>("Card", Color(1, 0, 0, 1)));
+    card->set_rect(Rect2(100, 100, 120, 80));
+    card->set_pivot_offset({60, 40});
+    const float turn = 20.0f * 3.14159265f / 180.0f;
+    card->set_rotation(turn);
+    card->set_clip_contents(true);
+    auto* bar = card->add_child(std::make_unique<ColorRect>("Bar", Color(0, 1, 0, 1)));
+    bar->set_rect(Rect2(-100, 30, 320, 20));
+    auto* half = l->add_child(std::make_unique<ColorRect>("Half", Color(1, 1, 0, 1)));
+    half->set_rect(Rect2(300, 100, 60, 60));
+    half->set_modulate(Color(1, 1, 1, 0.5f));
+    auto* last = l->add_child(std::make_unique<ColorRect>("Last", Color(0, 0, 1, 1)));
+    last->set_rect(Rect2(400, 100, 40, 40));
+    gui.update(0.0);
+    gui.layout(true);
+    ASSERT_EQ(render_gui_to_pixels(gui, renderer_, {W, H}, Color(0, 0, 0, 1), &px_), "");
+    const glm::vec2 mid(160, 140);
+    auto turned = [&](glm::vec2 p) {
+        const glm::vec2 d = p - mid;
+        return mid + glm::vec2(d.x * std::cos(turn) - d.y * std::sin(turn), d.x * std::sin(turn) + d.y * std::cos(turn));
+    };
+    auto at = [&](glm::vec2 p) { return pixel(static_cast<int>(p.x), static_cast<int>(p.y)); };
+    // The bar shows across the card and is cut well before its ends.
+    EXPECT_TRUE(near(at(turned({160, 140})), Color(0, 1, 0, 1)));
+    EXPECT_TRUE(near(at(turned({30, 140})), Color(0, 0, 0, 1)));
+    EXPECT_TRUE(near(at(turned({290, 140})), Color(0, 0, 0, 1)));
+    // The cut is square to the screen round the turned card: just past the card's left side
+    // (8 px), inside those bounds but left of the unturned card, the bar still shows.
+    const glm::vec2 past = turned({92, 140});
+    ASSERT_LT(past.x, 99.0f);
+    EXPECT_TRUE(near(at(past), Color(0, 1, 0, 1))) << past.x << "," << past.y;
+    // The half-yellow square after it is square and half as bright; the last one whole.
+    const Color dim(0.5f, 0.5f, 0.0f, 1.0f);
+    EXPECT_TRUE(near(at({302, 102}), dim, 0.06f));
+    EXPECT_TRUE(near(at({357, 157}), dim, 0.06f));
+    EXPECT_TRUE(near(at({302, 157}), dim, 0.06f));
+    EXPECT_TRUE(near(at({298, 130}), Color(0, 0, 0, 1)));
+    EXPECT_TRUE(near(at({330, 162}), Color(0, 0, 0, 1)));
+    EXPECT_TRUE(near(at({402, 102}), Color(0, 0, 1, 1)));
+    EXPECT_TRUE(near(at({437, 137}), Color(0, 0, 1, 1)));
+}
+
 // A 2D off-screen view: its controls are drawn into its picture once, top row first as
 // the screen shows them, not on the screen and never under the pointer; asking again
 // draws it again.

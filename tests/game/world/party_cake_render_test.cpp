@@ -1,69 +1,47 @@
-// The party drawn under the offscreen driver: the cake with its candles lit at the party's
-// hour, and the group photo's polaroid over the screen holding that view
-// (party_cake.png, party_polaroid.png in the build folder).
+// The party drawn under the offscreen driver in the region's own light at the party's hour:
+// the cake with its candles lit, and the group photo's polaroid over the screen holding that
+// view, tilted -4° in the bottom right (render/party_cake.png, render/party_polaroid.png in
+// the build folder).
 #include <gtest/gtest.h>
 
-#include "../vfx/render_probe.h"
+#include <cmath>
+
 #include "engine/app/view_capture.h"
-#include "engine/render/camera_math.h"
-#include "engine/render/gl_context.h"
 #include "engine/render/texture.h"
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/gl_canvas.h"
 #include "engine/ui/gui.h"
-#include "game/scenery/day_night.h"
-#include "game/world/lagoon_fixture.h"
+#include "game/world/lagoon_pictures.h"
 
 namespace virla {
 namespace {
 
 const glm::ivec2 SIZE{960, 540};
 
-class PartyRender : public test::LagoonWorld {
+class PartyRender : public test::LagoonPictures {
 protected:
-    static void SetUpTestSuite() {
-        std::string err;
-        if (!context_) context_ = GlContext::create(64, 64, false, "party-render", &err).release();
-        if (!context_) skip_reason_ = err;
-    }
     void SetUp() override {
-        if (!context_) GTEST_SKIP() << "no GL context: " << skip_reason_;
-        LagoonWorld::SetUp();
-        tree.root()->make_child<WorldEnvironment>();
-        auto* sun = world->make_child<DirectionalLight3D>();
-        sun->set_transform(looking_at({0, 0, 0}, {-0.4f, -1.0f, -0.5f}));
-        view = world->make_child<Camera3D>("Vista");
-        view->lens.fov_degrees = 55;
-        view->lens.far = 600;
-        DayNight::Inputs in;
-        in.time = BirthdayParty::PARTY_TIME;
-        in.clear_air = true;
-        const DayNight::Look look = DayNight::compute(in);
-        ShaderGlobals::set("fog_color", glm::vec3(look.fog_color));
-        party->enter(true);
-        player->teleport(BirthdayParty::CENTER + glm::vec3(3.0f, 0.1f, 11.0f));
-        run(1.0);
-        const glm::vec3 c = BirthdayParty::CENTER;
-        view->set_transform(looking_at(c + glm::vec3(0.0f, 6.0f, 14.0f), c + glm::vec3(0.0f, 2.0f, 0.0f)));
-        view->current = true;
+        LagoonPictures::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        enter(true);
+        body->teleport(BirthdayParty::CENTER + glm::vec3(3.0f, 0.1f, 11.0f));
+        run(0.5);
     }
     void TearDown() override {
         BirthdayParty::capture = nullptr;
         BirthdayParty::photo_folders = nullptr;
-        ShaderGlobals::clear();
-        LagoonWorld::TearDown();
+        LagoonPictures::TearDown();
     }
-    glm::vec3 pixel(const test::Picture& p, const glm::vec3& w) const {
-        const glm::vec2 s = view->unproject_position(w, glm::vec2(SIZE));
-        return p.at(static_cast<int>(s.x), static_cast<int>(s.y));
+    test::Picture at_the_cake(const std::string& file = "") {
+        const glm::vec3 c = BirthdayParty::CENTER;
+        return shoot(c + glm::vec3(0.0f, 6.0f, 14.0f), c + glm::vec3(0.0f, 2.0f, 0.0f), SIZE, file);
     }
-    Camera3D* view = nullptr;
-    static inline GlContext* context_ = nullptr;
-    static inline std::string skip_reason_;
 };
 
 TEST_F(PartyRender, TheCakeWithItsCandlesLit) {
-    const test::Picture p = test::render(tree.root(), view, 1.0, SIZE, "party_cake.png");
+    // The area shows its own hour through the world's day and night.
+    EXPECT_DOUBLE_EQ(DayNight::shown_time, BirthdayParty::PARTY_TIME);
+    const test::Picture p = at_the_cake("party_cake.png");
     const glm::vec3 c = BirthdayParty::CENTER;
     // The pink bottom tier and the lilac top tier.
     const glm::vec3 pink = pixel(p, c + glm::vec3(0.0f, 0.8f, 3.1f));
@@ -72,8 +50,8 @@ TEST_F(PartyRender, TheCakeWithItsCandlesLit) {
     EXPECT_GT(lilac.b, lilac.g) << test::str(lilac);
 }
 
-TEST_F(PartyRender, ThePolaroidHoldsTheView) {
-    const test::Picture shot = test::render(tree.root(), view, 1.0, SIZE);
+TEST_F(PartyRender, ThePolaroidHoldsTheViewTiltedInTheCorner) {
+    const test::Picture shot = at_the_cake();
     ViewPicture picture;
     picture.size = shot.size;
     picture.rgba = shot.px;  // RGBA rows, top first
@@ -89,7 +67,7 @@ TEST_F(PartyRender, ThePolaroidHoldsTheView) {
     Gui gui(&tree);
     gui.set_screen_size(glm::vec2(SIZE));
     // The world behind the interface.
-    auto* layer = world->make_child<CanvasLayer>("Fondo", -10);
+    auto* layer = region->make_child<CanvasLayer>("Fondo", -10);
     auto* back = layer->make_child<TextureRect>("Mundo", picture.texture());
     back->set_anchors_preset(LayoutPreset::FULL_RECT);
     back->set_expand(true);
@@ -98,16 +76,51 @@ TEST_F(PartyRender, ThePolaroidHoldsTheView) {
     GlCanvasRenderer ui;
     ASSERT_EQ(ui.init(), "");
     std::vector<uint8_t> px;
-    ASSERT_EQ(render_gui_to_png(gui, ui, SIZE, Color(0, 0, 0, 1), std::string(VIRLA_BUILD_DIR) + "/party_polaroid.png"), "");
+    ASSERT_EQ(render_gui_to_png(gui, ui, SIZE, Color(0, 0, 0, 1), std::string(VIRLA_BUILD_DIR) + "/render/party_polaroid.png"), "");
     ASSERT_EQ(render_gui_to_pixels(gui, ui, SIZE, Color(0, 0, 0, 1), &px), "");
-    // The off-white frame in the bottom right, 48 px in and 72 px up from the corner.
-    const Rect2 r = party->polaroid()->global_rect();
-    EXPECT_NEAR(r.position.x + r.size.x, SIZE.x - 48.0f, 1.0f);
-    EXPECT_NEAR(r.position.y + r.size.y, SIZE.y - 72.0f, 1.0f);
-    const int x = static_cast<int>(r.position.x + 4), y = static_cast<int>(r.position.y + r.size.y - 4);
-    const uint8_t* frame = &px[(static_cast<size_t>(y) * SIZE.x + x) * 4];
-    EXPECT_GT(frame[0], 230);
-    EXPECT_GT(frame[2], 220);
+    auto colour = [&](glm::vec2 at) {
+        const int x = std::clamp(static_cast<int>(at.x), 0, SIZE.x - 1), y = std::clamp(static_cast<int>(at.y), 0, SIZE.y - 1);
+        const uint8_t* c = &px[(static_cast<size_t>(y) * SIZE.x + x) * 4];
+        return glm::vec3(c[0], c[1], c[2]) / 255.0f;
+    };
+    auto paper = [](const glm::vec3& c) { return c.r > 0.9f && c.g > 0.9f && c.b > 0.85f; };
+
+    // Laid out in the bottom right, 48 px in and 72 px up from the corner.
+    Control* frame = party->polaroid();
+    const Rect2 r = frame->global_rect();
+    EXPECT_NEAR(r.end().x, SIZE.x - 48.0f, 1.0f);
+    EXPECT_NEAR(r.end().y, SIZE.y - 72.0f, 1.0f);
+    // Then turned -4° (counter-clockwise on screen) about its middle.
+    const float tilt = -4.0f * 3.14159265f / 180.0f;
+    const glm::vec2 mid = r.center();
+    auto tilted = [&](glm::vec2 p) {
+        const glm::vec2 d = p - mid;
+        return mid + glm::vec2(d.x * std::cos(tilt) - d.y * std::sin(tilt), d.x * std::sin(tilt) + d.y * std::cos(tilt));
+    };
+    // The paper's corners: paper 3 px in along both edges, the world 3 px out.
+    const glm::vec2 in_dirs[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+    const glm::vec2 frame_corners[4] = {r.position, {r.end().x, r.position.y}, r.end(), {r.position.x, r.end().y}};
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec2 in = tilted(frame_corners[i] + in_dirs[i] * 3.0f), out = tilted(frame_corners[i] - in_dirs[i] * 3.0f);
+        EXPECT_TRUE(paper(colour(in))) << "paper corner " << i << " at " << in.x << "," << in.y << ": " << test::str(colour(in));
+        EXPECT_FALSE(paper(colour(out))) << "outside corner " << i << " at " << out.x << "," << out.y;
+    }
+    // The top right corner stands 380 sin 4° ≈ 28 px higher than the top left.
+    EXPECT_NEAR(tilted(frame_corners[1]).y - tilted(frame_corners[0]).y, -(r.size.x) * std::sin(4.0f * 3.14159265f / 180.0f), 0.01f);
+    // The picture's corners: the view 3 px in, the paper 3 px out (in the 10 px margin).
+    auto* image = dynamic_cast<TextureRect*>(frame->find_child("Foto", true));
+    ASSERT_TRUE(image);
+    const Rect2 pr = image->global_rect();
+    EXPECT_NEAR(pr.size.x, 380.0f, 0.5f);
+    const glm::vec2 pic_corners[4] = {pr.position, {pr.end().x, pr.position.y}, pr.end(), {pr.position.x, pr.end().y}};
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec2 in = tilted(pic_corners[i] + in_dirs[i] * 3.0f), out = tilted(pic_corners[i] - in_dirs[i] * 3.0f);
+        EXPECT_FALSE(paper(colour(in))) << "picture corner " << i << ": " << test::str(colour(in));
+        EXPECT_TRUE(paper(colour(out))) << "margin by picture corner " << i << ": " << test::str(colour(out));
+    }
+    // The picture holds the view: its middle shows the cake's pink as the view does.
+    const glm::vec3 middle = colour(tilted(pr.center())), view_middle = shot.at(SIZE.x / 2, SIZE.y / 2);
+    EXPECT_LT(glm::length(middle - view_middle), 0.2f) << test::str(middle) << " vs " << test::str(view_middle);
 }
 
 }  // namespace

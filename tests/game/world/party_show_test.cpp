@@ -4,7 +4,15 @@
 
 #include <cmath>
 
+#include <algorithm>
+#include <set>
+
+#include "art/art_registry.h"
 #include "engine/anim/clip.h"
+#include "engine/anim/clip_player.h"
+#include "engine/app/view_capture.h"
+#include "engine/ui/label.h"
+#include "game/character/character_model.h"
 #include "engine/render/nodes.h"
 #include "game/mobs/mob.h"
 #include "game/scenery/day_night.h"
@@ -111,19 +119,36 @@ class PartyShow : public LagoonWorld {
 protected:
     void SetUp() override {
         LagoonWorld::SetUp();
+        // A cat is a kitten body with its model, as the campfire stage makes them.
         PartyGuests::make_body = [](const std::string&) {
             auto cat = std::make_unique<Node3D>("Gato");
-            cat->make_child<Node3D>("Cuerpo");
+            auto* model = cat->make_child<CharacterModel>("Model");
+            model->add_child(art::ArtRegistry::instantiate(art::KittenBody::SCENE));
             return cat;
         };
+        camp = std::make_shared<ClipLibrary>();
+        camp->add("Dance", std::make_shared<Clip>("Dance", 2.6f));
+        PartyGuests::camp_libraries = [this] { return std::map<std::string, ClipLibraryPtr>{{"camp", camp}}; };
         dance = std::make_shared<ClipLibrary>();
         dance->add("rolvex_take", std::make_shared<Clip>("rolvex_take", 1.0f));
         PartyGuests::dances = [this] { return std::vector<std::pair<std::string, ClipLibraryPtr>>{{"baile", dance}}; };
     }
     void TearDown() override {
         PartyGuests::make_body = nullptr;
+        PartyGuests::camp_libraries = nullptr;
         PartyGuests::dances = nullptr;
+        BirthdayParty::capture = nullptr;
+        BirthdayParty::photo_folders = nullptr;
         LagoonWorld::TearDown();
+    }
+    static CharacterModel* model_of(const PartyGuests::Dancer* d) {
+        return dynamic_cast<CharacterModel*>(d->object->find_child("Model"));
+    }
+    // The townsfolk copy plays its celebration.
+    static bool celebrating(const PartyGuests::Dancer* d) {
+        auto* npc = static_cast<NpcCharacter*>(d->object.get());
+        return npc->celebration && npc->anim() &&
+               npc->anim()->current() == npc->library_name(npc->celebration) + "/" + npc->celebration->first_name();
     }
     std::vector<const PartyGuests::Dancer*> of(Kind kind) const {
         std::vector<const PartyGuests::Dancer*> out;
@@ -138,7 +163,7 @@ protected:
         b->set_global_position(BirthdayParty::CENTER + BirthdayParty::LAKE + glm::vec3(d, 0.0f, 0.0f));
         return b;
     }
-    std::shared_ptr<ClipLibrary> dance;
+    std::shared_ptr<ClipLibrary> camp, dance;
 };
 
 TEST_F(PartyShow, GuestsSitOnTheirRingsFacingTheCake) {
@@ -227,6 +252,91 @@ TEST_F(PartyShow, TownsfolkDanceOnlyOnceTheCandlesAreOut) {
     party->blow(false);
     run(30.0);
     EXPECT_GT(danced(), 0);
+}
+
+// The cats break into the camp's dances only once the player has blown the candles out at
+// the cake; before that they only power up now and then.
+TEST_F(PartyShow, CatsDanceOnlyAfterThePlayerBlowsTheCandles) {
+    party->enter(true);
+    run(0.2);
+    player->teleport(BirthdayParty::CENTER + glm::vec3(0.0f, 0.1f, 10.5f));
+    const auto cats = of(Kind::CAT);
+    ASSERT_EQ(cats.size(), 4u);
+    std::set<const PartyGuests::Dancer*> danced;
+    int powered = 0;
+    auto watch = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / DT); ++i) {
+            run(DT);
+            for (const auto* d : cats) {
+                CharacterModel* m = model_of(d);
+                ASSERT_TRUE(m);
+                if (m->current_action() == "clip" && m->action_clip() == "camp/Dance") danced.insert(d);
+                if (m->current_action() == "power_up") ++powered;
+            }
+        }
+    };
+    watch(20.0);
+    EXPECT_TRUE(party->candles_lit());
+    EXPECT_TRUE(danced.empty());
+    EXPECT_GT(powered, 0);
+    // Walking up to the cake blows the candles; then every cat dances.
+    player->teleport(BirthdayParty::CENTER + glm::vec3(0.0f, 0.1f, 5.0f));
+    watch(0.2);
+    ASSERT_FALSE(party->candles_lit());
+    watch(20.0);
+    EXPECT_EQ(danced.size(), cats.size());
+}
+
+// The guests cheer the blow and pose at the photo's smile: the townsfolk celebrate both
+// times, the cats power up with the player when the countdown says "¡Sonrían!".
+TEST_F(PartyShow, GuestsCheerTheBlowAndPoseAtThePhotosSmile) {
+    // Two townsfolk whose chores are not their celebration.
+    for (const char* id : {"armera", "maestro_espada"}) world->make_child<NpcCharacter>(std::string("Npc_") + id);
+    BirthdayParty::capture = [](std::function<void(const ViewPicture&)> done) {
+        done(ViewPicture{});
+        return true;
+    };
+    BirthdayParty::photo_folders = [] { return std::vector<std::string>{}; };
+    party->enter(true);
+    run(0.2);
+    player->teleport(BirthdayParty::CENTER + glm::vec3(0.0f, 0.1f, 10.5f));
+    run(0.2);
+    const auto folk = of(Kind::NPC), cats = of(Kind::CAT);
+    ASSERT_EQ(folk.size(), 2u);
+    ASSERT_EQ(cats.size(), 4u);
+    for (const auto* d : folk) ASSERT_TRUE(static_cast<NpcCharacter*>(d->object.get())->celebration);
+    auto celebrating_folk = [&] {
+        return std::count_if(folk.begin(), folk.end(), [](const auto* d) { return celebrating(d); });
+    };
+    auto posing_cats = [&] {
+        return std::count_if(cats.begin(), cats.end(), [](const auto* d) {
+            CharacterModel* m = model_of(d);
+            return m->is_in_action() && m->current_action() == "power_up";
+        });
+    };
+
+    // The photo's countdown: nobody poses before the smile, everyone on it.
+    party->photo(true);
+    run(BirthdayParty::PHOTO_COUNT - 0.1);
+    auto count = dynamic_cast<Label*>(party->get_node("UI")->find_child("Cuenta", true));
+    ASSERT_TRUE(count);
+    ASSERT_EQ(count->text(), "1");
+    EXPECT_EQ(celebrating_folk(), 0);
+    EXPECT_LT(posing_cats(), 4);
+    run(0.1 + DT);
+    ASSERT_EQ(count->text(), "¡Sonrían!");
+    EXPECT_EQ(celebrating_folk(), 2);
+    EXPECT_EQ(posing_cats(), 4);
+    EXPECT_EQ(player->model->current_action(), "power_up");
+
+    // The blow: the townsfolk celebrate again; the cats do not pose (they are left to dance).
+    run(8.0);
+    EXPECT_EQ(celebrating_folk(), 0);
+    player->teleport(BirthdayParty::CENTER + glm::vec3(0.0f, 0.1f, 5.0f));
+    run(DT * 2);
+    ASSERT_FALSE(party->candles_lit());
+    EXPECT_EQ(celebrating_folk(), 2);
+    EXPECT_LT(posing_cats(), 4);
 }
 
 TEST_F(PartyShow, NotesFloatUpEveryBeatAndGo) {
@@ -369,7 +479,9 @@ TEST_F(PartyShow, FireworksOverThePartyOnlyAfterTheCandles) {
     player->teleport(BirthdayParty::CENTER + glm::vec3(0.0f, 0.1f, 10.5f));
     run(5.0);
     EXPECT_EQ(party->show()->fireworks(), 0);
+    // The blow itself sets off four at once.
     party->blow(false);
+    EXPECT_EQ(party->show()->fireworks(), 4);
     run(2.0);
     EXPECT_GT(party->show()->fireworks(), 0);
     // Each burst is 70 sparks at once, over the party.

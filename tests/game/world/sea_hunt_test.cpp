@@ -93,7 +93,11 @@ TEST_F(SeaHuntTest, ARoundSpawnsInTheWaterScoresKillsAndPaysTheWinner) {
     run(0.1);
     EXPECT_EQ(hunt->scores, (SeaHuntRules::Scores{{"yo", worth}}));
     EXPECT_EQ(hunt->panel_rows(), (std::vector<std::string>{"1. Miso · " + std::to_string(worth)}));
-    EXPECT_EQ(hunt->panel_title(), "Caza marina · " + clock(hunt->time_left));
+    // The clock reads whole minutes and two-digit seconds of the time left.
+    run(hunt->time_left - 60.5);
+    EXPECT_EQ(hunt->panel_title(), "Caza marina · 1:00");
+    run(51.0);
+    EXPECT_EQ(hunt->panel_title(), "Caza marina · 0:09");
 
     // Time up: the boss came once, every monster vanishes, the winner is paid points and prize.
     const int64_t gold_before = character().gold;
