@@ -55,8 +55,7 @@ TEST_F(LagoonSail, OneAtTheHelmOneAtTheBowBothSeeTheSamePose) {
     beto->run("lagoon");
     join(*ana, true);
     join(*beto, false);
-    ASSERT_TRUE(ana->wait("event state " + beto_id));
-    ASSERT_TRUE(beto->wait("event state " + ana_id));
+    ASSERT_TRUE(states_met(*ana, ana_id, *beto, beto_id));
 
     // The host opens the party; its travel takes the guest along. The host's boat comes out,
     // she takes the helm, and her "board" brings the same boat out on the guest's lake.

@@ -40,8 +40,7 @@ TEST_F(PeerPlay, TwoPlayersChatTeamUpDuelAndTrade) {
     ASSERT_TRUE(ana->wait(std::string("status En la partida ") + CODE));
     beto->run(std::string("join ") + CODE);
     ASSERT_TRUE(beto->wait(std::string("status En la partida ") + CODE));
-    ASSERT_TRUE(ana->wait("event state " + beto_id));
-    ASSERT_TRUE(beto->wait("event state " + ana_id));
+    ASSERT_TRUE(states_met(*ana, ana_id, *beto, beto_id));
     // They see each other.
     ana->run("run 0.5");
     beto->run("run 0.5");

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -150,5 +151,16 @@ private:
     std::string id_;
     int marks_ = 0;
 };
+
+// Until each of two players in one session has the other's state. A player standing still
+// sends only a keep-alive state a second, and only while it runs its own time: each runs past
+// one while the other is in, and a mark makes sure it arrived.
+inline bool states_met(Client& a, const std::string& a_id, Client& b, const std::string& b_id) {
+    for (auto [from, from_id, to] : {std::tuple{&a, a_id, &b}, std::tuple{&b, b_id, &a}}) {
+        from->run("run 1.1");
+        if (!from->sync_to(*to) || !to->wait("event state " + from_id)) return false;
+    }
+    return true;
+}
 
 }  // namespace virla::online_test
