@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../vfx/render_probe.h"
 #include "support/region_pictures.h"
+#include "engine/app/view_capture.h"
 #include "engine/render/camera_math.h"
+#include "engine/ui/basic_controls.h"
+#include "engine/ui/gl_canvas.h"
+#include "engine/ui/gui.h"
 #include "game/mobs/mob_night.h"
 #include "game/player/remote_peer.h"
 #include "game/scenery/day_night.h"
@@ -68,6 +73,26 @@ protected:
         cam->current = false;
         run(DT);
         return render(tree.root(), view, tree.time(), size, file.empty() ? "" : "render/" + file);
+    }
+    // The game's interface drawn over a picture of the world, saved as render/`file`; its
+    // pixels (RGBA rows, top first) in `px`.
+    void interface_over(const Picture& world, const std::string& file, std::vector<uint8_t>* px) {
+        ViewPicture shot;
+        shot.size = world.size;
+        shot.rgba = world.px;
+        const glm::ivec2 size = world.size;
+        Gui gui(&tree);
+        gui.set_screen_size(glm::vec2(size));
+        auto* layer = region->make_child<CanvasLayer>("Fondo", -10);
+        auto* back = layer->make_child<TextureRect>("Mundo", shot.texture());
+        back->set_anchors_preset(LayoutPreset::FULL_RECT);
+        back->set_expand(true);
+        gui.update(1.0 / 60.0);
+        gui.layout(true);
+        GlCanvasRenderer ui;
+        ASSERT_EQ(ui.init(), "");
+        ASSERT_EQ(render_gui_to_png(gui, ui, size, Color(0, 0, 0, 1), std::string(VIRLA_BUILD_DIR) + "/render/" + file), "");
+        ASSERT_EQ(render_gui_to_pixels(gui, ui, size, Color(0, 0, 0, 1), px), "");
     }
     glm::vec3 pixel(const Picture& p, const glm::vec3& w) const {
         const glm::vec2 s = view->unproject_position(w, glm::vec2(p.size));

@@ -11,6 +11,7 @@
 #include "engine/ui/basic_controls.h"
 #include "engine/ui/gl_canvas.h"
 #include "engine/ui/gui.h"
+#include "game/vfx/one_shot_fx.h"
 #include "game/world/lagoon_pictures.h"
 
 namespace virla {
@@ -25,7 +26,9 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         enter(true);
         body->teleport(BirthdayParty::CENTER + glm::vec3(3.0f, 0.1f, 11.0f));
-        run(0.5);
+        // Until the feathers of the arrival have fallen: where a burst's feathers fly depends
+        // on how many effects the process made before, not on this party.
+        run(FeatherBurst::LIFE + 0.5);
     }
     void TearDown() override {
         BirthdayParty::capture = nullptr;
@@ -64,20 +67,9 @@ TEST_F(PartyRender, ThePolaroidHoldsTheViewTiltedInTheCorner) {
     run(3.8 + 0.8);
     ASSERT_TRUE(party->polaroid());
 
-    Gui gui(&tree);
-    gui.set_screen_size(glm::vec2(SIZE));
-    // The world behind the interface.
-    auto* layer = region->make_child<CanvasLayer>("Fondo", -10);
-    auto* back = layer->make_child<TextureRect>("Mundo", picture.texture());
-    back->set_anchors_preset(LayoutPreset::FULL_RECT);
-    back->set_expand(true);
-    gui.update(1.0 / 60.0);
-    gui.layout(true);
-    GlCanvasRenderer ui;
-    ASSERT_EQ(ui.init(), "");
     std::vector<uint8_t> px;
-    ASSERT_EQ(render_gui_to_png(gui, ui, SIZE, Color(0, 0, 0, 1), std::string(VIRLA_BUILD_DIR) + "/render/party_polaroid.png"), "");
-    ASSERT_EQ(render_gui_to_pixels(gui, ui, SIZE, Color(0, 0, 0, 1), &px), "");
+    interface_over(shot, "party_polaroid.png", &px);
+    if (HasFatalFailure()) return;
     auto colour = [&](glm::vec2 at) {
         const int x = std::clamp(static_cast<int>(at.x), 0, SIZE.x - 1), y = std::clamp(static_cast<int>(at.y), 0, SIZE.y - 1);
         const uint8_t* c = &px[(static_cast<size_t>(y) * SIZE.x + x) * 4];

@@ -60,22 +60,9 @@ TEST_F(SeaHuntPanelRender, TheScorePanelDuringARound) {
     // The lagoon behind, the panel over it.
     const glm::vec3 lake = PartyGrounds::CENTER + PartyGrounds::LAKE;
     const test::Picture world = shoot(lake + glm::vec3(70.0f, 22.0f, 40.0f), lake, SIZE, "sea_hunt_lake.png");
-    ViewPicture shot;
-    shot.size = world.size;
-    shot.rgba = world.px;
-    Gui gui(&tree);
-    gui.set_screen_size(glm::vec2(SIZE));
-    auto* layer = region->make_child<CanvasLayer>("Fondo", -10);
-    auto* back = layer->make_child<TextureRect>("Mundo", shot.texture());
-    back->set_anchors_preset(LayoutPreset::FULL_RECT);
-    back->set_expand(true);
-    gui.update(1.0 / 60.0);
-    gui.layout(true);
-    GlCanvasRenderer ui;
-    ASSERT_EQ(ui.init(), "");
     std::vector<uint8_t> px;
-    ASSERT_EQ(render_gui_to_png(gui, ui, SIZE, Color(0, 0, 0, 1), std::string(VIRLA_BUILD_DIR) + "/render/sea_hunt_panel.png"), "");
-    ASSERT_EQ(render_gui_to_pixels(gui, ui, SIZE, Color(0, 0, 0, 1), &px), "");
+    interface_over(world, "sea_hunt_panel.png", &px);
+    if (HasFatalFailure()) return;
     auto colour = [&](int x, int y) {
         x = std::clamp(x, 0, SIZE.x - 1);
         y = std::clamp(y, 0, SIZE.y - 1);
