@@ -10,16 +10,12 @@ namespace {
 
 constexpr const char* CODE = "VELERO-3";
 
-class LagoonSail : public server::test::ServerTest {
+class LagoonSail : public PlayersTest {
 protected:
     void SetUp() override {
-        ServerTest::SetUp();
-        options.hub.idle_ms = int64_t(1) << 40;
-        // The headless players run their frames far faster than the clock on the wall.
-        options.hub.max_frames_per_second = 1 << 20;
-        start();
+        PlayersTest::SetUp();
+        start_for_players();
     }
-    std::string address() const { return "http://127.0.0.1:" + std::to_string(port()); }
     std::unique_ptr<Client> ready(const std::string& mail, const std::string& name, std::string* id) {
         add_account(mail, "clave-secreta");
         auto c = std::make_unique<Client>(address(), server::test::KEY, "shared");

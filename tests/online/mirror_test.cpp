@@ -25,12 +25,11 @@ std::map<std::string, std::string> fields(const std::string& line) {
     return out;
 }
 
-class Mirror : public server::test::ServerTest {
+class Mirror : public PlayersTest {
 protected:
     void SetUp() override {
-        ServerTest::SetUp();
-        options.hub.idle_ms = int64_t(1) << 40;
-        start();
+        PlayersTest::SetUp();
+        start_for_players();
         host = ready("ana@virla.test", "Ana", &host_id, "-100 0 -100");
         guest = ready("beto@virla.test", "Beto", &guest_id, "-100 0 -96");
         host->run(std::string("join ") + CODE + " host");

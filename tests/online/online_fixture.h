@@ -96,6 +96,19 @@ struct Device {
     int signed_in = 0;
 };
 
+// The server for headless players run as processes (session_client.h). They run their own
+// time far faster than the wall clock, so the server never idles them out and its cap on
+// messages a second is lifted; each test starts it once its own options are set.
+class PlayersTest : public server::test::ServerTest {
+protected:
+    void start_for_players() {
+        options.hub.idle_ms = int64_t(1) << 40;
+        options.hub.max_frames_per_second = 1 << 20;
+        start();
+    }
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(port()); }
+};
+
 class OnlineServerTest : public server::test::ServerTest {
 protected:
     void SetUp() override {

@@ -9,14 +9,12 @@ namespace {
 
 constexpr const char* CODE = "LAGO-3";
 
-class PeerPlay : public server::test::ServerTest {
+class PeerPlay : public PlayersTest {
 protected:
     void SetUp() override {
-        ServerTest::SetUp();
-        options.hub.idle_ms = int64_t(1) << 40;
-        start();
+        PlayersTest::SetUp();
+        start_for_players();
     }
-    std::string address() const { return "http://127.0.0.1:" + std::to_string(port()); }
     std::unique_ptr<Client> ready(const std::string& mail, const std::string& name, std::string* id, const std::string& at) {
         add_account(mail, "clave-secreta");
         auto c = std::make_unique<Client>(address(), server::test::KEY, "shared");

@@ -17,16 +17,12 @@ using server::test::WsClient;
 inline constexpr const char* CODE = "GANSO-42";
 inline constexpr const char* TOPIC = "realtime:virla:GANSO-42";
 
-class Session : public server::test::ServerTest {
+class Session : public PlayersTest {
 protected:
     // The world the headless players hold (none by default).
     std::string world = "session";
     // The server is started by each test, once its options are set.
-    void begin() {
-        options.hub.idle_ms = int64_t(1) << 40;  // the tests move the server's clock by hours
-        start();
-    }
-    std::string address() const { return "http://127.0.0.1:" + std::to_string(port()); }
+    void begin() { start_for_players(); }
     std::unique_ptr<Client> player() { return std::make_unique<Client>(address(), server::test::KEY, world); }
 
     // A signed-in player with a character, standing in the world.

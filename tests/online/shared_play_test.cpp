@@ -14,14 +14,12 @@ namespace {
 
 constexpr const char* CODE = "GANSO-7";
 
-class SharedPlay : public server::test::ServerTest {
+class SharedPlay : public PlayersTest {
 protected:
     void SetUp() override {
-        ServerTest::SetUp();
-        options.hub.idle_ms = int64_t(1) << 40;
-        start();
+        PlayersTest::SetUp();
+        start_for_players();
     }
-    std::string address() const { return "http://127.0.0.1:" + std::to_string(port()); }
     // A signed-in player with a character, standing in its world.
     std::unique_ptr<Client> ready(const std::string& mail, const std::string& name, std::string* id,
                                        const std::string& at, const std::string& extra = "") {
