@@ -373,6 +373,16 @@ TEST_F(Lagoon, TheScorePanelOfTwoScorersAsEachDrawsIt) {
             int gap = 0, widest = 0;
             for (bool on : inked) widest = std::max(widest, gap = on ? 0 : gap + 1);
             EXPECT_LT(widest, 6);
+            // And the span is the name's: its first and last letters at its ends, the blank
+            // after the place just before it.
+            auto inked_column = [&](int x) {
+                for (int y = row.box.y; y < row.box.y + row.box.h; ++y)
+                    if (contrast(at(x, y), paper) > 0.8f * least) return true;
+                return false;
+            };
+            EXPECT_TRUE(inked_column(row.name_from) || inked_column(row.name_from + 1) || inked_column(row.name_from + 2));
+            EXPECT_TRUE(inked_column(row.name_to) || inked_column(row.name_to - 1) || inked_column(row.name_to - 2));
+            EXPECT_FALSE(inked_column(row.name_from - 2) || inked_column(row.name_from - 3)) << "ink before the name";
         }
     }
 }
