@@ -39,6 +39,7 @@
 
 #include "art/art.h"
 #include "art/kitten/kitten_body.h"
+#include "client/gui_shot.h"
 #include "client/headless.h"
 #include "client/world_parts.h"
 #include "core/defs/item_def.h"
@@ -76,10 +77,6 @@
 #include "game/world/loot_drop.h"
 #include "game/world/sailboat.h"
 #include "engine/input/input.h"
-#include "engine/render/gl_context.h"
-#include "engine/render/gl_shaders.h"
-#include "engine/ui/gl_canvas.h"
-#include "engine/ui/gui.h"
 
 namespace virla::headless {
 namespace {
@@ -367,31 +364,17 @@ public:
     Player* player = nullptr;
     InventoryWindow* inventory = nullptr;
     OnlineWindow* window = nullptr;
-    std::unique_ptr<GlContext> gl;
-    std::unique_ptr<Gui> gui;
-    std::unique_ptr<GlCanvasRenderer> canvas;
+    GuiShot shot;
     BirthdayParty* lagoon = nullptr;
     ChatBox* chat = nullptr;
     bool paused = false;
 
 private:
     std::string shot_(const std::string& file) {
-        if (!gl) {
-            std::string why;
-            gl = GlContext::create(64, 64, false, "world-client", &why);
-            if (!gl) return "shot failed: " + why;
-            gl_shaders::set_es(false);
-            gui = std::make_unique<Gui>(&tree);
-            canvas = std::make_unique<GlCanvasRenderer>();
-        }
-        gl->make_current();
         if (!window->is_open()) window->toggle();
         window->refresh();
         tree.frame(0.0);
-        gui->set_screen_size({1280.0f, 720.0f});
-        gui->layout(true);
-        if (std::string e = render_gui_to_png(*gui, *canvas, {1280, 720}, Color(0.3f, 0.4f, 0.3f, 1.0f), file); !e.empty())
-            return "shot failed: " + e;
+        if (std::string e = shot.take(tree, file, Color(0.3f, 0.4f, 0.3f, 1.0f)); !e.empty()) return "shot failed: " + e;
         const Control* panel = dynamic_cast<const Control*>(window->find_child("Panel", true));
         if (!panel) return "shot failed: no panel";
         const Rect2 r = panel->global_rect();

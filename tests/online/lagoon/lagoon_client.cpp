@@ -23,14 +23,21 @@
 //   letter                     "letter to=<to>|from=<from>" of the open letter ("letter none")
 //   press <button>             presses a button of the open letter by its text
 //   photos                     one "photo <file name> png=<0|1>" per file of the photo folder
+//   shot <file>                the screen's interface (the hunt's panel among it) drawn as a PNG
+//                              over the lake's blue: "shot panel <x> <y> <w> <h>", "shot title
+//                              <x> <y> <w> <h> <text>" and one "shot row <n> <x> <y> <w> <h> <name
+//                              from x> <name to x> <text>" per shown row; "shot skipped: <why>"
+//                              without GL, "shot failed: <why>"
 // Reports: "message <text>" (the player's short messages), "event hello|hunt|cumple|travel <sender> <json>",
 // "log <line>" for the "[caza]" and "[cumple]" lines.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "client/gui_shot.h"
 #include "client/headless.h"
 #include "client/world_parts.h"
 #include "core/defs/progression_config.h"
@@ -38,6 +45,7 @@
 #include "engine/app/view_capture.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/button.h"
+#include "engine/ui/font.h"
 #include "engine/ui/label.h"
 #include "game/camera/game_camera.h"
 #include "game/menu/character_select_stage.h"
@@ -279,6 +287,10 @@ public:
                 const bool png = file.gcount() == 8 && std::string(head, 8) == std::string("\x89PNG\r\n\x1a\n", 8);
                 say("photo " + name + " png=" + (png ? "1" : "0"));
             }
+        } else if (what == "shot") {
+            std::string file;
+            in >> file;
+            shot_(file);
         } else {
             return false;
         }
@@ -296,6 +308,45 @@ public:
     BirthdayParty* lagoon = nullptr;
 
 private:
+    static std::string rect_of(const Control& c) {
+        const Rect2 r = c.global_rect();
+        char out[96];
+        std::snprintf(out, sizeof out, "%.0f %.0f %.0f %.0f", r.position.x, r.position.y, r.size.x, r.size.y);
+        return out;
+    }
+
+    void shot_(const std::string& file) {
+        bool no_context = false;
+        if (std::string e = shot.take(tree, file, Color(0.16f, 0.36f, 0.48f, 1.0f), &no_context); !e.empty()) {
+            say((no_context ? "shot skipped: " : "shot failed: ") + e);
+            return;
+        }
+        SeaHunt* h = hunt();
+        auto* panel = h ? dynamic_cast<Control*>(h->find_child("Panel", true)) : nullptr;
+        if (!panel || !panel->is_visible_in_tree()) {
+            say("shot failed: no panel shown");
+            return;
+        }
+        say("shot panel " + rect_of(*panel));
+        if (auto* t = dynamic_cast<Label*>(panel->find_child("Titulo", true))) say("shot title " + rect_of(*t) + " " + t->text());
+        for (int i = 1; i <= SeaHunt::HUD_ROWS; ++i) {
+            auto* row = dynamic_cast<Label*>(panel->find_child("Fila" + std::to_string(i), true));
+            if (!row || !row->is_visible_in_tree()) continue;
+            // Where the name runs along the row: after "<place>. ", up to " · <points>".
+            const std::string& text = row->text();
+            const size_t from = text.find(". ") + 2, to = text.rfind(" · ");
+            const FontPtr font = row->get_theme_font();
+            const int size = row->font_size();
+            const float left = row->global_rect().position.x;
+            char span[64] = "0 0";
+            if (font && from != std::string::npos + 2 && to != std::string::npos && to > from)
+                std::snprintf(span, sizeof span, "%.0f %.0f", left + font->text_width(text.substr(0, from), size),
+                              left + font->text_width(text.substr(0, to), size));
+            say("shot row " + std::to_string(i) + " " + rect_of(*row) + " " + span + " " + text);
+        }
+    }
+
+    GuiShot shot;
     std::string photo_dir_;
     int64_t hold_hp_ = -1;
 };

@@ -2,13 +2,22 @@
 // the real server: a whole sea hunt (the host's round, its monsters mirrored to the guest,
 // kills scored by killer with the guest's blows going through the host, the score events, the
 // boss, the end and the payout to the winner and its team mate) and a whole birthday party
-// (the candles, the gift, the letter and the shared photo).
+// (the candles, the gift, the letter and the shared photo); and the hunt's score panel with
+// both players on it, drawn by each player as a picture under the build folder.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/util/json.h"
+#include "engine/io/image_file.h"
+#include "engine/render/texture.h"
+#include "game/style/ui_theme.h"
 
 #include "../online_fixture.h"
 #include "../session_client.h"
@@ -17,6 +26,34 @@ namespace virla::online_test {
 namespace {
 
 constexpr const char* CODE = "LAGUNA-7";
+
+float luminance(const Color& c) {
+    auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+float contrast(const Color& a, const Color& b) {
+    const float la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+float distance(const Color& a, const Color& b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+// What a player's "shot" reported: the panel, the title and the rows shown, top down.
+struct PanelShot {
+    struct Box {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    struct Row {
+        Box box;
+        int name_from = 0, name_to = 0;
+        std::string text;
+    };
+    std::string skipped;
+    Box panel, title;
+    std::string title_text;
+    std::vector<Row> rows;
+};
 
 class Lagoon : public server::test::ServerTest {
 protected:
@@ -81,6 +118,27 @@ protected:
     static int64_t gold_of(Client& c) {
         const std::string l = ask(c, "purse");
         return l.empty() ? -1 : std::stoll(l.substr(l.find("gold=") + 5));
+    }
+    // The player's screen drawn as `png`, with where the panel, its title and rows are.
+    static PanelShot shoot(Client& c, const std::string& png) {
+        PanelShot out;
+        for (const std::string& l : c.run("shot " + png)) {
+            PanelShot::Box b;
+            int n = 0, from = 0, to = 0, used = 0;
+            if (l.rfind("shot skipped: ", 0) == 0) {
+                out.skipped = l.substr(14);
+            } else if (std::sscanf(l.c_str(), "shot panel %d %d %d %d", &b.x, &b.y, &b.w, &b.h) == 4) {
+                out.panel = b;
+            } else if (std::sscanf(l.c_str(), "shot title %d %d %d %d %n", &b.x, &b.y, &b.w, &b.h, &used) == 4) {
+                out.title = b;
+                out.title_text = l.substr(static_cast<size_t>(used));
+            } else if (std::sscanf(l.c_str(), "shot row %d %d %d %d %d %d %d %n", &n, &b.x, &b.y, &b.w, &b.h, &from, &to, &used) == 7) {
+                out.rows.push_back({b, from, to, l.substr(static_cast<size_t>(used))});
+            } else if (l.rfind("shot ", 0) == 0) {
+                ADD_FAILURE() << l;
+            }
+        }
+        return out;
     }
     // The guest's blows on its copy of a host's monster until the host's snapshots kill it.
     void strike_down(Client& host, Client& guest, int64_t n) {
@@ -211,6 +269,122 @@ TEST_F(Lagoon, AWholeSeaHuntWithAGuest) {
     step(*ana, *beto, 3);
     EXPECT_TRUE(monsters(*ana).empty());
     EXPECT_TRUE(monsters(*beto).empty());
+}
+
+// Each player's screen once both have scored: the panel at the top centre over the lake,
+// the clock in its title, the two rows best first with the player's own in the darkened gold
+// and the other's in ink, each name drawn in glyphs tall enough and standing out of the paper.
+TEST_F(Lagoon, TheScorePanelOfTwoScorersAsEachDrawsIt) {
+    std::string ana_id, beto_id;
+    auto ana = ready("ana@virla.test", "Ana", 1, &ana_id);
+    auto beto = ready("beto@virla.test", "Beto", 30, &beto_id);
+    meet(*ana, ana_id, *beto, beto_id);
+    ana->run("lagoon 0");
+    ASSERT_TRUE(beto->wait("event travel " + ana_id));
+    ana->run("sign");
+    ASSERT_TRUE(ana->sync_to(*beto));
+    for (int i = 0; i < 7; ++i) step(*ana, *beto, 1);
+    const auto own = monsters(*ana);
+    ASSERT_GE(own.size(), 3u);
+    // The host kills the least worth of them; the guest's blows, through the host, kill the
+    // others until the guest is ahead.
+    std::vector<std::pair<int64_t, int64_t>> worth;  // points, net id
+    for (const auto& [n, kind] : own) worth.push_back({points_of(kind), n});
+    std::sort(worth.begin(), worth.end());
+    const int64_t ana_points = worth.front().first;
+    ana->run("kill " + std::to_string(worth.front().second));
+    ASSERT_TRUE(ana->sync_to(*beto));
+    int64_t beto_points = 0;
+    for (size_t i = 1; i < worth.size() && beto_points <= ana_points; ++i) {
+        strike_down(*ana, *beto, worth[i].second);
+        beto_points += worth[i].first;
+    }
+    ASSERT_TRUE(ana->sync_to(*beto));
+    ASSERT_TRUE(beto->sync_to(*ana));
+    ASSERT_GT(beto_points, ana_points);
+    ASSERT_TRUE(ana->saw("log [caza] Beto +" + std::to_string(worth[1].first) + " (" + std::to_string(worth[1].first) + ")"));
+
+    // Best first: the guest, then the host.
+    struct Scorer {
+        std::string name, id;
+        int64_t points;
+    };
+    const std::vector<Scorer> order{{"Beto", beto_id, beto_points}, {"Ana", ana_id, ana_points}};
+
+    for (const auto& [who, me, file] : {std::tuple{beto.get(), beto_id, "lagoon_hunt_panel_guest.png"},
+                                        std::tuple{ana.get(), ana_id, "lagoon_hunt_panel_host.png"}}) {
+        SCOPED_TRACE(file);
+        const std::string png = std::string(VIRLA_BUILD_DIR) + "/" + file;
+        const PanelShot shot = shoot(*who, png);
+        if (!shot.skipped.empty()) GTEST_SKIP() << "no GL context: " << shot.skipped;
+        TexturePtr picture;
+        ASSERT_EQ(load_image(png, &picture), "");
+        ASSERT_EQ(picture->width(), 1280);
+        ASSERT_EQ(picture->height(), 720);
+        auto at = [&](int x, int y) { return picture->pixel(std::clamp(x, 0, 1279), std::clamp(y, 0, 719)); };
+
+        // At the top centre, at least 250 px wide; the paper over the lake's blue around it.
+        const PanelShot::Box& p = shot.panel;
+        EXPECT_NEAR(p.x + p.w / 2.0, 640.0, 1.0);
+        EXPECT_NEAR(p.y, 12, 1);
+        EXPECT_GE(p.w, 250);
+        EXPECT_LT(p.y + p.h, 720 * 0.3);
+        const Color paper = at(p.x + 6, p.y + p.h / 2), lake = at(p.x - 30, p.y + p.h / 2);
+        EXPECT_LT(distance(lake, Color(0.16f, 0.36f, 0.48f, 1.0f)), 0.02f) << "the backdrop beside the panel";
+        EXPECT_LT(distance(at(640, 3), lake), 0.02f) << "the panel does not start at its top";
+        EXPECT_GT(contrast(paper, lake), 1.8f) << "no paper where the panel stands";
+
+        // The clock in the title, then one row per scorer, best first.
+        EXPECT_EQ(shot.title_text.rfind("Caza marina · ", 0), 0u) << shot.title_text;
+        ASSERT_EQ(shot.rows.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            const PanelShot::Row& row = shot.rows[i];
+            const Scorer& s = order[i];
+            SCOPED_TRACE(row.text);
+            EXPECT_EQ(row.text, std::to_string(i + 1) + ". " + s.name + " · " + std::to_string(s.points));
+            if (i > 0) EXPECT_GE(row.box.y, shot.rows[i - 1].box.y + shot.rows[i - 1].box.h);
+            EXPECT_GE(row.box.y, shot.title.y + shot.title.h);
+            EXPECT_LE(row.box.y + row.box.h, p.y + p.h);
+
+            // The name's glyphs: the row's colour at their cores, standing out of the paper,
+            // at least 9 px tall and running along the whole name.
+            const bool mine = s.id == me;
+            const Color ink = mine ? UiTheme::darkened(UiTheme::GOLD, 0.25f) : UiTheme::INK;
+            const float least = mine ? 2.0f : 4.5f;
+            ASSERT_GT(row.name_to - row.name_from, 10);
+            Color core = paper;
+            int top = 1 << 30, bottom = -1;
+            std::vector<bool> inked(static_cast<size_t>(row.name_to - row.name_from + 1), false);
+            for (int y = row.box.y; y < row.box.y + row.box.h; ++y)
+                for (int x = row.name_from; x <= row.name_to; ++x) {
+                    const Color c = at(x, y);
+                    const float k = contrast(c, paper);
+                    if (k > contrast(core, paper)) core = c;
+                    if (k > 0.8f * least) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                        inked[static_cast<size_t>(x - row.name_from)] = true;
+                    }
+                }
+            EXPECT_GE(contrast(core, paper), least);
+            EXPECT_LT(distance(core, ink), 0.06f) << (mine ? "the player's own row is not in its gold" : "another's row is not in ink");
+            EXPECT_GE(bottom - top + 1, 9) << "the name's glyphs are too small to read";
+            // No stretch of 6 px along the name without ink: every letter is drawn.
+            int gap = 0, widest = 0;
+            for (bool on : inked) widest = std::max(widest, gap = on ? 0 : gap + 1);
+            EXPECT_LT(widest, 6);
+            // And the span is the name's: its first and last letters at its ends, the blank
+            // after the place just before it.
+            auto inked_column = [&](int x) {
+                for (int y = row.box.y; y < row.box.y + row.box.h; ++y)
+                    if (contrast(at(x, y), paper) > 0.8f * least) return true;
+                return false;
+            };
+            EXPECT_TRUE(inked_column(row.name_from) || inked_column(row.name_from + 1) || inked_column(row.name_from + 2));
+            EXPECT_TRUE(inked_column(row.name_to) || inked_column(row.name_to - 1) || inked_column(row.name_to - 2));
+            EXPECT_FALSE(inked_column(row.name_from - 2) || inked_column(row.name_from - 3)) << "ink before the name";
+        }
+    }
 }
 
 TEST_F(Lagoon, AWholeBirthdayPartyWithAGuest) {
