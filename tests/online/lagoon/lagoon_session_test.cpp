@@ -55,16 +55,12 @@ struct PanelShot {
     std::vector<Row> rows;
 };
 
-class Lagoon : public server::test::ServerTest {
+class Lagoon : public PlayersTest {
 protected:
     void SetUp() override {
-        ServerTest::SetUp();
-        options.hub.idle_ms = int64_t(1) << 40;
-        // The headless players run their frames far faster than the clock on the wall.
-        options.hub.max_frames_per_second = 1 << 20;
-        start();
+        PlayersTest::SetUp();
+        start_for_players();
     }
-    std::string address() const { return "http://127.0.0.1:" + std::to_string(port()); }
     std::unique_ptr<Client> ready(const std::string& mail, const std::string& name, int level, std::string* id) {
         add_account(mail, "clave-secreta");
         auto c = std::make_unique<Client>(address(), server::test::KEY, "lagoon");
@@ -216,7 +212,9 @@ TEST_F(Lagoon, AWholeSeaHuntWithAGuest) {
     EXPECT_TRUE(ana->saw("log [caza] Beto +" + std::to_string(beto_points) + " (" + std::to_string(beto_points) + ")"));
     elapsed += 0.3 * (ana->count("done run 0.3"));
     const std::string rows = ask(*beto, "hunt");
-    EXPECT_NE(rows.find(ana_points >= beto_points ? "1. Ana · " + std::to_string(ana_points) + ";2. Beto · " + std::to_string(beto_points)
+    // Higher points first; a tie goes to the smaller id (the ids are made by the server).
+    const bool ana_first = ana_points > beto_points || (ana_points == beto_points && ana_id < beto_id);
+    EXPECT_NE(rows.find(ana_first ? "1. Ana · " + std::to_string(ana_points) + ";2. Beto · " + std::to_string(beto_points)
                                                    : "1. Beto · " + std::to_string(beto_points) + ";2. Ana · " + std::to_string(ana_points)),
               std::string::npos)
         << rows;
