@@ -68,6 +68,17 @@ protected:
         EXPECT_EQ(renderer_->save_png(path), "");
     }
 
+    // The current camera at `eye` looking at the origin, over a black backdrop.
+    void look_from(const glm::vec3& eye, float fov_degrees = 0.0f) {
+        camera_ = root_->make_child<Camera3D>();
+        camera_->set_transform(looking_at(eye, {0.0f, 0.0f, 0.0f}));
+        if (fov_degrees > 0.0f) camera_->lens.fov_degrees = fov_degrees;
+        camera_->current = true;
+        auto* env = root_->make_child<WorldEnvironment>();
+        env->environment->background = Environment::Background::COLOR;
+        env->environment->background_color = Color(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+
     MeshInstance3D* add_mesh(Node* parent, Surface s, MaterialPtr m, const glm::vec3& at) {
         auto* mi = parent->make_child<MeshInstance3D>();
         s.material = std::move(m);
@@ -243,13 +254,7 @@ protected:
     // (three quarters) and a bone half the palette away (one quarter). Draws it skinned on the
     // GPU, then the CPU's skinned copy as a plain mesh, and compares the two pictures.
     void compare_gpu_and_cpu_skinning(int binds, int palette_size, const std::string& png) {
-        camera_ = root_->make_child<Camera3D>();
-        camera_->set_transform(looking_at({0.0f, 0.0f, 3.6f}, {0.0f, 0.0f, 0.0f}));
-        camera_->lens.fov_degrees = 60.0f;
-        camera_->current = true;
-        auto* env = root_->make_child<WorldEnvironment>();
-        env->environment->background = Environment::Background::COLOR;
-        env->environment->background_color = Color(0.0f, 0.0f, 0.0f, 1.0f);
+        look_from({0.0f, 0.0f, 3.6f}, 60.0f);
         auto flat = StandardMaterial::make(Color(1.0f));
         flat->unshaded = true;
         flat->vertex_color_use_as_albedo = true;
@@ -489,12 +494,7 @@ TEST_F(GlRender, ViewTexturesHandTheirGlTextureToTwoDimensionalDrawing) {
 
 TEST_F(GlRender, ReducedScaleDrawsFewerPixelsAndShaderFilesTakeNamedAndGlobalValues) {
     renderer_->set_render_scale(0.5f);
-    camera_ = root_->make_child<Camera3D>();
-    camera_->set_transform(looking_at({0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 0.0f}));
-    camera_->current = true;
-    auto* env = root_->make_child<WorldEnvironment>();
-    env->environment->background = Environment::Background::COLOR;
-    env->environment->background_color = Color(0.0f, 0.0f, 0.0f, 1.0f);
+    look_from({0.0f, 0.0f, 4.0f});
 
     auto shader = Shader::load("dev/tinted_glow");
     ASSERT_EQ(shader->error(), "");
@@ -520,12 +520,7 @@ TEST_F(GlRender, ReducedScaleDrawsFewerPixelsAndShaderFilesTakeNamedAndGlobalVal
 // A shader that cannot be read skips what uses it, says so once however many frames and
 // objects use it, and leaves the rest of the picture drawn.
 TEST_F(GlRender, ABrokenShaderIsToldOnceAndTheRestStillDraws) {
-    camera_ = root_->make_child<Camera3D>();
-    camera_->set_transform(looking_at({0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 0.0f}));
-    camera_->current = true;
-    auto* env = root_->make_child<WorldEnvironment>();
-    env->environment->background = Environment::Background::COLOR;
-    env->environment->background_color = Color(0.0f, 0.0f, 0.0f, 1.0f);
+    look_from({0.0f, 0.0f, 4.0f});
     auto broken = ShaderMaterial::make(Shader::load("dev/no_such_shader_here"));
     ASSERT_NE(broken->shader->error(), "");
     auto plain = std::make_shared<StandardMaterial>();
@@ -547,12 +542,7 @@ TEST_F(GlRender, ABrokenShaderIsToldOnceAndTheRestStillDraws) {
 }
 
 TEST_F(GlRender, SkinnedMeshFollowsItsBones) {
-    camera_ = root_->make_child<Camera3D>();
-    camera_->set_transform(looking_at({0.0f, 0.0f, 6.0f}, {0.0f, 0.0f, 0.0f}));
-    camera_->current = true;
-    auto* env = root_->make_child<WorldEnvironment>();
-    env->environment->background = Environment::Background::COLOR;
-    env->environment->background_color = Color(0.0f, 0.0f, 0.0f, 1.0f);
+    look_from({0.0f, 0.0f, 6.0f});
     auto flat = StandardMaterial::make(Color(1.0f, 1.0f, 1.0f, 1.0f));
     flat->unshaded = true;
     // A box bound fully to bone 1, which the pose moves 1.5 m to the right.
@@ -600,13 +590,7 @@ void fragment_main(inout SurfaceOut s) {
             SCOPED_TRACE(testing::Message() << "cover " << static_cast<int>(cover) << " skinned " << skinned);
             start();
             // Far away through a narrow lens, where depth is coarse; lit and shadowed.
-            camera_ = root_->make_child<Camera3D>();
-            camera_->set_transform(looking_at({0.0f, 10.5f, 13.5f}, {0.0f, 0.0f, 0.0f}));
-            camera_->lens.fov_degrees = 9.0f;
-            camera_->current = true;
-            auto* env = root_->make_child<WorldEnvironment>();
-            env->environment->background = Environment::Background::COLOR;
-            env->environment->background_color = Color(0.0f, 0.0f, 0.0f, 1.0f);
+            look_from({0.0f, 10.5f, 13.5f}, 9.0f);
             auto* sun = root_->make_child<DirectionalLight3D>();
             sun->set_transform(looking_at(glm::vec3(0.0f), glm::normalize(glm::vec3(0.5f, -1.0f, -0.6f))));
             sun->shadow_enabled = true;
