@@ -1,0 +1,73 @@
+// The sky over the lagoon, drawn under the offscreen driver in the region as the game
+// assembles it, through a view with the game camera's own far plane (render/lagoon_sky_*.png
+// in the build folder): looking west from the lake, toward the village far beyond the trees,
+// the sky above the tree line is open sky, with no wall of the world's mountains in it; and
+// back in the forest the village's mountains close the horizon again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <cstdio>
+
+#include "game/world/lagoon_pictures.h"
+#include "game/world/party_grounds.h"
+
+namespace virla {
+namespace {
+
+using G = PartyGrounds;
+const glm::ivec2 SIZE{640, 360};
+
+// The share of the band's rows [top, bottom) that step in colour across one column (4 px
+// apart), at the column where most do. A hard vertical edge steps on most rows at the same
+// column; the sky's gradient is soft and the edges of clouds slant.
+float tallest_edge(const test::Picture& p, int top, int bottom, int* column) {
+    int best = 0;
+    for (int x = 2; x < p.size.x - 2; ++x) {
+        int rows = 0;
+        for (int y = top; y < bottom; ++y)
+            if (glm::length(p.at(x + 2, y) - p.at(x - 2, y)) > 0.03f) ++rows;
+        if (rows > best) {
+            best = rows;
+            *column = x;
+        }
+    }
+    return static_cast<float>(best) / static_cast<float>(bottom - top);
+}
+
+class LagoonSkyRender : public test::LagoonPictures {};
+
+TEST_F(LagoonSkyRender, TheSkyWestOfTheLakeIsOpen) {
+    enter(false);
+    view->lens.far = cam->lens.far;
+    // Over the whole lake from above the dock's side, looking west toward the village.
+    const glm::vec3 lake = G::CENTER + G::LAKE;
+    const test::Picture p = shoot(lake + glm::vec3(70.0f, 22.0f, 40.0f), lake, SIZE, "lagoon_sky.png");
+    // The band of sky over the tree line.
+    const int top = SIZE.y * 10 / 100, bottom = SIZE.y * 24 / 100;
+    int column = -1;
+    const float edge = tallest_edge(p, top, bottom, &column);
+    EXPECT_LT(edge, 0.25f) << "a hard edge at x " << column;
+    // Sky or cloud all along the band, no tree in it.
+    for (int x = 8; x < SIZE.x; x += 16) {
+        const glm::vec3 c = p.at(x, (top + bottom) / 2);
+        EXPECT_GE(c.b, c.r) << x << " " << test::str(c);
+    }
+}
+
+TEST_F(LagoonSkyRender, LeavingTheAreaShowsTheVillageMountainsAgain) {
+    auto* mountains = region->get_node_as<Node3D>("Horizonte/Mountains");
+    ASSERT_TRUE(mountains);
+    EXPECT_TRUE(mountains->is_visible_in_tree());
+    enter(false);
+    EXPECT_FALSE(mountains->is_visible_in_tree());
+    // Switching modes inside keeps them hidden; leaving brings them back.
+    party->enter(true);
+    EXPECT_FALSE(mountains->is_visible_in_tree());
+    party->leave();
+    run(0.2);
+    EXPECT_TRUE(mountains->is_visible_in_tree());
+}
+
+}  // namespace
+}  // namespace virla
