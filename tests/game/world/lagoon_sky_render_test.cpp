@@ -67,7 +67,7 @@ TEST_F(LagoonSkyRender, TheSkyWestOfTheLakeIsOpen) {
     }
 }
 
-TEST_F(LagoonSkyRender, LeavingTheAreaShowsTheVillageMountainsAgain) {
+TEST_F(LagoonSkyRender, TheVillageMountainsHideInsideAndShowOutside) {
     auto* mountains = region->get_node_as<Node3D>("Horizonte/Mountains");
     ASSERT_TRUE(mountains);
     EXPECT_TRUE(mountains->is_visible_in_tree());
@@ -79,6 +79,9 @@ TEST_F(LagoonSkyRender, LeavingTheAreaShowsTheVillageMountainsAgain) {
     party->leave();
     run(0.2);
     EXPECT_TRUE(mountains->is_visible_in_tree());
+    // Coming in again hides them again.
+    enter(false);
+    EXPECT_FALSE(mountains->is_visible_in_tree());
 }
 
 }  // namespace
