@@ -29,6 +29,7 @@
 #include "game/player/player_combat.h"
 #include "game/scenery/ambience.h"
 #include "game/scenery/day_night.h"
+#include "game/scenery/horizon.h"
 #include "game/scenery/pond.h"
 #include "game/scenery/weather.h"
 #include "game/services/event_bus.h"
@@ -196,6 +197,7 @@ void BirthdayParty::exit_tree() {
     if (instance == this) instance = nullptr;
     DayNight::clear_air = false;
     DayNight::shown_time = -1.0;
+    hide_outer_horizons_(false);
 }
 
 void BirthdayParty::place_entrance_() {
@@ -303,6 +305,7 @@ void BirthdayParty::enter(bool party) {
         net.send("travel", {{"place", "cumple"}, {"f", party}, {"x", at.x}, {"z", at.z}});
     }
     inside_ = true;
+    hide_outer_horizons_(true);
     since_ = 0.0;
     party_time_ = 0.0;
     p->teleport(CENTER + ARRIVAL + glm::vec3(0.0f, 0.1f, 0.0f));
@@ -336,12 +339,37 @@ void BirthdayParty::leave_(bool move_player) {
     const bool was_inside = inside_;
     if (net.hosting() && was_inside) net.send("travel", {{"place", "back"}});
     inside_ = false;
+    hide_outer_horizons_(false);
     since_ = 0.0;
     close_letter();
     music_->stop();
     if (LakeShow* show = show_.get()) show->stop_dusk();
     if (move_player && was_inside && p && entrance_.get()) p->teleport(entrance_->global_position() + glm::vec3(0.0f, 0.1f, 3.0f));
     log::info("[cumple] vuelve al bosque");
+}
+
+// The world's horizon rings stand round the village, far west of the area: from the lake
+// their outer side would rise over the trees as a pale wall that the far plane cuts off.
+void BirthdayParty::hide_outer_horizons_(bool hide) {
+    if (!hide) {
+        for (const WeakRef<Node3D>& h : hidden_horizons_)
+            if (Node3D* n = h.get()) n->show();
+        hidden_horizons_.clear();
+        return;
+    }
+    if (!hidden_horizons_.empty() || !is_inside_tree()) return;
+    std::function<void(Node*)> walk = [&](Node* n) {
+        if (n == this) return;
+        if (auto* h = dynamic_cast<Horizon*>(n)) {
+            if (h->visible()) {
+                h->hide();
+                hidden_horizons_.emplace_back(h);
+            }
+            return;
+        }
+        for (const auto& c : n->children()) walk(c.get());
+    };
+    walk(tree()->root());
 }
 
 // ---- the session's lead

@@ -205,6 +205,7 @@ private:
     void build_party_();
     void set_mode_(bool party);
     void leave_(bool move_player);
+    void hide_outer_horizons_(bool hide);
     void keep_on_islet_(Player* p);
     void notice_(const std::string& text);
     void fade_notices_(double delta);
@@ -233,6 +234,8 @@ private:
     std::string host_place_;
     std::vector<std::string> peer_ids_;  // the other players the boats were made for  // the host's place by its last clock event
     WeakRef<Node3D> entrance_;
+    // The world's own horizons, hidden while the player is inside.
+    std::vector<WeakRef<Node3D>> hidden_horizons_;
     WeakRef<Node3D> area_;
     WeakRef<Node3D> party_root_;
     WeakRef<Pond> pond_;

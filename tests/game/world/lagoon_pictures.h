@@ -39,7 +39,7 @@ protected:
         ASSERT_NE(party, nullptr);
         view = region->make_child<Camera3D>("Vista");
         view->lens.fov_degrees = 55;
-        view->lens.far = 600;
+        view->lens.far = cam->lens.far;  // the game camera's reach
     }
     void TearDown() override {
         MobNight::event_makers.erase("birthday");
