@@ -154,7 +154,11 @@ protected:
         art::ArtRegistry::clear();
         art::install();
     }
-    void TearDown() override { art::ArtRegistry::clear(); }
+    // The game's art stays registered afresh for the tests that follow in this program.
+    void TearDown() override {
+        art::ArtRegistry::clear();
+        art::install();
+    }
 };
 
 TEST_F(RegionSceneTest, RegisteredSceneHoldsTheSettingsSpotsSpawnersPropsAndNavigation) {

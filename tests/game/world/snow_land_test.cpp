@@ -126,7 +126,7 @@ TEST(SnowLand, SavedInsideTheAreaBuildsBeforeTheFirstFrame) {
 TEST(SnowLand, TheRefugeFenceIsOpenOnlyTowardTheArrival) {
     World w(glm::vec3(-850, 0, 60));
     auto* ring = w.land->get_node_as<Node3D>("Refugio/Cerca");
-    if (!ring || ring->child_count() == 0) GTEST_SKIP() << "no fence model";
+    ASSERT_TRUE(ring && ring->child_count() > 0) << "no fence round the refuge";
     std::vector<float> angles;
     for (const auto& piece : ring->children()) {
         const glm::vec3 p = static_cast<Node3D*>(piece.get())->position();
