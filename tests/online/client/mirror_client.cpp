@@ -91,7 +91,7 @@ class MirrorWorld : public Headless {
 public:
     MirrorWorld(DataRegistry& shipped, const std::string& address, const std::string& key, const std::string& folder)
         : data(shipped),
-          online_(AccountFile(folder + "/cuenta.cfg", folder + "/cuenta.key")),
+          online_(account_in(folder)),
           state(&data, &bus, nullptr),
           clock(data.progression) {
         GameState::instance = &state;
@@ -99,9 +99,7 @@ public:
         Online::instance = &online_;
         WorldClock::instance = &clock;
         state.character.reset();
-        online_.configure(address, key);
-        online_.request_timeout = 10.0;
-        listen(online_);
+        open(online_, address, key);
         world = tree.root()->make_child<Node3D>("World");
         add_flat_ground(*world);
         auto weather_node = std::make_unique<Weather>();
@@ -152,9 +150,7 @@ public:
             online_.on_event(e, [this, e](const Json&, const std::string& from) {
                 say(std::string("event ") + e + " " + from);
             });
-        log::set_sink([this](log::Level, const std::string& line) {
-            if (line.rfind("[online]", 0) == 0) say("log " + line);
-        });
+        report_logs({"[online]"});
     }
     ~MirrorWorld() override {
         log::set_sink(nullptr);

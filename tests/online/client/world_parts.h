@@ -2,6 +2,7 @@
 // What the headless players with a world build alike: flat ground, and the local player as
 // the game assembles it (the kitten's body, a sword, combat and a capsule on the player layer).
 #include <memory>
+#include <string>
 
 #include <glm/vec3.hpp>
 
@@ -12,8 +13,15 @@
 #include "game/character/character_model.h"
 #include "game/player/player.h"
 #include "game/player/player_combat.h"
+#include "game/services/game_state.h"
 
 namespace virla::headless {
+
+// The saves kept in the player's own folder.
+inline void save_in(GameState& state, const std::string& folder) {
+    state.save_dir = folder + "/saves";
+    state.legacy_save_path = folder + "/save.json";
+}
 
 inline void add_flat_ground(Node3D& world) {
     auto* ground = world.make_child<StaticBody3D>("Ground");
