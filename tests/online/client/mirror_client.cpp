@@ -87,21 +87,15 @@ protected:
     }
 };
 
-class MirrorWorld : public Headless {
+class MirrorWorld : public GameWorld {
 public:
     MirrorWorld(DataRegistry& shipped, const std::string& address, const std::string& key, const std::string& folder)
-        : data(shipped),
-          online_(account_in(folder)),
-          state(&data, &bus, nullptr),
-          clock(data.progression) {
-        GameState::instance = &state;
-        EventBus::instance = &bus;
+        : GameWorld(shipped), online_(account_in(folder)), clock(data.progression) {
         Online::instance = &online_;
         WorldClock::instance = &clock;
         state.character.reset();
         open(online_, address, key);
-        world = tree.root()->make_child<Node3D>("World");
-        add_flat_ground(*world);
+        make_world();
         auto weather_node = std::make_unique<Weather>();
         weather_node->progression = data.progression;
         weather_node->roll = [] { return 0.5; };
@@ -275,13 +269,8 @@ public:
         return true;
     }
 
-    DataRegistry& data;
-    EventBus bus;
     Online online_;
-    GameState state;
     WorldClock clock;
-    SceneTree tree;
-    Node3D* world = nullptr;
     Weather* weather = nullptr;
     Body* body = nullptr;
     HostMirror* mirror = nullptr;

@@ -34,13 +34,11 @@
 
 namespace virla::headless {
 
-class PeerWorld : public Headless {
+class PeerWorld : public GameWorld {
 public:
     PeerWorld(DataRegistry& shipped, const std::string& address, const std::string& key, const std::string& folder,
               std::initializer_list<const char*> events)
-        : data(shipped), state(&data, &bus, nullptr) {
-        GameState::instance = &state;
-        EventBus::instance = &bus;
+        : GameWorld(shipped) {
         online_ = tree.root()->add_child(std::make_unique<Online>(account_in(folder)));
         Online::instance = online_;
         save_in(state, folder);
@@ -48,8 +46,7 @@ public:
         report_events(*online_, events);
         RemotePlayer::make_body = CharacterSelectStage::make_body;
         RemotePlayer::install(*online_);
-        world = tree.root()->make_child<Node3D>("World");
-        add_flat_ground(*world);
+        make_world();
     }
 
     Online& online() override { return *online_; }
@@ -105,12 +102,7 @@ public:
         return true;
     }
 
-    DataRegistry& data;
-    EventBus bus;
-    GameState state;
-    SceneTree tree;
     Online* online_ = nullptr;
-    Node3D* world = nullptr;
     Player* player = nullptr;
     BirthdayParty* lagoon = nullptr;
 

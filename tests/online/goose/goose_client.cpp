@@ -43,12 +43,10 @@
 namespace virla::headless {
 namespace {
 
-class GooseWorld : public Headless {
+class GooseWorld : public GameWorld {
 public:
     GooseWorld(DataRegistry& shipped, const std::string& address, const std::string& key, const std::string& folder)
-        : data(shipped), online_(account_in(folder)), state(&data, &bus, nullptr) {
-        GameState::instance = &state;
-        EventBus::instance = &bus;
+        : GameWorld(shipped), online_(account_in(folder)) {
         Online::instance = &online_;
         save_in(state, folder);
         lang.set_tables(Lang::load_tables(std::string(VIRLA_SOURCE_DIR) + "/data/i18n"));
@@ -75,8 +73,7 @@ public:
             return v;
         };
         report_logs({"[goose]", "[online]"});
-        world = tree.root()->make_child<Node3D>("World");
-        add_flat_ground(*world);
+        make_world();
         world->make_child<MobFx>();
         BossDirector::ensure(world);
     }
@@ -157,13 +154,8 @@ public:
         return true;
     }
 
-    DataRegistry& data;
-    EventBus bus;
     Online online_;
-    GameState state;
     Lang lang;
-    SceneTree tree;
-    Node3D* world = nullptr;
     Player* player = nullptr;
     GooseEvent* event = nullptr;
 
