@@ -24,6 +24,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -31,11 +33,17 @@
 #include <thread>
 #include <vector>
 
+#include "core/util/log.h"
 #include "engine/net/net_poll.h"
 #include "game/services/data_registry.h"
 #include "game/services/online.h"
 
 namespace virla::headless {
+
+// The player's account, kept in its own folder.
+inline AccountFile account_in(const std::string& folder) {
+    return AccountFile(folder + "/cuenta.cfg", folder + "/cuenta.key");
+}
 
 class Headless {
 public:
@@ -150,10 +158,39 @@ protected:
             say("mark " + from + " " + std::to_string(d.value("k", int64_t(0))) + " end");
         });
     }
+    // The service pointed at the test's backend, with the reports every world gives.
+    void open(Online& o, const std::string& address, const std::string& key) {
+        o.configure(address, key);
+        o.request_timeout = 10.0;
+        listen(o);
+    }
+    // Each of these events as "event <name> <sender> <json>" (while `when`, if given, lets it).
+    template <class Events>
+    void report_events(Online& o, const Events& events, std::function<bool(const std::string&)> when = {}) {
+        for (const char* e : events)
+            o.on_event(e, [this, e, when](const Json& d, const std::string& from) {
+                if (!when || when(e)) say(std::string("event ") + e + " " + from + " " + d.dump());
+            });
+    }
+    void report_events(Online& o, std::initializer_list<const char*> events) {
+        report_events<std::initializer_list<const char*>>(o, events);
+    }
+    // The log's lines that start with one of these tags, as "log <line>".
+    void report_logs(std::initializer_list<const char*> tags) {
+        log_tags_.assign(tags.begin(), tags.end());
+        log::set_sink([this](log::Level, const std::string& line) {
+            for (const std::string& tag : log_tags_)
+                if (line.rfind(tag, 0) == 0) {
+                    say("log " + line);
+                    break;
+                }
+        });
+    }
 
 private:
     std::vector<std::string> seen_;
     size_t wait_from_ = 0;
+    std::vector<std::string> log_tags_;
 };
 
 // Reads commands from standard input until "quit" or its end.

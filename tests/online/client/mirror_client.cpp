@@ -87,23 +87,15 @@ protected:
     }
 };
 
-class MirrorWorld : public Headless {
+class MirrorWorld : public GameWorld {
 public:
     MirrorWorld(DataRegistry& shipped, const std::string& address, const std::string& key, const std::string& folder)
-        : data(shipped),
-          online_(AccountFile(folder + "/cuenta.cfg", folder + "/cuenta.key")),
-          state(&data, &bus, nullptr),
-          clock(data.progression) {
-        GameState::instance = &state;
-        EventBus::instance = &bus;
+        : GameWorld(shipped), online_(account_in(folder)), clock(data.progression) {
         Online::instance = &online_;
         WorldClock::instance = &clock;
         state.character.reset();
-        online_.configure(address, key);
-        online_.request_timeout = 10.0;
-        listen(online_);
-        world = tree.root()->make_child<Node3D>("World");
-        add_flat_ground(*world);
+        open(online_, address, key);
+        make_world();
         auto weather_node = std::make_unique<Weather>();
         weather_node->progression = data.progression;
         weather_node->roll = [] { return 0.5; };
@@ -152,9 +144,7 @@ public:
             online_.on_event(e, [this, e](const Json&, const std::string& from) {
                 say(std::string("event ") + e + " " + from);
             });
-        log::set_sink([this](log::Level, const std::string& line) {
-            if (line.rfind("[online]", 0) == 0) say("log " + line);
-        });
+        report_logs({"[online]"});
     }
     ~MirrorWorld() override {
         log::set_sink(nullptr);
@@ -279,13 +269,8 @@ public:
         return true;
     }
 
-    DataRegistry& data;
-    EventBus bus;
     Online online_;
-    GameState state;
     WorldClock clock;
-    SceneTree tree;
-    Node3D* world = nullptr;
     Weather* weather = nullptr;
     Body* body = nullptr;
     HostMirror* mirror = nullptr;

@@ -47,15 +47,13 @@ class SessionWorld : public Headless {
 public:
     SessionWorld(DataRegistry& shipped, const std::string& address, const std::string& key, const std::string& folder)
         : data(shipped),
-          online_(AccountFile(folder + "/cuenta.cfg", folder + "/cuenta.key")),
+          online_(account_in(folder)),
           state(&data, &bus, nullptr) {
         GameState::instance = &state;
         EventBus::instance = &bus;
         Online::instance = &online_;
         state.character.reset();  // no character until one is chosen
-        online_.configure(address, key);
-        online_.request_timeout = 10.0;
-        listen(online_);
+        open(online_, address, key);
         online_.players_changed.connect([this] {
             std::string line = "players ";
             for (const auto& [id, name] : online_.names) line += id + "=" + name + ";";
@@ -64,10 +62,7 @@ public:
         });
         online_.session_ended.connect([this] { say("session ended"); });
         online_.player_left.connect([this](const std::string& id) { say("player left " + id); });
-        for (const char* e : EVENTS)
-            online_.on_event(e, [this, e](const Json& d, const std::string& from) {
-                if (std::string(e) != "state" || report_states_) say(std::string("event ") + e + " " + from + " " + d.dump());
-            });
+        report_events(online_, EVENTS, [this](const std::string& e) { return e != "state" || report_states_; });
         Online::avatar_hooks.create = [this](const std::string& id, const std::string& name, const Json&) -> Node* {
             auto body = std::make_unique<Node3D>("Avatar_" + id);
             Node* raw = body.get();
@@ -91,9 +86,7 @@ public:
             if (!has_player_) return std::nullopt;
             return player_;
         };
-        log::set_sink([this](log::Level, const std::string& line) {
-            if (line.rfind("[online]", 0) == 0) say("log " + line);
-        });
+        report_logs({"[online]"});
     }
     ~SessionWorld() override {
         log::set_sink(nullptr);

@@ -41,7 +41,7 @@
 #include "art/kitten/kitten_body.h"
 #include "client/gui_shot.h"
 #include "client/headless.h"
-#include "client/world_parts.h"
+#include "client/peer_world.h"
 #include "core/defs/item_def.h"
 #include "core/defs/progression_config.h"
 #include "core/defs/talents_def.h"
@@ -81,32 +81,15 @@
 namespace virla::headless {
 namespace {
 
-class SharedWorld : public Headless {
+class SharedWorld : public PeerWorld {
 public:
     SharedWorld(DataRegistry& shipped, const std::string& address, const std::string& key, const std::string& folder)
-        : data(shipped), state(&data, &bus, nullptr) {
-        GameState::instance = &state;
-        EventBus::instance = &bus;
-        online_ = tree.root()->add_child(
-            std::make_unique<Online>(AccountFile(folder + "/cuenta.cfg", folder + "/cuenta.key")));
-        Online::instance = online_;
-        state.save_dir = folder + "/saves";
-        state.legacy_save_path = folder + "/save.json";
+        : PeerWorld(shipped, address, key, folder,
+                    {"hello", "state", "skill", "drop", "pick", "picked", "chat", "team", "team_ask", "team_yes",
+                     "team_no", "duel_ask", "duel_yes", "duel_hit", "duel_end", "trade_ask", "trade_yes",
+                     "trade_offer", "trade_ok", "trade_done"}) {
         state.character = state.make_character("Nadie", "gatito");
         state.playing = true;
-        online_->configure(address, key);
-        online_->request_timeout = 10.0;
-        listen(*online_);
-        for (const char* e : {"hello", "state", "skill", "drop", "pick", "picked", "chat", "team", "team_ask", "team_yes",
-                              "team_no", "duel_ask", "duel_yes", "duel_hit", "duel_end", "trade_ask", "trade_yes",
-                              "trade_offer", "trade_ok", "trade_done"})
-            online_->on_event(e, [this, e](const Json& d, const std::string& from) {
-                say(std::string("event ") + e + " " + from + " " + d.dump());
-            });
-        RemotePlayer::make_body = CharacterSelectStage::make_body;
-        RemotePlayer::install(*online_);
-        world = tree.root()->make_child<Node3D>("World");
-        add_flat_ground(*world);
         inventory = world->add_child(std::make_unique<InventoryWindow>());
         auto w = std::make_unique<OnlineWindow>();
         w->online = online_;
@@ -115,56 +98,14 @@ public:
         tree.set_current_scene(world);
         install_peer_play(*online_);
         chat = world->add_child(std::make_unique<ChatBox>());
-        log::set_sink([this](log::Level, const std::string& line) {
-            for (const char* tag : {"[online]", "[loot]", "[team]", "[duel]", "[trade]", "[chat]"})
-                if (line.rfind(tag, 0) == 0) {
-                    say("log " + line);
-                    break;
-                }
-        });
+        report_logs({"[online]", "[loot]", "[team]", "[duel]", "[trade]", "[chat]"});
     }
     ~SharedWorld() override { log::set_sink(nullptr); }
 
-    Online& online() override { return *online_; }
-    void frame(double seconds) override {
-        poll_network();
-        tree.frame(seconds);
-        if (player && hold_hp_ >= 0) player->combat->hp = hold_hp_;
-    }
-    void idle() override {
-        poll_network();
-        online_->process(0.0);
-        tree.flush_deferred();
-    }
     // While paused nothing is received until the next command.
     void before(const std::string& what) override { paused = what == "pause"; }
     void between() override {
         if (!paused) idle();
-    }
-
-    void spawn(float x, float z) {
-        if (player) {
-            player->teleport({x, 0.0f, z});
-            return;
-        }
-        player = world->add_child(assemble_player({x, 0.0f, z}));
-        auto* cam = world->make_child<GameCamera>("GameCamera");
-        cam->target = player;
-        player->camera = cam;
-        state.set_player_finder([this]() -> PlayerLink* { return player; });
-        inventory->set_player(player);
-        Online::local_player = [this]() -> std::optional<Online::PlayerView> {
-            if (!player) return std::nullopt;
-            Online::PlayerView v;
-            v.position = player->global_position();
-            v.forward = player->forward();
-            v.yaw = player->model ? player->model->rotation().y : 0.0f;
-            v.hp = player->combat->hp;
-            v.hp_max = player->combat->hp_max();
-            v.mp = static_cast<double>(player->combat->mp);
-            v.mp_max = player->combat->mp_max();
-            return v;
-        };
     }
 
     void report() {
@@ -199,14 +140,7 @@ public:
     }
 
     bool command_of_world(const std::string& what, std::istringstream& in) override {
-        if (what == "character") {
-            std::string name;
-            int64_t level = 1;
-            in >> name >> level;
-            CharacterPtr made = state.make_character(name, "gatito");
-            made->set_level(*data.progression, level);
-            state.create_in_slot(0, made);
-        } else if (what == "pet") {
+        if (what == "pet") {
             std::string id;
             in >> id;
             for (const auto& [nid, node] : data.progression->talents->nodes)
@@ -215,14 +149,8 @@ public:
                     break;
                 }
             state.character->inventory.equipped["companion"] = ItemInstance::make(data.items.get(id));
-        } else if (what == "spawn") {
-            float x = 0, z = 0;
-            in >> x >> z;
-            spawn(x, z);
         } else if (what == "purse") {
             in >> state.character->gold;
-        } else if (what == "hp") {
-            in >> hold_hp_;
         } else if (what == "skill") {
             std::string id;
             in >> id;
@@ -260,12 +188,6 @@ public:
             say("window code=" + window->code_field()->text() + "|players=" + window->players_label()->text() +
                 "|team=" + window->team_label()->text() + "|leave_team=" +
                 (window->leave_team_button()->is_visible() ? "1" : "0"));
-        } else if (what == "lagoon") {
-            // The birthday area's director: "lagoon" places it, "lagoon <0|1>" also enters the
-            // area in lake or party mode.
-            int party = 0;
-            if (!lagoon) lagoon = world->make_child<BirthdayParty>();
-            if (in >> party) lagoon->enter(party != 0);
         } else if (what == "boat") {
             // "boat reveal" brings the party's boat, "boat board" boards the local one, and
             // "boat" alone reports its pose: "boat <x> <z> <yaw> seat=<seat> driver=<id>".
@@ -289,10 +211,7 @@ public:
                 Input::instance().release_action(action);
         } else if (what == "pause") {
         } else if (what == "peers") {
-            const Team& t = online_->current_team;
-            std::string team = "team " + (t.leader.empty() ? std::string("-") : t.leader);
-            for (const std::string& m : t.members) team += " " + m;
-            say(team);
+            say(team_line(online_->current_team));
             say("duel " + (Duel::instance && !Duel::instance->state().empty() ? Duel::instance->state() : std::string("-")));
             say("trade " + (TradeWindow::instance && !TradeWindow::instance->state().empty() ? TradeWindow::instance->state()
                                                                                               : std::string("-")));
@@ -350,24 +269,24 @@ public:
         } else if (what == "report") {
             report();
         } else {
-            return false;
+            return PeerWorld::command_of_world(what, in);
         }
         return true;
     }
 
-    DataRegistry& data;
-    EventBus bus;
-    GameState state;
-    SceneTree tree;
-    Online* online_ = nullptr;
-    Node3D* world = nullptr;
-    Player* player = nullptr;
     InventoryWindow* inventory = nullptr;
     OnlineWindow* window = nullptr;
     GuiShot shot;
-    BirthdayParty* lagoon = nullptr;
     ChatBox* chat = nullptr;
     bool paused = false;
+
+protected:
+    void spawned() override { inventory->set_player(player); }
+    Online::PlayerView player_view() const override {
+        Online::PlayerView v = PeerWorld::player_view();
+        v.yaw = player->model ? player->model->rotation().y : 0.0f;
+        return v;
+    }
 
 private:
     std::string shot_(const std::string& file) {
@@ -382,7 +301,6 @@ private:
                " " + std::to_string(static_cast<int>(r.size.x)) + " " + std::to_string(static_cast<int>(r.size.y));
     }
 
-    int64_t hold_hp_ = -1;
     std::string bag_item_;
 };
 

@@ -43,20 +43,15 @@
 namespace virla::headless {
 namespace {
 
-class GooseWorld : public Headless {
+class GooseWorld : public GameWorld {
 public:
     GooseWorld(DataRegistry& shipped, const std::string& address, const std::string& key, const std::string& folder)
-        : data(shipped), online_(AccountFile(folder + "/cuenta.cfg", folder + "/cuenta.key")), state(&data, &bus, nullptr) {
-        GameState::instance = &state;
-        EventBus::instance = &bus;
+        : GameWorld(shipped), online_(account_in(folder)) {
         Online::instance = &online_;
-        state.save_dir = folder + "/saves";
-        state.legacy_save_path = folder + "/save.json";
+        save_in(state, folder);
         lang.set_tables(Lang::load_tables(std::string(VIRLA_SOURCE_DIR) + "/data/i18n"));
         Lang::instance = &lang;
-        online_.configure(address, key);
-        online_.request_timeout = 10.0;
-        listen(online_);
+        open(online_, address, key);
         Online::avatar_hooks.create = [this](const std::string& id, const std::string& name, const Json&) -> Node* {
             auto* body = world->make_child<RemotePeer>("Avatar_" + id);
             body->user_id = id;
@@ -77,11 +72,8 @@ public:
             v.hp_max = player->combat->hp_max();
             return v;
         };
-        log::set_sink([this](log::Level, const std::string& line) {
-            if (line.rfind("[goose]", 0) == 0 || line.rfind("[online]", 0) == 0) say("log " + line);
-        });
-        world = tree.root()->make_child<Node3D>("World");
-        add_flat_ground(*world);
+        report_logs({"[goose]", "[online]"});
+        make_world();
         world->make_child<MobFx>();
         BossDirector::ensure(world);
     }
@@ -162,13 +154,8 @@ public:
         return true;
     }
 
-    DataRegistry& data;
-    EventBus bus;
     Online online_;
-    GameState state;
     Lang lang;
-    SceneTree tree;
-    Node3D* world = nullptr;
     Player* player = nullptr;
     GooseEvent* event = nullptr;
 

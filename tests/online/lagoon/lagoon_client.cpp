@@ -39,7 +39,7 @@
 
 #include "client/gui_shot.h"
 #include "client/headless.h"
-#include "client/world_parts.h"
+#include "client/peer_world.h"
 #include "core/defs/progression_config.h"
 #include "core/util/log.h"
 #include "engine/app/view_capture.h"
@@ -80,28 +80,10 @@ void collect(Node* root, std::vector<T*>& out) {
     for (const auto& c : root->children()) collect(c.get(), out);
 }
 
-class LagoonWorld : public Headless {
+class LagoonWorld : public PeerWorld {
 public:
     LagoonWorld(DataRegistry& shipped, const std::string& address, const std::string& key, const std::string& folder)
-        : data(shipped), state(&data, &bus, nullptr), photo_dir_(folder + "/fotos") {
-        GameState::instance = &state;
-        EventBus::instance = &bus;
-        online_ = tree.root()->add_child(
-            std::make_unique<Online>(AccountFile(folder + "/cuenta.cfg", folder + "/cuenta.key")));
-        Online::instance = online_;
-        state.save_dir = folder + "/saves";
-        state.legacy_save_path = folder + "/save.json";
-        online_->configure(address, key);
-        online_->request_timeout = 10.0;
-        listen(*online_);
-        for (const char* e : {"hello", "hunt", "cumple", "travel"})
-            online_->on_event(e, [this, e](const Json& d, const std::string& from) {
-                say(std::string("event ") + e + " " + from + " " + d.dump());
-            });
-        RemotePlayer::make_body = CharacterSelectStage::make_body;
-        RemotePlayer::install(*online_);
-        world = tree.root()->make_child<Node3D>("World");
-        add_flat_ground(*world);
+        : PeerWorld(shipped, address, key, folder, {"hello", "hunt", "cumple", "travel"}), photo_dir_(folder + "/fotos") {
         world->make_child<MobFx>();
         tree.set_current_scene(world);
         install_peer_play(*online_);
@@ -115,13 +97,7 @@ public:
             done(p);
             return true;
         };
-        log::set_sink([this](log::Level, const std::string& line) {
-            for (const char* tag : {"[caza]", "[cumple]"})
-                if (line.rfind(tag, 0) == 0) {
-                    say("log " + line);
-                    break;
-                }
-        });
+        report_logs({"[caza]", "[cumple]"});
     }
     ~LagoonWorld() override {
         log::set_sink(nullptr);
@@ -131,42 +107,6 @@ public:
         Online::local_player = nullptr;
         BirthdayParty::photo_folders = nullptr;
         BirthdayParty::capture = nullptr;
-    }
-
-    Online& online() override { return *online_; }
-    void frame(double seconds) override {
-        poll_network();
-        tree.frame(seconds);
-        if (player && hold_hp_ >= 0) player->combat->hp = hold_hp_;
-    }
-    void idle() override {
-        poll_network();
-        online_->process(0.0);
-        tree.flush_deferred();
-    }
-
-    void spawn(float x, float z) {
-        if (player) {
-            player->teleport({x, 0.0f, z});
-            return;
-        }
-        player = world->add_child(assemble_player({x, 0.0f, z}));
-        auto* cam = world->make_child<GameCamera>("GameCamera");
-        cam->target = player;
-        player->camera = cam;
-        player->combat->message.connect([this](const std::string& text) { say("message " + one_line(text)); });
-        state.set_player_finder([this]() -> PlayerLink* { return player; });
-        Online::local_player = [this]() -> std::optional<Online::PlayerView> {
-            if (!player) return std::nullopt;
-            Online::PlayerView v;
-            v.position = player->global_position();
-            v.forward = player->forward();
-            v.hp = player->combat->hp;
-            v.hp_max = player->combat->hp_max();
-            v.mp = static_cast<double>(player->combat->mp);
-            v.mp_max = player->combat->mp_max();
-            return v;
-        };
     }
 
     SeaHunt* hunt() const { return lagoon ? lagoon->hunt() : nullptr; }
@@ -179,24 +119,7 @@ public:
     }
 
     bool command_of_world(const std::string& what, std::istringstream& in) override {
-        if (what == "character") {
-            std::string name;
-            int64_t level = 1;
-            in >> name >> level;
-            CharacterPtr made = state.make_character(name, "gatito");
-            made->set_level(*data.progression, level);
-            state.create_in_slot(0, made);
-        } else if (what == "spawn") {
-            float x = 0, z = 0;
-            in >> x >> z;
-            spawn(x, z);
-        } else if (what == "hp") {
-            in >> hold_hp_;
-        } else if (what == "lagoon") {
-            int party = 0;
-            if (!lagoon) lagoon = world->make_child<BirthdayParty>();
-            if (in >> party) lagoon->enter(party != 0);
-        } else if (what == "sign") {
+        if (what == "sign") {
             if (SeaHunt* h = hunt())
                 if (auto* sign = dynamic_cast<HuntSign*>(h->find_child("CartelCaza"))) sign->interact();
         } else if (what == "hunt") {
@@ -241,10 +164,7 @@ public:
             in >> yes;
             if (TeamInvites::instance) TeamInvites::instance->answer(yes == "yes");
         } else if (what == "team") {
-            const Team& t = online_->current_team;
-            std::string line = "team " + (t.leader.empty() ? std::string("-") : t.leader);
-            for (const std::string& m : t.members) line += " " + m;
-            say(line);
+            say(team_line(online_->current_team));
         } else if (what == "party") {
             auto flag = [](bool b) { return b ? "1" : "0"; };
             if (!lagoon) {
@@ -292,20 +212,17 @@ public:
             in >> file;
             shot_(file);
         } else {
-            return false;
+            return PeerWorld::command_of_world(what, in);
         }
         return true;
     }
 
-    DataRegistry& data;
-    EventBus bus;
-    GameState state;
-    SceneTree tree;
-    Online* online_ = nullptr;
-    Node3D* world = nullptr;
-    Player* player = nullptr;
     HostMirror* mirror = nullptr;
-    BirthdayParty* lagoon = nullptr;
+
+protected:
+    void spawned() override {
+        player->combat->message.connect([this](const std::string& text) { say("message " + one_line(text)); });
+    }
 
 private:
     static std::string rect_of(const Control& c) {
@@ -348,7 +265,6 @@ private:
 
     GuiShot shot;
     std::string photo_dir_;
-    int64_t hold_hp_ = -1;
 };
 
 }  // namespace
