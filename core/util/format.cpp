@@ -19,7 +19,6 @@ std::string float_text(double v) {
 }
 
 std::string fixed_text(double v, int decimals) {
-    if (!std::isfinite(v)) return float_text(v);
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 17), v);
     return buf;

@@ -535,7 +535,7 @@ TEST_F(GlRender, ABrokenShaderIsToldOnceAndTheRestStillDraws) {
     draw_and_read("broken_shader.png");
     render_log::set_sink(nullptr);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("no_such_shader_here"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(broken->shader->error()), std::string::npos) << lines[0];
     EXPECT_LT(luminance(pixel_at({-1.0f, 0, 0})), 0.05f) << "nothing drawn with the broken shader";
     const Rgba y = pixel_at({1.0f, -1.0f, 0});
     EXPECT_GT(y.r + y.g, 1.6f) << "the plain quad still draws";
