@@ -83,7 +83,7 @@ struct CellRules {
             if (path_arms > 3.5f && lp.x < 0.0f && -lp.x < path_end && std::abs(lp.y) < w) return false;
         }
         if (pond_radii.x > 0.0f) {
-            const glm::vec2 d = (lp - pond_center) / (pond_radii * 1.15f);
+            const glm::vec2 d = (lp - pond_center) / (pond_radii * GrassField::SHORE_REACH);
             if (glm::dot(d, d) < 1.0f) return false;
         }
         for (const glm::vec3& k : keep_out)

@@ -26,6 +26,9 @@ public:
         "biome_start",  "meadow_tint",  "forest_tint", "gloom_grass",  "gloom_moss",      "gloom_leaves",
         "dead_start",   "dead_straw",   "pond_center", "pond_radii",   "layout_origin"};
     static constexpr int MAX_KEEP_OUT = 8;
+    // No grass inside the pond's ellipse grown by this: the water and the sandy shore the
+    // ground paints round it (out to 1.18 x 1.05 of "pond_radii"). The shader uses the same.
+    static constexpr float SHORE_REACH = 1.24f;
     // Group of every grass field in the world (the frost valley hides the others).
     static constexpr const char* GROUP = "grass_fields";
 

@@ -16,6 +16,7 @@
 #include "game/scenery/scatter.h"
 #include "game/scenery/static_batch.h"
 #include "game/vfx/fire_batch.h"
+#include "game/world/party_grounds.h"
 #include "game/world/region_scene.h"
 
 namespace virla {
@@ -183,8 +184,10 @@ void build_grass(Node3D* root, const std::shared_ptr<ShaderMaterial>& ground) {
     field->tile = 34.0f;
     field->spacing = 0.62f;
     field->flower_spacing = 1.4f;
-    // Round the altar and under the stalls.
-    field->keep_out = {{0.0f, -1.5f, 3.4f}};
+    // Round the altar and under the stalls; and the whole lagoon far east (its painted ground,
+    // 820 m square, lies within 580 m of its centre), which grows its own grass: the village's
+    // grid follows the camera there and would stand straw over the lake and its beach.
+    field->keep_out = {{0.0f, -1.5f, 3.4f}, {PartyGrounds::CENTER.x, PartyGrounds::CENTER.z, 580.0f}};
     GrassField* f = root->add_child(std::move(field));
     // The grass keeps off all four paths (the ground's layout names only the first).
     f->tree_entered.connect(f, [f] {

@@ -100,8 +100,9 @@ void vertex_main(inout vec3 position, inout vec3 normal) {
         if (path_arms > 2.5 && lp.y < 0.0 && -lp.y < path_end && abs(lp.x) < path_half_width) keep = 0.0;
         if (path_arms > 3.5 && lp.x < 0.0 && -lp.x < path_end && abs(lp.y) < path_half_width) keep = 0.0;
     }
+    // Off the water and the sandy shore the ground paints round it (out to 1.18 x 1.05 radii).
     if (pond_radii.x > 0.0) {
-        vec2 d = (lp - pond_center) / (pond_radii * 1.15);
+        vec2 d = (lp - pond_center) / (pond_radii * 1.24);
         if (dot(d, d) < 1.0) keep = 0.0;
     }
     if (keep_out_count > 0.5) keep *= 1.0 - keep_out_at(keep_out_0, p);

@@ -14,6 +14,7 @@
 #include "game/world/birthday_party.h"
 #include "game/world/lagoon_scenery.h"
 #include "game/world/party_grounds.h"
+#include "game/world/region_scene.h"
 
 namespace virla {
 namespace {
@@ -528,6 +529,62 @@ TEST_F(LagoonSceneryNode, BuildsItsLayersAndLightsAndKeepsTheShowToOnce) {
         }
     }
     EXPECT_GT(waiting, 50);
+}
+
+// Standing on the dock with the village built too, looking over the beach and the water:
+// every grass field lists only plants off the lake and off the sand painted round it (the
+// village's grid follows the camera out here too and lists none), while the meadow inland
+// keeps its grass.
+TEST_F(LagoonSceneryNode, NoGrassStandsOnTheLakeOrItsBeach) {
+    SceneTree tree;
+    auto* region = tree.root()->make_child<Node3D>("Region");
+    RegionScene::build_decor(region);
+    auto* area = tree.root()->make_child<Node3D>("Fiesta");
+    area->set_position(PartyGrounds::CENTER);
+    auto s = std::make_unique<BirthdayScenery>();
+    dress(*s);
+    area->add_child(std::move(s));
+    auto* cam = tree.root()->make_child<Camera3D>();
+    cam->current = true;
+    const std::pair<const char*, GrassField*> fields[] = {
+        {"village", dynamic_cast<GrassField*>(region->find_child("Hierba"))},
+        {"lagoon", dynamic_cast<GrassField*>(area->find_child("Pasto", true))}};
+    for (const auto& [field, g] : fields) ASSERT_NE(g, nullptr) << field;
+    const glm::vec3 lake = PartyGrounds::CENTER + LAKE;
+    const glm::vec2 sand = RADII * 1.04f * 1.18f * 1.05f;  // the painted shore's outer edge
+    const float shore_x = LAKE.x + RADII.x;
+    // The views: along the shore both ways, out over the water, and back at the meadow.
+    const struct {
+        glm::vec3 eye, target;
+        bool meadow;
+    } views[] = {
+        {{shore_x + 4.0f, 3.0f, 0.0f}, {shore_x - 6.0f, 0.0f, 25.0f}, false},
+        {{shore_x + 4.0f, 3.0f, 0.0f}, {shore_x - 6.0f, 0.0f, -25.0f}, false},
+        {{shore_x - 14.0f, 3.0f, 0.0f}, {shore_x - 40.0f, 0.0f, 0.0f}, false},
+        {{shore_x + 24.0f, 3.0f, 0.0f}, {shore_x + 60.0f, 0.0f, 0.0f}, true},
+    };
+    for (const auto& v : views) {
+        cam->set_transform(glm::inverse(glm::lookAt(PartyGrounds::CENTER + v.eye, PartyGrounds::CENTER + v.target, glm::vec3(0, 1, 0))));
+        tree.frame(1.0 / 30.0);
+        int meadow = 0;
+        for (const auto& [field, g] : fields) {
+            for (MultiMeshInstance3D* layer : {g->grass(), g->flowers()}) {
+                ASSERT_NE(layer, nullptr);
+                MultiMesh& mm = *layer->multimesh;
+                const glm::vec3 origin(layer->global_transform()[3]);
+                for (int i = 0; i < mm.drawn_count(); ++i) {
+                    const glm::vec4 plant = mm.instance_custom_data(i);
+                    if (plant.z <= 0.0f) continue;  // the empty stand-in of a layer with nothing in view
+                    const glm::vec2 at = glm::vec2(plant) + glm::vec2(origin.x, origin.z);
+                    const glm::vec2 d = (at - glm::vec2(lake.x, lake.z)) / sand;
+                    EXPECT_GE(glm::dot(d, d), 1.0f) << field << " " << layer->name() << " at " << at.x << ", " << at.y;
+                    EXPECT_STRNE(field, "village") << "village grass at the lagoon: " << at.x << ", " << at.y;
+                    if (g == fields[1].second) ++meadow;
+                }
+            }
+        }
+        if (v.meadow) EXPECT_GT(meadow, 50) << "the meadow behind the beach keeps its grass";
+    }
 }
 
 TEST_F(LagoonSceneryNode, AShowReleasedAtTheVeryStartStillReleasesOnce) {
