@@ -157,14 +157,13 @@ CreatureModel chicken() {
     b.eyes("Head", head + glm::vec3(0.06f, 0.03f, 0.045f), 0.016f, {1.0f, 0.1f, 0.4f}, Color(0.05f, 0.04f, 0.03f, 1));
     m.body = b.finish("chicken", mob_body_material());
     m.clips = role_library(m.rig, plans::bird_roles(p), mob_anims());
-    // The goose corral's audience asks for its idle clip by this longer name too.
+    // The corral's audience plays this idle under the name "MonsterArmature|Idle" as well.
     if (ClipPtr idle = m.clips->get("Idle")) m.clips->add("MonsterArmature|Idle", idle);
     return m;
 }
 
-// The goose's bones carry the names the goose's wild waddle moves by (wing tips included); the
-// body is built on the bird plan's names and renamed afterwards (the bone order stays, so the
-// skin holds).
+// The goose's bones carry the names `GooseFrenzy` turns (wing tips included); the body is built
+// on the bird plan's names and renamed afterwards (the bone order stays, so the skin holds).
 const std::map<std::string, std::string>& goose_bone_names() {
     static const std::map<std::string, std::string> n = {
         {"Root", "rolvexrig_Root"},          {"Hips", "rolvexrig_Hips"},
