@@ -28,6 +28,7 @@
 #include "game/player/player_combat.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
+#include "../../support/assembled_player.h"
 #include "game/services/game_state.h"
 
 namespace virla::fight {
@@ -86,16 +87,7 @@ struct FightWorld {
         sun->energy = 0.85f;
         world->make_child<MobFx>();
 
-        auto p = std::make_unique<Player>("Player");
-        auto model = std::make_unique<CharacterModel>("Model");
-        model->add_child(art::ArtRegistry::instantiate(art::KittenBody::SCENE));
-        p->add_child(std::move(model))->set_weapon("sword");
-        p->make_child<PlayerCombat>("Combat");
-        p->make_child<CollisionShape3D>("Shape", Shape3D::capsule(0.35f, 1.2f))->set_position(glm::vec3(0, 0.6f, 0));
-        p->set_collision_layer(2);
-        p->set_collision_mask(1);
-        p->set_position(centre);
-        player = world->add_child(std::move(p));
+        player = world->add_child(test::assemble_player(centre));
         camera = world->make_child<GameCamera>("GameCamera");
         camera->target = player;
         camera->current = true;

@@ -7,20 +7,19 @@
 
 #include <glm/vec3.hpp>
 
-#include "art/art_registry.h"
-#include "art/kitten/kitten_body.h"
 #include "client/headless.h"
 #include "engine/physics/collision_object.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/scene_tree.h"
-#include "game/character/character_model.h"
 #include "game/player/player.h"
-#include "game/player/player_combat.h"
 #include "game/services/data_registry.h"
 #include "game/services/event_bus.h"
 #include "game/services/game_state.h"
+#include "support/assembled_player.h"
 
 namespace virla::headless {
+
+using test::assemble_player;
 
 // The saves kept in the player's own folder.
 inline void save_in(GameState& state, const std::string& folder) {
@@ -34,18 +33,6 @@ inline void add_flat_ground(Node3D& world) {
         ->set_position(glm::vec3(0.0f, -0.5f, 0.0f));
 }
 
-inline std::unique_ptr<Player> assemble_player(const glm::vec3& at) {
-    auto p = std::make_unique<Player>("Player");
-    auto model = std::make_unique<CharacterModel>("Model");
-    model->add_child(art::ArtRegistry::instantiate(art::KittenBody::SCENE));
-    p->add_child(std::move(model))->set_weapon("sword");
-    p->make_child<PlayerCombat>("Combat");
-    p->make_child<CollisionShape3D>("Shape", Shape3D::capsule(0.35f, 1.2f))->set_position(glm::vec3(0, 0.6f, 0));
-    p->set_collision_layer(2);
-    p->set_collision_mask(1);
-    p->set_position(at);
-    return p;
-}
 
 // A headless player with a world: the game's state and bus are the ones in use from the start;
 // the world comes once the world makes it (after what must stand before it in the tree).
